@@ -1,0 +1,1 @@
+#include "strtools.h"

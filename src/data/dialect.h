@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The database backends the one connection can talk to. This unit is the only place that
+// knows which one it is; every other statement is written in the SQL Server dialect.
+enum class Backend
+{
+    Sqlite,
+    Postgres,
+    SqlServer
+};
+
+class Dialect
+{
+public:
+    explicit Dialect(Backend backend = Backend::Sqlite);
+
+    Backend backend() const { return m_backend; }
+
+    // Rewrites a statement written in the SQL Server dialect for this backend: "#name"
+    // temporary tables, getdate(), "select *from", case-insensitive LIKE, bit columns.
+    QString translate(const QString &sql) const;
+
+    // The name under which a "#name" temporary table is reached on this backend.
+    QString tempTableName(const QString &hashName) const;
+
+    // Statements that take the stock's write lock at the start of a write transaction.
+    QString beginWriteTransaction() const;
+
+    static Backend parseBackend(const QString &text, bool *ok = nullptr);
+
+private:
+    Backend m_backend;
+};

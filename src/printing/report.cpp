@@ -1,0 +1,3 @@
+#include "report.h"
+
+TReport::TReport(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,1 @@
+#include "createtemptables.h"

@@ -48,6 +48,12 @@ QDialog *CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, const TMsg
 bool PromptForFileName(QString &AFileName, const QString &AFilter, const QString &ADefaultExt,
                        const QString &ATitle, const QString &AInitialDir, bool SaveDialog);
 
+// The application's title: the program file's name without its extension, every letter after
+// the first in lower case. The caption of mtCustom dialogs and ShowMessage.
+QString applicationTitle();
+// "Desc|pattern|Desc|pattern" as the callers write filters, in the form QFileDialog takes.
+QString qtFileFilter(const QString &filter);
+
 // The test seam: an installed answerer receives every dialog instead of the user and returns
 // what the user would have done, so no test waits on a modal window.
 struct DialogRequest
@@ -65,6 +71,12 @@ struct DialogRequest
     QString text;
     TMsgDlgButtons buttons;
     QDialog *dialog = nullptr; // the built message dialog, for tests that inspect it
+    // File dialogs: what the dialog would have been opened with (filter in the "Desc|pattern"
+    // form as the caller passed it).
+    QString filter;
+    QString defaultExt;
+    QString initialDir;
+    QString fileName;
 };
 
 struct DialogAnswer

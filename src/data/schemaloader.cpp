@@ -1,1 +1,122 @@
 #include "schemaloader.h"
+
+#include "data/connection.h"
+#include "data/dberror.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+// The scripts are compiled into the core library; a static library's resources are only
+// registered once something asks for them, so do that here, outside any namespace.
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(quillon_schema);
+}
+
+namespace {
+
+QString scriptNameFor(Backend backend)
+{
+    switch (backend) {
+    case Backend::Sqlite:
+        return u":/schema/sqlite.sql"_s;
+    case Backend::Postgres:
+        return u":/schema/postgres.sql"_s;
+    case Backend::SqlServer:
+        return u":/schema/sqlserver.sql"_s;
+    }
+    return {};
+}
+
+QString readScript(const QString &resourceName)
+{
+    initSchemaResources();
+    QFile file(resourceName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringList{u"The database script %1 is missing from the program."_s.arg(resourceName)});
+    return QString::fromUtf8(file.readAll());
+}
+
+void runScript(TConnection *connection, const QString &resourceName)
+{
+    if (connection == nullptr)
+        throw DbError(QStringList{u"No database connection to create the tables on."_s});
+    const QStringList statements = splitSqlScript(readScript(resourceName));
+
+    QSqlDatabase db = connection->database();
+    // One transaction for the whole script: a failure leaves no half-built database behind
+    // on the backends whose table definitions are transactional.
+    const bool inTransaction = db.transaction();
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            const QSqlError error = query.lastError();
+            query.finish();
+            if (inTransaction)
+                db.rollback();
+            DbError failure(error, statement);
+            connection->setErrors(failure.providerErrors());
+            throw failure;
+        }
+    }
+    if (inTransaction && !db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        DbError failure(error, resourceName);
+        connection->setErrors(failure.providerErrors());
+        throw failure;
+    }
+}
+
+} // namespace
+
+QStringList splitSqlScript(const QString &script)
+{
+    QStringList statements;
+    QStringList current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &rawLine : lines) {
+        QString line = rawLine;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u"--"_s))
+            continue;
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            QString last = line;
+            last.truncate(last.lastIndexOf(QLatin1Char(';')));
+            current.append(last);
+            const QString statement = current.join(QLatin1Char('\n')).trimmed();
+            if (!statement.isEmpty())
+                statements.append(statement);
+            current.clear();
+        } else {
+            current.append(line);
+        }
+    }
+    const QString rest = current.join(QLatin1Char('\n')).trimmed();
+    if (!rest.isEmpty())
+        statements.append(rest);
+    return statements;
+}
+
+QString schemaScript(Backend backend)
+{
+    return readScript(scriptNameFor(backend));
+}
+
+void createSchema(TConnection *connection)
+{
+    if (connection == nullptr)
+        throw DbError(QStringList{u"No database connection to create the tables on."_s});
+    runScript(connection, scriptNameFor(connection->dialect().backend()));
+}
+
+void loadDemoData(TConnection *connection)
+{
+    runScript(connection, u":/schema/demo.sql"_s);
+}

@@ -1,8 +1,21 @@
 #pragma once
 
+#include "data/dialect.h"
+
+#include <QString>
+#include <QStringList>
+
 class TConnection;
 
 // Creates every table this system uses on the connection's backend (the statements of
 // schema/<backend>.sql), and loads the demo data set (schema/demo.sql). Throws DbError.
 void createSchema(TConnection *connection);
 void loadDemoData(TConnection *connection);
+
+// The table definitions for a backend, as compiled into the program. Throws DbError when the
+// script is missing.
+QString schemaScript(Backend backend);
+
+// Splits a script into its statements: a statement ends with ";" at the end of a line, and
+// lines starting with "--" are comments and left out.
+QStringList splitSqlScript(const QString &script);

@@ -1,0 +1,137 @@
+-- Tables of the blank ticket stock on SQLite, one statement per ";" at a line end.
+-- Text columns take TEXT affinity, serials and counters INTEGER affinity (64-bit), so a serial
+-- bound as text still compares as a number. Flags are integers (0 false, any other value true).
+-- Every statement may run again on an existing database.
+
+-- Stock movements, one row per movement
+CREATE TABLE IF NOT EXISTS Tickserialdb (
+    artid integer NOT NULL,
+    artdate varchar(10),
+    Tkind varchar(5),
+    Tickercode varchar(5),
+    custcode varchar(5),
+    Tickfnum bigint,
+    Ticklnum bigint,
+    artkind smallint,
+    Tnumin integer NOT NULL DEFAULT 0,
+    Tnumsend integer NOT NULL DEFAULT 0,
+    Tnumback integer NOT NULL DEFAULT 0,
+    Tnumout integer NOT NULL DEFAULT 0,
+    refer varchar(5),
+    CONSTRAINT uq_tickserialdb_artid UNIQUE (artid)
+);
+
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_range ON Tickserialdb (Tkind, Tickfnum, Ticklnum);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_custcode ON Tickserialdb (custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
+
+-- Blank tickets, one row per kind and serial
+CREATE TABLE IF NOT EXISTS Ticketdb (
+    Ticknum bigint NOT NULL,
+    Tkind varchar(5) NOT NULL,
+    Tickercode varchar(5),
+    custcode varchar(5),
+    serialid integer,
+    act smallint,
+    waysold smallint DEFAULT 0,
+    void integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
+);
+
+CREATE INDEX IF NOT EXISTS ix_ticketdb_serialid ON Ticketdb (serialid);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_custcode ON Ticketdb (custcode);
+
+-- Tickets of the company's kinds registered for other agencies (kept by the host)
+CREATE TABLE IF NOT EXISTS Ticketagdb (
+    Ticknum bigint,
+    Tkind varchar(5),
+    Tickercode varchar(5),
+    custcode varchar(5),
+    waysold smallint DEFAULT 0
+);
+
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticket ON Ticketagdb (Tkind, Ticknum);
+
+-- Parties and ticket kinds (kept by the host)
+CREATE TABLE IF NOT EXISTS custdb (
+    custcode varchar(5),
+    custname varchar(50),
+    custkind smallint,
+    kindname text
+);
+
+CREATE INDEX IF NOT EXISTS ix_custdb_custcode ON custdb (custcode);
+
+-- Users (kept by the host)
+CREATE TABLE IF NOT EXISTS userdb (
+    userid integer,
+    name text
+);
+
+CREATE INDEX IF NOT EXISTS ix_userdb_userid ON userdb (userid);
+
+-- Rights per user and action; the four flags are read by position, keep the order
+CREATE TABLE IF NOT EXISTS userrolsdb (
+    userid integer,
+    curact text,
+    addright integer NOT NULL DEFAULT 0,
+    editright integer NOT NULL DEFAULT 0,
+    deleteright integer NOT NULL DEFAULT 0,
+    openright integer NOT NULL DEFAULT 0
+);
+
+CREATE INDEX IF NOT EXISTS ix_userrolsdb_user ON userrolsdb (userid, curact);
+
+-- Installation parameters, only the first row counts (kept by the host)
+CREATE TABLE IF NOT EXISTS paramdb (
+    companycode varchar(5),
+    companyname text,
+    companykind text,
+    appver text
+);
+
+-- E-ticket voucher allocations; the count follows the range
+CREATE TABLE IF NOT EXISTS Etickserialdb (
+    id integer PRIMARY KEY AUTOINCREMENT,
+    artdate varchar(10),
+    custcode varchar(5),
+    Efnum integer,
+    Elnum integer,
+    Tnum integer GENERATED ALWAYS AS (Elnum - Efnum + 1) STORED
+);
+
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum ON Etickserialdb (Efnum);
+
+-- Allocated voucher numbers, each at most once
+CREATE TABLE IF NOT EXISTS Eticketdb (
+    Ticknum integer NOT NULL,
+    custcode varchar(5),
+    agency integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
+);
+
+-- Sale records (kept by the host)
+CREATE TABLE IF NOT EXISTS selw (
+    Ticknum bigint,
+    Tkind varchar(5),
+    seldate varchar(10),
+    selercode varchar(5),
+    name text,
+    kind text,
+    alcode varchar(5),
+    flnum varchar(10),
+    fldate varchar(10),
+    sourcecode varchar(5),
+    destcode varchar(5),
+    userid integer
+);
+
+CREATE INDEX IF NOT EXISTS ix_selw_ticket ON selw (Tkind, Ticknum);
+
+-- Sales (kept by the host)
+CREATE TABLE IF NOT EXISTS seldb (
+    ticknum bigint,
+    tkind varchar(5)
+);
+
+CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);

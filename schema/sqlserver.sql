@@ -1,0 +1,79 @@
+-- Tables of the blank ticket stock on Microsoft SQL Server, one statement per ";" at a line end.
+-- This program keeps four tables of its own in the host's database and creates them when they
+-- are missing. Text columns are nvarchar so Persian names survive any collation.
+--
+-- The host keeps the other tables the program reads, and must provide them with at least
+-- these columns, in this order where it says so
+--   Ticketagdb (Ticknum bigint, Tkind nvarchar(5), Tickercode nvarchar(5), custcode nvarchar(5),
+--               waysold smallint)
+--   custdb (custcode nvarchar(5), custname nvarchar(50), custkind smallint, kindname nvarchar(50))
+--   userdb (userid int, name nvarchar(50))
+--   userrolsdb (userid int, curact nvarchar(20), then four flags in this order, bit or int,
+--               add a movement, change a movement or open the e-ticket window,
+--               delete, open the operations window), the flags are read by position
+--   paramdb (companycode nvarchar(5), companyname nvarchar(100), companykind nvarchar(100),
+--            appver nvarchar(20))
+--   selw (Ticknum, Tkind, seldate, selercode, name, kind, alcode, flnum, fldate, sourcecode,
+--         destcode, userid)
+--   seldb (ticknum, tkind)
+-- The stock looks Ticketagdb, selw and seldb up by kind and serial, so each is best indexed on
+-- (Tkind, Ticknum).
+
+-- Stock movements, one row per movement
+IF OBJECT_ID(N'Tickserialdb', N'U') IS NULL CREATE TABLE Tickserialdb (
+    artid int NOT NULL,
+    artdate nvarchar(10),
+    Tkind nvarchar(5),
+    Tickercode nvarchar(5),
+    custcode nvarchar(5),
+    Tickfnum bigint,
+    Ticklnum bigint,
+    artkind smallint,
+    Tnumin int NOT NULL DEFAULT 0,
+    Tnumsend int NOT NULL DEFAULT 0,
+    Tnumback int NOT NULL DEFAULT 0,
+    Tnumout int NOT NULL DEFAULT 0,
+    refer nvarchar(5),
+    CONSTRAINT uq_tickserialdb_artid UNIQUE (artid)
+);
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_range' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_range ON Tickserialdb (Tkind, Tickfnum, Ticklnum);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_custcode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_custcode ON Tickserialdb (custcode);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_tickercode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
+
+-- Blank tickets, one row per kind and serial
+IF OBJECT_ID(N'Ticketdb', N'U') IS NULL CREATE TABLE Ticketdb (
+    Ticknum bigint NOT NULL,
+    Tkind nvarchar(5) NOT NULL,
+    Tickercode nvarchar(5),
+    custcode nvarchar(5),
+    serialid int,
+    act smallint,
+    waysold smallint DEFAULT 0,
+    void bit NOT NULL DEFAULT 0,
+    CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
+);
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_serialid' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_serialid ON Ticketdb (serialid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_custcode' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_custcode ON Ticketdb (custcode);
+
+-- E-ticket voucher allocations; the count follows the range
+IF OBJECT_ID(N'Etickserialdb', N'U') IS NULL CREATE TABLE Etickserialdb (
+    id int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    artdate nvarchar(10),
+    custcode nvarchar(5),
+    Efnum int,
+    Elnum int,
+    Tnum AS (Elnum - Efnum + 1) PERSISTED
+);
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_efnum' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_efnum ON Etickserialdb (Efnum);
+
+-- Allocated voucher numbers, each at most once
+IF OBJECT_ID(N'Eticketdb', N'U') IS NULL CREATE TABLE Eticketdb (
+    Ticknum int NOT NULL,
+    custcode nvarchar(5),
+    agency bit NOT NULL DEFAULT 0,
+    CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
+);
+

@@ -1,1 +1,26 @@
 #include "dialogprompt.h"
+
+#include "errorreport.h"
+#include "locale/FarDialogs.h"
+
+bool DialogPrompt::ask(const QString &question)
+{
+    return MessageDlg(question, mtWarning, {mbNo, mbYes}, 0, mbYes) == 6;
+}
+
+void DialogPrompt::error(const QString &message)
+{
+    MessageDlg(message, mtError, {mbOK}, 0, mbYes);
+}
+
+void DialogPrompt::notice(const QString &message) { ShowMessage(message); }
+
+void DialogPrompt::databaseError(const QStringList &providerErrors)
+{
+    reportDatabaseError(providerErrors);
+}
+
+void showExceptionMessage(const QString &message)
+{
+    MessageDlg(message, mtError, {mbOK}, 0, mbYes);
+}

@@ -24,4 +24,9 @@ void saveErrorLogEntry(const QString &fileName, const ErrorReport &report);
 // the report goes to the debug log.
 using ErrorReportHandler = std::function<void(const ErrorReport &)>;
 void setErrorReportHandler(ErrorReportHandler handler);
+// Shows a translation list that cannot be read (the message names the file) as an ordinary
+// error message; the database error itself is then not shown. Without one it goes to the log.
+using ErrorListFailureHandler = std::function<void(const QString &message)>;
+void setErrorListFailureHandler(ErrorListFailureHandler handler);
+// Builds the report from cur.apppath and hands it to the handler. Never throws.
 void reportDatabaseError(const QStringList &providerErrors);

@@ -1,1 +1,89 @@
 #include "strtools.h"
+
+#include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr int alphabetSize = 64;
+static_assert(sizeof(Radix64Alphabet) == alphabetSize + 1);
+
+int signValue(QChar c)
+{
+    const char16_t code = c.unicode();
+    for (int i = 0; i < alphabetSize; ++i)
+        if (char16_t(Radix64Alphabet[i]) == code)
+            return i;
+    return -1;
+}
+
+#ifdef Q_OS_WIN
+void activateLayout(const wchar_t *layoutId)
+{
+    if (HKL layout = LoadKeyboardLayoutW(layoutId, KLF_ACTIVATE))
+        ActivateKeyboardLayout(layout, 0);
+}
+#endif
+
+} // namespace
+
+QString Decode(const QString &S)
+{
+    QString result;
+    result.reserve(S.size() * 3 / 4);
+    quint32 bits = 0;
+    int bitCount = 0;
+    for (QChar c : S) {
+        const int value = signValue(c);
+        if (value < 0)
+            break;
+        bits = (bits << 6) | quint32(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            result.append(QChar(char16_t((bits >> bitCount) & 0xFF)));
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    return result;
+}
+
+QString Encode(const QString &S)
+{
+    QString result;
+    result.reserve((S.size() * 4 + 2) / 3);
+    quint32 bits = 0;
+    int bitCount = 0;
+    for (QChar c : S) {
+        if (c.unicode() > 0xFF)
+            throw std::invalid_argument("Encode takes byte values only (character codes 0 to 255)");
+        bits = (bits << 8) | c.unicode();
+        bitCount += 8;
+        while (bitCount >= 6) {
+            bitCount -= 6;
+            result.append(QChar(char16_t(Radix64Alphabet[(bits >> bitCount) & 0x3F])));
+        }
+        bits &= (1u << bitCount) - 1;
+    }
+    // The last partial sign carries the remaining bits at its top; Decode drops the rest.
+    if (bitCount > 0)
+        result.append(QChar(char16_t(Radix64Alphabet[(bits << (6 - bitCount)) & 0x3F])));
+    return result;
+}
+
+void kbdeng()
+{
+#ifdef Q_OS_WIN
+    activateLayout(L"00000409");
+#endif
+}
+
+void kbdfarsi()
+{
+#ifdef Q_OS_WIN
+    activateLayout(L"00000429");
+#endif
+}

@@ -1,7 +1,39 @@
+#include "app/logou.h"
+#include "data/datamodu.h"
+#include "lookup/custlistu.h"
+#include "lookup/userlistu.h"
+
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    // The run ends when the splash closes, not when the last visible window does: the splash
+    // is hidden while the main window is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto dataModule = std::make_unique<TDataMod>();
+    DataMod = dataModule.get();
+
+    auto splash = std::make_unique<Tlogoform>();
+    logoform = splash.get();
+    QObject::connect(splash.get(), &Tlogoform::ended, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    // Hidden for the whole run and reused by every code box.
+    auto customers = std::make_unique<Tcustlistform>();
+    custlistform = customers.get();
+    auto users = std::make_unique<Tuserlistform>();
+    userlistform = users.get();
+
+    splash->show();
+    const int result = QApplication::exec();
+
+    userlistform = nullptr;
+    custlistform = nullptr;
+    logoform = nullptr;
+    DataMod = nullptr;
+    return result;
 }

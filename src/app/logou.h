@@ -1,1 +1,66 @@
 #pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+class TmainForm;
+
+// The splash: the application's main window. It accepts or refuses the host's hand-off,
+// reads the login from "Config.ini" [Last] and runs the main window modally; when it closes,
+// the program ends.
+class Tlogoform : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Where the start-up stands; there is no way back to an earlier state.
+    enum class State
+    {
+        Shown,           // waiting for the first activation
+        Accepted,        // the hand-off is accepted, the timer runs
+        Refused,         // path, "log" or host refused the start
+        Abandoned,       // the login values did not convert, or opening the main window failed
+        MainWindowOpen,  // the main window runs modally
+        Ended            // the splash closed after the main window
+    };
+    Q_ENUM(State)
+
+    explicit Tlogoform(QWidget *parent = nullptr);
+    ~Tlogoform() override;
+
+    State state() const { return m_state; }
+
+    QLabel *Image1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QTimer *Timer = nullptr;
+
+    // Whether the host runs; by default whether a process "Hostora.exe" exists. Tests replace
+    // it so that the real process list does not decide their outcome.
+    using HostCheck = std::function<bool()>;
+    static void setHostCheck(HostCheck check);
+    static bool hostRunning();
+
+signals:
+    // Just before the main window runs modally.
+    void mainWindowOpened(TmainForm *form);
+    // The splash closed: the program ends. The state says why.
+    void ended(Tlogoform::State state);
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormActivate();
+    void TimerTimer();
+    void finish(State state);
+
+    State m_state = State::Shown;
+    bool m_finished = false;
+};
+
+extern Tlogoform *logoform;

@@ -1,1 +1,305 @@
 #include "mainu.h"
+
+#include "app/datau.h"
+#include "app/errorreport.h"
+#include "app/filingDatau.h"
+#include "app/startdoneu.h"
+#include "data/datamodu.h"
+#include "data/dberror.h"
+#include "locale/FarDialogs.h"
+#include "stock/Tickdoneu.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+TmainForm *mainForm = nullptr;
+
+namespace {
+
+const QString appVersion = u"12.4.4"_s;
+
+// A blank ticket drawn for the launcher: a stub, a perforation and a few printed lines.
+QIcon ticketIcon(const QColor &body, bool electronic)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath ticket;
+    ticket.addRoundedRect(QRectF(4, 14, 56, 36), 5, 5);
+    QPainterPath notches;
+    notches.addEllipse(QPointF(44, 14), 4, 4);
+    notches.addEllipse(QPointF(44, 50), 4, 4);
+    ticket = ticket.subtracted(notches);
+    p.fillPath(ticket, body);
+    p.setPen(QPen(body.darker(140), 1.5));
+    p.drawPath(ticket);
+    p.setPen(QPen(Qt::white, 1.5, Qt::DotLine));
+    p.drawLine(QPointF(44, 19), QPointF(44, 45));
+    p.setPen(QPen(QColor(255, 255, 255, 220), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 24), QPointF(36, 24));
+    p.drawLine(QPointF(10, 32), QPointF(30, 32));
+    p.drawLine(QPointF(10, 40), QPointF(34, 40));
+    if (electronic) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 235));
+        p.drawEllipse(QPointF(52, 32), 5, 5);
+        p.setBrush(body.darker(130));
+        p.drawEllipse(QPointF(52, 32), 2.5, 2.5);
+    }
+    return QIcon(pixmap);
+}
+
+// The empty part of the window beside the launcher, with the program's name.
+class BackgroundPanel : public QFrame
+{
+public:
+    explicit BackgroundPanel(QWidget *parent)
+        : QFrame(parent)
+    {
+        setObjectName(u"backgroundPanel"_s);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(rect().topLeft(), rect().bottomLeft());
+        sky.setColorAt(0.0, QColor(0xe9, 0xf1, 0xfa));
+        sky.setColorAt(1.0, QColor(0xc9, 0xdb, 0xef));
+        p.fillRect(rect(), sky);
+        QFont title = font();
+        title.setPointSize(22);
+        title.setBold(true);
+        p.setFont(title);
+        p.setPen(QColor(0x2b, 0x4c, 0x7e, 150));
+        const QRect band(rect().left(), rect().center().y() - 60, rect().width(), 60);
+        p.drawText(band, Qt::AlignCenter, u"سيستم رزرواسيون بليت و تور"_s);
+        QFont version = font();
+        version.setPointSize(11);
+        p.setFont(version);
+        p.setPen(QColor(0x2b, 0x4c, 0x7e, 120));
+        p.drawText(QRect(band.left(), band.bottom() + 6, band.width(), 30), Qt::AlignCenter,
+                   u"Ver:12.4.4"_s);
+    }
+};
+
+} // namespace
+
+TmainForm::TmainForm(QWidget *owner)
+    : QDialog(owner)
+{
+    setObjectName(u"mainForm"_s);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(u"سيستم رزرواسيون "_s);
+    setLayoutDirection(Qt::RightToLeft);
+    QFont tahoma(u"Tahoma"_s);
+    tahoma.setPointSize(10);
+    setFont(tahoma);
+    resize(900, 600);
+    setWindowState(Qt::WindowMaximized);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+    MainMenu1->setNativeMenuBar(false);
+
+    N26 = MainMenu1->addMenu(u"بليت"_s);
+    N26->setObjectName(u"N26"_s);
+    N27 = N26->addAction(u"عمليات"_s);
+    N27->setObjectName(u"N27"_s);
+    N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    N27->setShortcutContext(Qt::WindowShortcut);
+    addAction(N27); // the short-cut works while the menu is closed
+    N1 = N26->addSeparator();
+    N1->setObjectName(u"N1"_s);
+    Eticket1 = N26->addAction(u"عملیات Eticket"_s);
+    Eticket1->setObjectName(u"Eticket1"_s);
+    N23 = MainMenu1->addAction(u"خروج"_s);
+    N23->setObjectName(u"N23"_s);
+
+    connect(N27, &QAction::triggered, this, &TmainForm::N27Click);
+    connect(Eticket1, &QAction::triggered, this, &TmainForm::Eticket1Click);
+    connect(N23, &QAction::triggered, this, &TmainForm::N23Click);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    PageControl1->setFixedWidth(300);
+    TabSheet2 = new QWidget(PageControl1);
+    TabSheet2->setObjectName(u"TabSheet2"_s);
+    PageControl1->addTab(TabSheet2, u"         بليت         "_s);
+
+    ListView2 = new QListWidget(TabSheet2);
+    ListView2->setObjectName(u"ListView2"_s);
+    ListView2->setViewMode(QListView::IconMode);
+    ListView2->setIconSize(QSize(64, 64));
+    ListView2->setGridSize(QSize(130, 110));
+    ListView2->setMovement(QListView::Static);
+    ListView2->setResizeMode(QListView::Adjust);
+    ListView2->setWordWrap(true);
+    ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView2->addItem(new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false),
+                                           u"عمليات بليت"_s));
+    ListView2->addItem(new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true),
+                                           u"عملیات Eticket"_s));
+    ListView2->setCurrentItem(nullptr);
+    ListView2->clearSelection();
+    auto *sheetLayout = new QVBoxLayout(TabSheet2);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    sheetLayout->addWidget(ListView2);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(PageControl1); // first in a right-to-left row: on the right
+    body->addWidget(new BackgroundPanel(this), 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    layout->addLayout(body, 1);
+    layout->addWidget(StatusBar1);
+
+    // The window sees every key before its controls (Esc closes it from anywhere).
+    watchKeys(this);
+    ListView2->viewport()->installEventFilter(this);
+}
+
+TmainForm::~TmainForm()
+{
+    if (mainForm == this)
+        mainForm = nullptr;
+}
+
+void TmainForm::watchKeys(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    const auto children = widget->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+}
+
+bool TmainForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (watched == ListView2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            ListView2DblClick();
+            return true;
+        }
+    } else if (e->type() == QEvent::MouseButtonDblClick && watched == ListView2->viewport()) {
+        ListView2DblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TmainForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TmainForm::FormShow()
+{
+    // Without a connection the window stays open under its design caption; every later
+    // database operation fails and says so.
+    if (!openConnection())
+        return;
+    QString version;
+    try {
+        setcur(version);
+    } catch (const DbError &error) {
+        reportDatabaseError(error.providerErrors());
+    }
+    if (version != appVersion) {
+        ShowMessage(u"سیستم شما بروز نیست "_s);
+        requestTerminate();
+    }
+    setWindowTitle(formcaption(u"سيستم رزرواسيون بليت و تور"_s));
+}
+
+void TmainForm::requestTerminate()
+{
+    // Takes effect once the current event is handled: the window closes, the splash follows
+    // and the program ends.
+    m_terminateRequested = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TmainForm::N27Click()
+{
+    try {
+        if (!trueuser(u"Tick"_s, 5))
+            return;
+        auto form = std::make_unique<TTickdoneform>(this);
+        form->exec();
+    } catch (const DbError &error) {
+        reportDatabaseError(error.providerErrors());
+    } catch (const std::exception &error) {
+        MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0, mbOK);
+    }
+}
+
+void TmainForm::Eticket1Click()
+{
+    try {
+        if (!trueuser(u"netconf"_s, 3)) {
+            ShowMessage(u"کاربر مجاز نيست "_s);
+            return;
+        }
+        // The e-ticket window is opened here once it is part of the program.
+    } catch (const DbError &error) {
+        reportDatabaseError(error.providerErrors());
+    } catch (const std::exception &error) {
+        MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0, mbOK);
+    }
+}
+
+void TmainForm::N23Click()
+{
+    close();
+}
+
+void TmainForm::ListView2DblClick()
+{
+    const QList<QListWidgetItem *> selected = ListView2->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int index = ListView2->row(selected.first());
+    if (index == 0)
+        N27Click();
+    else if (index == 1)
+        Eticket1Click();
+}

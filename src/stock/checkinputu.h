@@ -1,1 +1,49 @@
 #pragma once
+
+#include <QString>
+
+class TDataSet;
+
+// Questions asked of the stock tables before a movement is written. Each runs one statement on
+// a dataset (the data module's shared `query` unless another is given, e.g. the recorder's own
+// dataset inside its write transaction), decides from the row count and writes nothing.
+// Database errors (DbError) reach the caller unchanged.
+//
+// Serials are 64-bit. The text-bound functions pass the range as the user typed it; the
+// columns are numeric, so the database compares numerically.
+
+// Any row of Ticketagdb (other agencies' tickets) in the range; `num` := the first row's
+// Ticknum as text (left as it was without a row). Leaves the dataset closed.
+bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum,
+                      const QString &lnum, TDataSet *ds = nullptr);
+
+// The holder and present holder of one ticket; both empty when it is not registered.
+void setTickproperties(QString &Ticker, QString &ag, const QString &num, const QString &al,
+                       TDataSet *ds = nullptr);
+
+// Any ticket of the range already held by the company.
+bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum,
+                  TDataSet *ds = nullptr);
+
+// Any serial of the range already registered in the kind.
+bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds = nullptr);
+
+// The whole range exists, came from holder `Tck` and is held by `ag`: the row count equals the
+// range length exactly.
+bool findtotalagTick(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
+                     const QString &ag, TDataSet *ds = nullptr);
+
+// Any ticket of the range whose last movement was of kind `act`.
+bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSet *ds = nullptr);
+
+// Every ticket of the range still has movement `sid` as its last movement (exact count).
+bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind,
+                           TDataSet *ds = nullptr);
+
+// The latest movement below `id` whose range covers serial `num` of kind `al`: its artid, with
+// `ag` := its custcode; 0 and an empty `ag` when there is none.
+qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *ds = nullptr);
+
+// The id for a new movement: the largest stored artid + 1, or 1 on an empty table. Leaves the
+// dataset closed.
+qint32 newartid(TDataSet *ds = nullptr);

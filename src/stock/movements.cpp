@@ -1,1 +1,587 @@
 #include "movements.h"
+
+#include "app/datau.h"
+#include "app/filingDatau.h"
+#include "app/userprompt.h"
+#include "checkinputu.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "data/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Range = MovementRange;
+
+const QString msgTooMany = u"لطفا حداکثر500 طغري بليت  ثبت شود"_s;
+const QString msgIncomplete = u"اطلاعات کامل نيست"_s;
+const QString msgOtherAgencies = u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
+const QString msgRegistered = u"بليت ثبت شده موجود است"_s;
+const QString msgBadAgency = u"کد آژانس براي ارسال صحيح نيست"_s;
+const QString msgBadSerial = u"سريال بليت صحيح نيست"_s;
+const QString msgReturned = u"بليت برگشتي موجود است"_s;
+const QString msgReceipt = u"آيا رسيد تحويل صادر گردد ؟"_s;
+const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
+const QString msgSentExists = u"بليت ارسالي موجود است"_s;
+const QString msgSentOrDelivered = u"بليت ارسالي يا تحويل شده موجود است"_s;
+const QString msgReRegistered = u"بليت ثبت شده مجدد موجود است"_s;
+const QString msgBadInput = u"ورودي صحيح نيست"_s;
+const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
+
+constexpr int maxTickets = 500;
+
+// A check that refused the movement: what to tell the user once the transaction is gone.
+struct Stop
+{
+    QString message;
+    FocusTarget focus = FocusTarget::None;
+    bool notice = false;   // ShowMessage rather than an error box
+    bool askAgain = false; // the situation changed since the question was asked: ask again
+};
+
+// Empty text and "0" fail; compared as strings, as the form's fields always were.
+bool sortsAfterZero(const QString &text)
+{
+    return QString::compare(text, u"0"_s, Qt::CaseSensitive) > 0;
+}
+
+bool toSerial(const QString &text, qint64 &value)
+{
+    bool ok = false;
+    value = text.trimmed().toLongLong(&ok);
+    return ok && value >= 0;
+}
+
+QString counterColumn(int artkind)
+{
+    switch (artkind) {
+    case mkEntry:
+        return u"tnumin"_s;
+    case mkSending:
+        return u"tnumsend"_s;
+    case mkReturn:
+        return u"tnumback"_s;
+    default:
+        return u"tnumout"_s;
+    }
+}
+
+// The refusal shown when a movement cannot be deleted because a later one touched its tickets.
+QString guardMessage(int artkind)
+{
+    switch (artkind) {
+    case mkEntry:
+        return msgSentExists;
+    case mkSending:
+        return msgReturned;
+    case mkReturn:
+        return msgSentOrDelivered;
+    default:
+        return msgReRegistered;
+    }
+}
+
+QVariant serialValue(qint64 value)
+{
+    return QVariant::fromValue<qint64>(value);
+}
+
+// Calls hide() on the way out, errors included.
+class ProgressScope
+{
+public:
+    ProgressScope(const ProgressSink &sink, int maximum) : m_sink(sink)
+    {
+        if (m_sink.show)
+            m_sink.show(maximum);
+    }
+    ~ProgressScope()
+    {
+        if (m_sink.hide)
+            m_sink.hide();
+    }
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+    void position(int value) const
+    {
+        if (m_sink.position)
+            m_sink.position(value);
+    }
+
+private:
+    const ProgressSink &m_sink;
+};
+
+enum class TxResult
+{
+    Committed,
+    Refused,
+    Failed
+};
+
+// One movement's work: runs `body` in a write transaction. A Stop from the body rolls back;
+// a DbError rolls back and is shown through the prompt once the transaction is gone.
+template<typename Body>
+TxResult inTransaction(TConnection *connection, UserPrompt &prompt, Stop &stop, Body body)
+{
+    try {
+        WriteTransaction tx(connection);
+        std::optional<Stop> refused = body();
+        if (refused) {
+            tx.rollback();
+            stop = *refused;
+            return TxResult::Refused;
+        }
+        tx.commit();
+        return TxResult::Committed;
+    } catch (const DbError &e) {
+        // The transaction has been rolled back by the time we get here.
+        prompt.databaseError(e.providerErrors());
+        return TxResult::Failed;
+    }
+}
+
+void tell(UserPrompt &prompt, const Stop &stop, MovementOutcome &out)
+{
+    if (stop.notice)
+        prompt.notice(stop.message);
+    else
+        prompt.error(stop.message);
+    out.focus = stop.focus;
+}
+
+MovementOutcome finished(qint32 artid)
+{
+    MovementOutcome out;
+    out.written = true;
+    out.clearForm = true;
+    out.reloadList = true;
+    out.focus = FocusTarget::hdate;
+    out.artid = artid;
+    return out;
+}
+
+MovementOutcome refusedOutcome(UserPrompt &prompt, const Stop &stop)
+{
+    MovementOutcome out;
+    tell(prompt, stop, out);
+    return out;
+}
+
+// Writes the article with the next movement id and returns that id.
+qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const Range &range)
+{
+    const qint32 sid = newartid(&q);
+    QVariantMap p;
+    p.insert(u"artid"_s, sid);
+    p.insert(u"artdate"_s, form.hdate);
+    p.insert(u"Tickfnum"_s, serialValue(range.first));
+    p.insert(u"Ticklnum"_s, serialValue(range.last));
+    p.insert(u"counter"_s, range.count);
+    p.insert(u"Tkind"_s, form.edit1);
+    p.insert(u"Tickercode"_s, form.edit6);
+    p.insert(u"custcode"_s, form.edit7);
+    p.insert(u"refer"_s, form.Edit10);
+    p.insert(u"artkind"_s, form.artkind);
+    cmd.execute(u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counterColumn(form.artkind)
+                    + u",Tkind,Tickercode,custcode,refer,artkind)values (:artid,:artdate,:Tickfnum,:Ticklnum,:counter,:Tkind,:Tickercode,:custcode,:refer,:artkind)"_s,
+                p);
+    return sid;
+}
+
+QVariantMap rangeParams(const QString &kind, const Range &range)
+{
+    QVariantMap p;
+    p.insert(u"Tkind"_s, kind);
+    p.insert(u"fnum"_s, serialValue(range.first));
+    p.insert(u"lnum"_s, serialValue(range.last));
+    return p;
+}
+
+const QString rangeWhere = u" where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s;
+
+// editTicketdb: the whole range to one holder, movement and kind.
+void editTicketdb(TCommand &cmd, const QString &kind, const Range &range, const QString &custcode,
+                  qint32 sid, int act)
+{
+    QVariantMap p = rangeParams(kind, range);
+    p.insert(u"custcode"_s, custcode);
+    p.insert(u"serialid"_s, sid);
+    p.insert(u"act"_s, act);
+    cmd.execute(u"update Ticketdb set custcode=:custcode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+}
+
+// editbackTicketdb: every ticket of the range back to its own holder.
+void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qint32 sid, int act)
+{
+    QVariantMap p = rangeParams(kind, range);
+    p.insert(u"serialid"_s, sid);
+    p.insert(u"act"_s, act);
+    cmd.execute(u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+}
+
+[[noreturn]] void throwQueryError(TConnection *connection, const QSqlQuery &query)
+{
+    DbError error(query.lastError());
+    connection->setErrors(error.providerErrors());
+    throw error;
+}
+
+// The ticket rows of a new entry: one prepared insert, run once per serial.
+void insertTickets(TConnection *connection, const MovementForm &form, const Range &range, qint32 sid,
+                   const ProgressScope &progress)
+{
+    QSqlQuery insert(connection->database());
+    if (!insert.prepare(connection->translate(
+            u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:Ticknum,:Tkind,:Tickercode,:custcode,:serialid)"_s)))
+        throwQueryError(connection, insert);
+    insert.bindValue(u":Tkind"_s, form.edit1);
+    insert.bindValue(u":Tickercode"_s, form.edit6);
+    insert.bindValue(u":custcode"_s, form.edit7);
+    insert.bindValue(u":serialid"_s, sid);
+    for (qint64 n = range.first; n <= range.last; ++n) {
+        insert.bindValue(u":Ticknum"_s, serialValue(n));
+        if (!insert.exec())
+            throwQueryError(connection, insert);
+        progress.position(int(n - range.first));
+    }
+}
+
+// Copies the use marks of other agencies' tickets of the range onto the new ticket rows.
+void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range &range,
+                   const ProgressSink &sink)
+{
+    q.close();
+    q.clearParams();
+    q.setSQL(u"select *from Ticketagdb where (Tkind=:Tkind)and(Ticknum between :Tickfnum and :Ticklnum)"_s);
+    q.setParam(u"Tkind"_s, kind);
+    q.setParam(u"Tickfnum"_s, serialValue(range.first));
+    q.setParam(u"Ticklnum"_s, serialValue(range.last));
+    q.open();
+    const int rows = q.recordCount();
+    ProgressScope progress(sink, rows);
+    int left = rows;
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantMap p;
+        p.insert(u"waysold"_s, q.fieldByName(u"waysold"_s).toInt());
+        p.insert(u"Tkind"_s, kind);
+        p.insert(u"Ticknum"_s, serialValue(q.fieldByName(u"Ticknum"_s).toLongLong()));
+        cmd.execute(u"update Ticketdb set waysold=:waysold where (Tkind=:Tkind)and(Ticknum =:Ticknum)"_s, p);
+        progress.position(--left);
+    }
+    q.close();
+}
+
+} // namespace
+
+MovementRecorder::MovementRecorder(TConnection *connection, UserPrompt &prompt, ProgressSink progress)
+    : m_connection(connection), m_prompt(prompt), m_progress(std::move(progress))
+{
+}
+
+MovementOutcome MovementRecorder::save(const MovementForm &form)
+{
+    // The count comes first, before any other test.
+    bool countOk = false;
+    const int count = form.edit3.trimmed().toInt(&countOk);
+    if (!countOk)
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit3});
+    if (count > maxTickets)
+        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::edit3, true});
+
+    if (form.edit9.isEmpty() || form.edit5.isEmpty() || form.edit8.isEmpty()
+        || !sortsAfterZero(form.edit2) || !sortsAfterZero(form.edit4))
+        return refusedOutcome(m_prompt, Stop{msgIncomplete, form.edit6Enabled ? FocusTarget::edit6
+                                                                             : FocusTarget::edit7});
+
+    if (form.curid >= 1) {
+        // A picked movement is never edited in place; only the right is asked.
+        trueuser(u"Tick"_s, 3);
+        return {};
+    }
+    if (!trueuser(u"Tick"_s, 2))
+        return {};
+
+    Range range;
+    if (!toSerial(form.edit2, range.first))
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit2});
+    if (!toSerial(form.edit4, range.last))
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit2});
+    if (range.last < range.first)
+        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::edit2});
+    if (range.last - range.first + 1 > maxTickets)
+        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::edit3, true});
+    // The counter written must be the range's length, or the stock figures lie.
+    if (count != range.last - range.first + 1)
+        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::edit3});
+    range.count = count;
+
+    switch (form.artkind) {
+    case mkEntry:
+        return saveEntry(form, range);
+    case mkSending:
+        return saveSending(form, range);
+    case mkReturn:
+        return saveReturn(form, range);
+    case mkDelivery:
+        return saveDelivery(form, range);
+    default:
+        return {};
+    }
+}
+
+MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Range &range)
+{
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    const QString first = form.edit2.trimmed();
+    const QString last = form.edit4.trimmed();
+
+    bool copySold = false;
+    // At most twice: other agencies' tickets may appear between the question and the lock.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString num;
+        try {
+            if (!copySold && findserialagTick(num, form.edit1, first, last, &q)) {
+                if (!m_prompt.ask(msgOtherAgencies))
+                    return {};
+                copySold = true;
+            }
+        } catch (const DbError &e) {
+            m_prompt.databaseError(e.providerErrors());
+            return {};
+        }
+
+        qint32 sid = 0;
+        Stop stop;
+        const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            QString seen;
+            if (findserialagTick(seen, form.edit1, first, last, &q) && !copySold) {
+                Stop again;
+                again.askAgain = true;
+                return again;
+            }
+            if (findtotalTick(range.first, range.last, form.edit1, &q))
+                return Stop{msgRegistered, FocusTarget::edit2};
+            sid = insertArticle(q, cmd, form, range);
+            {
+                ProgressScope progress(m_progress, range.count);
+                insertTickets(m_connection, form, range, sid, progress);
+            }
+            if (copySold)
+                copySoldMarks(q, cmd, form.edit1, range, m_progress);
+            return std::nullopt;
+        });
+        switch (result) {
+        case TxResult::Committed:
+            return finished(sid);
+        case TxResult::Failed: {
+            MovementOutcome out;
+            out.clearForm = true;
+            out.reloadList = true;
+            out.focus = FocusTarget::hdate;
+            return out;
+        }
+        case TxResult::Refused:
+            if (!stop.askAgain)
+                return refusedOutcome(m_prompt, stop);
+            break;
+        }
+    }
+    return {};
+}
+
+MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Range &range)
+{
+    if (form.edit7 == cur.companycode || form.edit7 == form.edit6)
+        return refusedOutcome(m_prompt, Stop{msgBadAgency, FocusTarget::edit7});
+
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    qint32 sid = 0;
+    Stop stop;
+    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+        if (findact(range.first, range.last, form.edit1, mkSending, &q)
+            || !findtotalagTick(range.first, range.last, form.edit1, form.edit6, cur.companycode, &q))
+            return Stop{msgBadSerial, FocusTarget::edit2};
+        sid = insertArticle(q, cmd, form, range);
+        editTicketdb(cmd, form.edit1, range, form.edit7, sid, mkSending);
+        return std::nullopt;
+    });
+    if (result == TxResult::Refused)
+        return refusedOutcome(m_prompt, stop);
+    if (result == TxResult::Failed) {
+        MovementOutcome out;
+        out.clearForm = true;
+        out.reloadList = true;
+        out.focus = FocusTarget::hdate;
+        return out;
+    }
+    MovementOutcome out = finished(sid);
+    // Asked only once the sending is stored and the lock released.
+    out.printReceipt = m_prompt.ask(msgReceipt);
+    return out;
+}
+
+MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Range &range)
+{
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    qint32 sid = 0;
+    Stop stop;
+    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+        if (findact(range.first, range.last, form.edit1, mkReturn, &q))
+            return Stop{msgBadSerial, FocusTarget::edit2};
+        if (findbackTick(form.edit1, form.edit2.trimmed(), form.edit4.trimmed(), &q))
+            return Stop{msgReturned, FocusTarget::edit2};
+        if (!findtotalagTick(range.first, range.last, form.edit1, form.edit6, form.edit7, &q))
+            return Stop{msgBadSerial, FocusTarget::edit2};
+        sid = insertArticle(q, cmd, form, range);
+        editTicketdb(cmd, form.edit1, range, cur.companycode, sid, mkReturn);
+        return std::nullopt;
+    });
+    if (result == TxResult::Refused)
+        return refusedOutcome(m_prompt, stop);
+    if (result == TxResult::Failed)
+        return {};
+    return finished(sid);
+}
+
+MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const Range &range)
+{
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    qint32 sid = 0;
+    Stop stop;
+    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+        if (findact(range.first, range.last, form.edit1, mkDelivery, &q)
+            || !findtotalagTick(range.first, range.last, form.edit1, form.edit6, cur.companycode, &q))
+            return Stop{msgBadSerial, FocusTarget::edit2};
+        sid = insertArticle(q, cmd, form, range);
+        editbackTicketdb(cmd, form.edit1, range, sid, mkDelivery);
+        return std::nullopt;
+    });
+    if (result == TxResult::Refused)
+        return refusedOutcome(m_prompt, stop);
+    if (result == TxResult::Failed)
+        return {};
+    return finished(sid);
+}
+
+MovementOutcome MovementRecorder::remove(const MovementForm &form)
+{
+    if (!trueuser(u"Tick"_s, 4))
+        return {};
+    if (form.curid == 0)
+        return {};
+    if (!m_prompt.ask(msgConfirmDelete))
+        return {};
+
+    const qint32 id = form.curid;
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    Stop stop;
+    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+        // The stored movement, not the form, says what is undone.
+        q.close();
+        q.clearParams();
+        q.setSQL(u"select *from Tickserialdb where artid=:artid"_s);
+        q.setParam(u"artid"_s, id);
+        q.open();
+        if (q.recordCount() < 1)
+            return Stop{guardMessage(form.artkind), FocusTarget::None};
+        q.first();
+        const int kind = q.fieldByName(u"artkind"_s).toInt();
+        const QString tkind = q.fieldByName(u"Tkind"_s).toString();
+        Range range;
+        range.first = q.fieldByName(u"Tickfnum"_s).toLongLong();
+        range.last = q.fieldByName(u"Ticklnum"_s).toLongLong();
+        q.close();
+
+        if (!findtotalserialTicket(range.first, range.last, id, tkind, &q))
+            return Stop{guardMessage(kind), FocusTarget::None};
+
+        QVariantMap byId;
+        byId.insert(u"artid"_s, id);
+        if (kind == mkEntry) {
+            QVariantMap bySid;
+            bySid.insert(u"serialid"_s, id);
+            cmd.execute(u"delete from Ticketdb where serialid=:serialid"_s, bySid);
+        } else {
+            restoreTickets(cmd, kind, tkind, range, id);
+        }
+        cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
+        return std::nullopt;
+    });
+    if (result == TxResult::Refused)
+        return refusedOutcome(m_prompt, stop);
+    if (result == TxResult::Failed) {
+        MovementOutcome out;
+        out.reloadList = true;
+        return out;
+    }
+    return finished(id);
+}
+
+void MovementRecorder::restoreTickets(TCommand &cmd, int kind, const QString &tkind,
+                                      const MovementRange &range, qint32 id)
+{
+    // Every ticket goes back to the latest earlier movement whose range covers it (0: none).
+    QVariantMap p = rangeParams(tkind, range);
+    p.insert(u"artid"_s, id);
+    cmd.execute(u"update Ticketdb set serialid=coalesce((select max(s.artid) from Tickserialdb s "
+                u"where (s.artid<:artid)and(s.Tickfnum<=Ticketdb.Ticknum)and(s.Ticklnum>=Ticketdb.Ticknum)"
+                u"and(s.Tkind=Ticketdb.Tkind)),0)"_s
+                    + rangeWhere,
+                p);
+
+    QVariantMap r = rangeParams(tkind, range);
+    if (kind == mkSending || kind == mkDelivery) {
+        // Back in the company's stock: after a sending as entered, after a delivery as returned.
+        r.insert(u"custcode"_s, cur.companycode);
+        r.insert(u"act"_s, kind == mkSending ? 11 : 31);
+        cmd.execute(u"update Ticketdb set custcode=:custcode, act=:act"_s + rangeWhere, r);
+        return;
+    }
+    // A return: back with the agency the earlier sending went to. When the earlier movement
+    // was a delivery, the tickets were at their holder and go back there, still delivered.
+    cmd.execute(u"update Ticketdb set "
+                u"custcode=coalesce((select case when s.artkind=41 then Ticketdb.Tickercode else s.custcode end "
+                u"from Tickserialdb s where s.artid=Ticketdb.serialid),''), "
+                u"act=coalesce((select case when s.artkind=41 then 41 else 21 end "
+                u"from Tickserialdb s where s.artid=Ticketdb.serialid),21)"_s
+                    + rangeWhere,
+                r);
+}
+
+MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &refer)
+{
+    // Changing a stored movement takes the right to change movements.
+    if (!trueuser(u"Tick"_s, 3))
+        return {};
+    MovementOutcome out;
+    if (artid > 0) {
+        try {
+            TCommand cmd(m_connection);
+            QVariantMap p;
+            p.insert(u"refer"_s, refer);
+            p.insert(u"artid"_s, artid);
+            out.written = cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
+        } catch (const DbError &e) {
+            m_prompt.databaseError(e.providerErrors());
+        }
+    }
+    out.reloadList = true;
+    out.locateArtid = true;
+    out.artid = artid;
+    out.focus = FocusTarget::dbGrid;
+    return out;
+}

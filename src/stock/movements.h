@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class TCommand;
 class TConnection;
 class UserPrompt;
 
@@ -66,6 +67,15 @@ struct ProgressSink
     std::function<void()> hide;
 };
 
+// A new movement's range once the form's texts are checked: first and last serial (inclusive)
+// and the count, equal to the range's length.
+struct MovementRange
+{
+    qint64 first = 0;
+    qint64 last = 0;
+    int count = 0;
+};
+
 // Records, deletes and corrects stock movements. One movement is one write transaction under
 // the stock's write lock: checks, the new artid, the article and every ticket row commit
 // together or not at all. Questions are asked outside the transaction and the checks run again
@@ -80,6 +90,13 @@ public:
     MovementOutcome correctReference(qint32 artid, const QString &refer); // Button4Click
 
 private:
+    MovementOutcome saveEntry(const MovementForm &form, const MovementRange &range);
+    MovementOutcome saveSending(const MovementForm &form, const MovementRange &range);
+    MovementOutcome saveReturn(const MovementForm &form, const MovementRange &range);
+    MovementOutcome saveDelivery(const MovementForm &form, const MovementRange &range);
+    void restoreTickets(TCommand &cmd, int kind, const QString &tkind, const MovementRange &range,
+                        qint32 id);
+
     TConnection *m_connection;
     UserPrompt &m_prompt;
     ProgressSink m_progress;

@@ -1,14 +1,1107 @@
 #include "Tickdoneu.h"
 
+#include "app/datau.h"
+#include "app/dialogprompt.h"
+#include "app/filingDatau.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "locale/FarDialogs.h"
+#include "locale/datetoolsu.h"
+#include "lookup/custlistu.h"
+#include "stock/checkinputu.h"
+#include "stock/movementlist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
 TTickdoneform *Tickdoneform = nullptr;
+
+namespace {
+
+const QString msgBadKey = u"ورودي صحيح نيست"_s;
+const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
+
+// Codes are typed in upper case.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The busy cursor for the length of one operation, restored on every way out.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { release(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+    void release()
+    {
+        if (m_active) {
+            m_active = false;
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+private:
+    bool m_active = true;
+};
+
+// A control disabled while an operation runs and enabled again however it ends.
+class DisabledWhile
+{
+public:
+    explicit DisabledWhile(QWidget *widget) : m_widget(widget) { m_widget->setEnabled(false); }
+    ~DisabledWhile() { m_widget->setEnabled(true); }
+    DisabledWhile(const DisabledWhile &) = delete;
+    DisabledWhile &operator=(const DisabledWhile &) = delete;
+
+private:
+    QWidget *m_widget;
+};
+
+// Texts compared as the stock windows always compared them: ordinally, so an empty text, a
+// blank and "0" all come before any code or number.
+bool sortsAfter(const QString &text, const QString &than)
+{
+    return QString::compare(text, than, Qt::CaseSensitive) > 0;
+}
+
+// A serial or count as typed; a text that is no integer is reported, not guessed.
+qint64 toSerial(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument(msgBadKey.toStdString());
+    return value;
+}
+
+// Any failure inside a window handler ends in the application's error box; the window stays.
+template<typename F>
+void guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        showExceptionMessage(e.text());
+    } catch (const std::exception &e) {
+        showExceptionMessage(QString::fromStdString(e.what()));
+    }
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLineEdit *lineEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+void makeCodeBox(QLineEdit *edit)
+{
+    edit->setMaxLength(5);
+    edit->setValidator(new UpperCaseValidator(edit));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(u"WWWWWW"_s) + 12);
+}
+
+const int kindOfItem[4] = {mkEntry, mkSending, mkReturn, mkDelivery};
+
+} // namespace
 
 TTickdoneform::TTickdoneform(QWidget *owner) : QDialog(owner)
 {
     Tickdoneform = this;
+    setObjectName(u"Tickdoneform"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setSizeGripEnabled(true);
+
+    ordfield = u"artid"_s;
+    DataSet1 = new TDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
+    DataSet1->setObjectName(u"DataSet1"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(4);
+
+    buildMenu();
+    layout->setMenuBar(MainMenu1);
+    buildTopPanel();
+    layout->addWidget(Panel1);
+    buildGrid();
+    layout->addWidget(dbGrid, 1);
+    layout->addWidget(Prog);
+    buildFormPanel();
+    layout->addWidget(Panel3);
+    buildButtonBar();
+    layout->addWidget(Panel2);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    // The movement is typed in this order; the name boxes are not stops.
+    setTabOrder(hdate, edit1);
+    setTabOrder(edit1, edit2);
+    setTabOrder(edit2, edit3);
+    setTabOrder(edit3, edit4);
+    setTabOrder(edit4, ComboBox4);
+    setTabOrder(ComboBox4, edit6);
+    setTabOrder(edit6, edit7);
+    setTabOrder(edit7, Edit10);
+    setTabOrder(Edit10, Button4);
+    setTabOrder(Button4, button1);
+    setTabOrder(button1, button2);
+    setTabOrder(button2, button3);
+
+    // The window sees every key first (Esc closes it from anywhere) and every focus change of
+    // the form's boxes.
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->installEventFilter(this);
+
+    resize(1100, 680);
 }
 
 TTickdoneform::~TTickdoneform()
 {
     if (Tickdoneform == this)
         Tickdoneform = nullptr;
+}
+
+void TTickdoneform::buildMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+
+    QMenu *print = MainMenu1->addMenu(u"چاپ"_s);
+    N13 = print->addAction(u"چاپ رسيد "_s);
+    N13->setObjectName(u"N13"_s);
+    connect(N13, &QAction::triggered, this, &TTickdoneform::N13Click);
+
+    QMenu *operations = MainMenu1->addMenu(u"عمليات"_s);
+    N20 = operations->addAction(u"ابطال بليت خام"_s);
+    N20->setObjectName(u"N20"_s);
+
+    QMenu *reports = MainMenu1->addMenu(u"گزارشات"_s);
+    N8 = reports->addAction(u"گزارش بر اساس آژانس ها"_s);
+    N8->setObjectName(u"N8"_s);
+    reports->addSeparator();
+    N10 = reports->addAction(u"گزارش بر اساس صاحب امتياز"_s);
+    N10->setObjectName(u"N10"_s);
+    reports->addSeparator();
+    N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
+    N12->setObjectName(u"N12"_s);
+
+    QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
+    N15 = search->addAction(u"بليت"_s);
+    N15->setObjectName(u"N15"_s);
+    // The void, report and search windows open from N20, N8, N10, N12 and N15 once they exist.
+}
+
+void TTickdoneform::buildTopPanel()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(6, 4, 6, 4);
+
+    auto *dateColumn = new QVBoxLayout;
+    dateColumn->addWidget(caption(u"تاريخ"_s, Panel1));
+    hdate = lineEdit(u"hdate"_s, Panel1);
+    // Unfilled places read as blanks, so an empty box reads "    /  /  ".
+    hdate->setInputMask(u"9999/99/99; "_s);
+    hdate->setAlignment(Qt::AlignCenter);
+    hdate->setLayoutDirection(Qt::LeftToRight);
+    hdate->setMinimumWidth(hdate->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 24);
+    dateColumn->addWidget(hdate);
+    row->addLayout(dateColumn);
+    row->addSpacing(16);
+
+    auto *filters = new QGridLayout;
+    filters->setVerticalSpacing(2);
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(u"ComboBox2"_s);
+    ComboBox3 = new QComboBox(Panel1);
+    ComboBox3->setObjectName(u"ComboBox3"_s);
+    for (QComboBox *box : {ComboBox1, ComboBox2}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setMinimumWidth(100);
+        connect(box, &QComboBox::activated, this, &TTickdoneform::filterChosen);
+    }
+    ComboBox3->addItems({u"ورود "_s, u"ارسال"_s, u"برگشت"_s, u"تحويل"_s, u" "_s});
+    ComboBox3->setMinimumWidth(100);
+    connect(ComboBox3, &QComboBox::activated, this, &TTickdoneform::filterChosen);
+    filters->addWidget(caption(u"صاحب امتياز"_s, Panel1), 0, 0);
+    filters->addWidget(caption(u"آژانس"_s, Panel1), 0, 1);
+    filters->addWidget(caption(u"نوع عمليات"_s, Panel1), 0, 2);
+    filters->addWidget(ComboBox1, 1, 0);
+    filters->addWidget(ComboBox2, 1, 1);
+    filters->addWidget(ComboBox3, 1, 2);
+    row->addLayout(filters);
+
+    Button5 = new QPushButton(u"حذف\nفيلتر"_s, Panel1);
+    Button5->setObjectName(u"Button5"_s);
+    Button5->setAutoDefault(false);
+    Button5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(Button5, &QPushButton::clicked, this, [this] {
+        for (QComboBox *box : {ComboBox1, ComboBox2, ComboBox3})
+            box->setCurrentIndex(box->count() - 1);
+        filterChosen();
+    });
+    row->addWidget(Button5);
+
+    Button6 = new QPushButton(u"بروزرساني فيلترها"_s, Panel1);
+    Button6->setObjectName(u"Button6"_s);
+    Button6->setAutoDefault(false);
+    Button6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(Button6, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            setfilters();
+            ApplyFilter(ordfield);
+            dbGrid->setFocus();
+        });
+    });
+    row->addWidget(Button6);
+    row->addStretch(1);
+
+    BitBtn1 = new QPushButton(u"چاپ رسيد"_s, Panel1);
+    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1->setAutoDefault(false);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    BitBtn1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(BitBtn1, &QPushButton::clicked, this, &TTickdoneform::N13Click);
+    row->addWidget(BitBtn1);
+
+    BitBtn2 = new QPushButton(u"ابطال بليت خام"_s, Panel1);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    BitBtn2->setAutoDefault(false);
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    BitBtn2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Opens the void window once it exists (as does N20).
+    row->addWidget(BitBtn2);
+}
+
+void TTickdoneform::buildGrid()
+{
+    dbGrid = new QTableView(this);
+    dbGrid->setObjectName(u"dbGrid"_s);
+    auto *model = new MovementListModel(DataSet1, dbGrid);
+    m_model = model;
+    dbGrid->setModel(model);
+    dbGrid->setItemDelegate(new StripedRowDelegate(MovementListModel::RecNoRole, dbGrid));
+    dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dbGrid->setAlternatingRowColors(false);
+    dbGrid->setWordWrap(false);
+    dbGrid->verticalHeader()->setVisible(false);
+    dbGrid->verticalHeader()->setDefaultSectionSize(dbGrid->fontMetrics().height() + 6);
+    QPalette palette = dbGrid->palette();
+    palette.setColor(QPalette::Base, StripedRowDelegate::evenColour);
+    dbGrid->setPalette(palette);
+
+    QHeaderView *header = dbGrid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(20);
+    const auto &columns = MovementListModel::columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        // A title never gets cut: the column is as wide as the title needs when that is more.
+        const int titleWidth = header->fontMetrics().horizontalAdvance(columns.at(i).title) + 16;
+        header->resizeSection(i, qMax(columns.at(i).width, titleWidth));
+    }
+    connect(header, &QHeaderView::sectionClicked, this, &TTickdoneform::titleClick);
+    connect(dbGrid, &QTableView::clicked, this, [this] { guarded([this] { filledits(); }); });
+    connect(dbGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_loadingGrid && current.isValid())
+                    DataSet1->setRecNo(current.row() + 1);
+            });
+
+    Prog = new QProgressBar(this);
+    Prog->setObjectName(u"Prog"_s);
+    Prog->setTextVisible(false);
+    Prog->setMaximumHeight(14);
+    Prog->hide();
+}
+
+void TTickdoneform::buildFormPanel()
+{
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(u"Panel3"_s);
+    Panel3->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(Panel3);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+
+    edit1 = lineEdit(u"edit1"_s, Panel3);
+    edit2 = lineEdit(u"edit2"_s, Panel3);
+    edit3 = lineEdit(u"edit3"_s, Panel3);
+    edit4 = lineEdit(u"edit4"_s, Panel3);
+    edit5 = lineEdit(u"edit5"_s, Panel3);
+    edit6 = lineEdit(u"edit6"_s, Panel3);
+    edit7 = lineEdit(u"edit7"_s, Panel3);
+    edit8 = lineEdit(u"edit8"_s, Panel3);
+    edit9 = lineEdit(u"edit9"_s, Panel3);
+    Edit10 = lineEdit(u"Edit10"_s, Panel3);
+    for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
+        makeCodeBox(e);
+    for (QLineEdit *e : {edit2, edit3, edit4}) {
+        // Serials and counts read left to right like any number.
+        e->setLayoutDirection(Qt::LeftToRight);
+        e->setAlignment(Qt::AlignCenter);
+    }
+    edit5->setEnabled(false);
+    edit5->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit *e : {edit8, edit9}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+    }
+    for (QLineEdit *e : {edit5, edit8, edit9})
+        e->setMinimumWidth(170);
+
+    ComboBox4 = new QComboBox(Panel3);
+    ComboBox4->setObjectName(u"ComboBox4"_s);
+    ComboBox4->addItems({u"ورود بليت خام"_s, u"ارسال به آژانس"_s, u"برگشت از آژانس"_s,
+                         u"تحويل به صاحب امتياز"_s});
+    connect(ComboBox4, &QComboBox::activated, this, &TTickdoneform::ComboBox4Select);
+
+    Button4 = new QPushButton(u"اصلاح عطف"_s, Panel3);
+    Button4->setObjectName(u"Button4"_s);
+    Button4->setAutoDefault(false);
+    connect(Button4, &QPushButton::clicked, this, &TTickdoneform::Button4Click);
+
+    // Kind and range on the first line, the kind of movement and its parties on the second.
+    grid->addWidget(caption(u"نوع"_s, Panel3), 0, 0);
+    grid->addWidget(edit1, 0, 1);
+    grid->addWidget(edit5, 0, 2);
+    grid->addWidget(caption(u"ازشماره"_s, Panel3), 0, 3);
+    grid->addWidget(edit2, 0, 4);
+    grid->addWidget(caption(u"تعداد"_s, Panel3), 0, 5);
+    grid->addWidget(edit3, 0, 6);
+    grid->addWidget(caption(u"تاشماره"_s, Panel3), 0, 7);
+    grid->addWidget(edit4, 0, 8);
+
+    grid->addWidget(caption(u"نوع عمليات"_s, Panel3), 1, 0);
+    grid->addWidget(ComboBox4, 1, 1, 1, 2);
+    grid->addWidget(caption(u"صاحب امتياز"_s, Panel3), 1, 3);
+    auto *holder = new QHBoxLayout;
+    holder->addWidget(edit6);
+    holder->addWidget(edit8, 1);
+    grid->addLayout(holder, 1, 4, 1, 2);
+    grid->addWidget(caption(u"آژانس"_s, Panel3), 1, 6);
+    auto *agency = new QHBoxLayout;
+    agency->addWidget(edit7);
+    agency->addWidget(edit9, 1);
+    grid->addLayout(agency, 1, 7, 1, 2);
+
+    grid->addWidget(caption(u"عطف"_s, Panel3), 2, 0);
+    auto *reference = new QHBoxLayout;
+    reference->addWidget(Edit10);
+    reference->addWidget(Button4);
+    reference->addStretch(1);
+    grid->addLayout(reference, 2, 1, 1, 2);
+
+    connect(edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { edit5->setText(custcodename(text)); });
+    });
+    connect(edit6, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { edit8->setText(custcodename(text.trimmed())); });
+    });
+    connect(edit7, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { edit9->setText(custcodename(text)); });
+    });
+}
+
+void TTickdoneform::buildButtonBar()
+{
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(Panel2);
+    row->setContentsMargins(6, 4, 6, 4);
+    button1 = new QPushButton(u"اضافه"_s, Panel2);
+    button1->setObjectName(u"button1"_s);
+    button2 = new QPushButton(u"ذخيره"_s, Panel2);
+    button2->setObjectName(u"button2"_s);
+    button3 = new QPushButton(u"حذف"_s, Panel2);
+    button3->setObjectName(u"button3"_s);
+    for (QPushButton *b : {button1, button2, button3}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
+    connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
+    connect(button3, &QPushButton::clicked, this, &TTickdoneform::button3Click);
+}
+
+// ---------------------------------------------------------------------------------------------
+// List loading
+
+TTickdoneform::FilterCondition TTickdoneform::sqlwhere() const
+{
+    FilterCondition c;
+    const QString holder = ComboBox1->currentText();
+    const QString agency = ComboBox2->currentText();
+    const bool byHolder = sortsAfter(holder, u" "_s);
+    const bool byAgency = sortsAfter(agency, u" "_s);
+    if (byHolder) {
+        c.where = u"(Tickercode=:Tickercode)"_s;
+        c.params.insert(u"Tickercode"_s, holder);
+    }
+    if (byAgency) {
+        if (!c.where.isEmpty())
+            c.where += u"and"_s;
+        c.where += u"(Tickserialdb.custcode=:custcode)"_s;
+        c.params.insert(u"custcode"_s, agency);
+    }
+    const int kind = ComboBox3->currentIndex();
+    if (kind >= 0 && kind < 4) {
+        const QString part = u"(artkind=%1)"_s.arg(kindOfItem[kind]);
+        c.where += c.where.isEmpty() ? part : u"and"_s + part;
+    }
+    return c;
+}
+
+void TTickdoneform::opentable(const QString &orderfields)
+{
+    openfiltertable({}, orderfields);
+}
+
+void TTickdoneform::openfiltertable(const FilterCondition &where, const QString &orderfields)
+{
+    // orderfields is always one of the list's own field names, never typed text.
+    QString sql = u"select *from Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s;
+    if (!where.where.isEmpty())
+        sql += u" where "_s + where.where;
+    sql += u" order by "_s + orderfields + u",artkind"_s;
+
+    m_loadingGrid = true;
+    DataSet1->close();
+    DataSet1->clearParams();
+    DataSet1->setSQL(sql);
+    for (auto it = where.params.cbegin(); it != where.params.cend(); ++it)
+        DataSet1->setParam(it.key(), it.value());
+    try {
+        DataSet1->open();
+    } catch (...) {
+        static_cast<MovementListModel *>(m_model)->refresh();
+        m_loadingGrid = false;
+        throw;
+    }
+    DataSet1->last();
+    static_cast<MovementListModel *>(m_model)->refresh();
+    m_loadingGrid = false;
+    syncGridToDataSet();
+}
+
+void TTickdoneform::ApplyFilter(const QString &orderfields)
+{
+    BusyCursor busy;
+    const FilterCondition where = sqlwhere();
+    if (!where.where.isEmpty())
+        openfiltertable(where, orderfields);
+    else
+        opentable(orderfields);
+}
+
+void TTickdoneform::setfilters()
+{
+    TDataSet *q = DataMod->query;
+    const auto fill = [q](QComboBox *box, const QString &sql) {
+        box->clear();
+        q->close();
+        q->clearParams();
+        q->setSQL(sql);
+        q->open();
+        for (q->first(); !q->eof(); q->next())
+            box->addItem(q->field(0).toString());
+        q->close();
+        box->addItem(u" "_s);
+        // Refilled lists start with no filter chosen.
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    };
+    fill(ComboBox1, u"select distinct Tickercode from Tickserialdb order by Tickercode"_s);
+    fill(ComboBox2, u"select distinct custcode from Tickserialdb order by custcode"_s);
+}
+
+void TTickdoneform::syncGridToDataSet()
+{
+    const int recNo = DataSet1->recNo();
+    QItemSelectionModel *selection = dbGrid->selectionModel();
+    if (recNo < 1) {
+        selection->clear();
+        return;
+    }
+    m_loadingGrid = true;
+    const QModelIndex index = m_model->index(recNo - 1, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                          | QItemSelectionModel::Rows);
+    dbGrid->scrollTo(index);
+    m_loadingGrid = false;
+}
+
+void TTickdoneform::locateArtid(qint32 artid)
+{
+    if (DataSet1->active() && DataSet1->locate(u"artid"_s, artid))
+        syncGridToDataSet();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Form handling
+
+void TTickdoneform::clearedits()
+{
+    curid = 0;
+    N13->setEnabled(false);
+    BitBtn1->hide();
+    for (QLineEdit *e : {edit1, edit2, edit3, edit4, edit5, edit6, edit7, edit8, edit9, Edit10})
+        e->clear();
+    for (QLineEdit *e : {edit1, edit2, edit3, edit4})
+        e->setEnabled(true);
+}
+
+void TTickdoneform::filledits()
+{
+    N13->setEnabled(true);
+    BitBtn1->show();
+    for (QLineEdit *e : {edit1, edit2, edit3, edit4})
+        e->setEnabled(false);
+    if (!DataSet1->active() || DataSet1->isEmpty() || DataSet1->recNo() < 1)
+        return;
+
+    static const struct
+    {
+        const char16_t *field;
+        int kind;
+    } counters[] = {{u"Tnumin", mkEntry}, {u"tnumsend", mkSending},
+                    {u"tnumback", mkReturn}, {u"tnumout", mkDelivery}};
+    for (int i = 0; i < 4; ++i) {
+        const QVariant count = DataSet1->fieldByName(QString::fromUtf16(counters[i].field));
+        if (count.toLongLong() > 0) {
+            artkind = counters[i].kind;
+            edit3->setText(count.toString());
+            ComboBox4->setCurrentIndex(i);
+            break;
+        }
+    }
+    setTickproperty();
+    curid = DataSet1->fieldByName(u"artid"_s).toInt();
+    edit1->setText(DataSet1->fieldByName(u"Tkind"_s).toString());
+    edit2->setText(DataSet1->fieldByName(u"Tickfnum"_s).toString());
+    edit4->setText(DataSet1->fieldByName(u"Ticklnum"_s).toString());
+    edit6->setText(DataSet1->fieldByName(u"Tickercode"_s).toString());
+    edit7->setText(DataSet1->fieldByName(u"custcode"_s).toString());
+    Edit10->setText(DataSet1->fieldByName(u"refer"_s).toString());
+}
+
+void TTickdoneform::setTickproperty()
+{
+    switch (artkind) {
+    case mkEntry:
+        edit6->setEnabled(true);
+        edit7->setEnabled(false);
+        edit7->setText(cur.companycode);
+        break;
+    case mkSending:
+        edit6->setEnabled(false);
+        edit7->setEnabled(true);
+        break;
+    default:
+        edit6->setEnabled(false);
+        edit7->setEnabled(false);
+        break;
+    }
+}
+
+MovementForm TTickdoneform::movementForm() const
+{
+    MovementForm f;
+    f.hdate = hdateText();
+    f.edit1 = edit1->text();
+    f.edit2 = edit2->text();
+    f.edit3 = edit3->text();
+    f.edit4 = edit4->text();
+    f.edit5 = edit5->text();
+    f.edit6 = edit6->text();
+    f.edit7 = edit7->text();
+    f.edit8 = edit8->text();
+    f.edit9 = edit9->text();
+    f.Edit10 = Edit10->text();
+    f.edit6Enabled = edit6->isEnabled();
+    f.artkind = artkind;
+    f.curid = curid;
+    return f;
+}
+
+QString TTickdoneform::hdateText() const
+{
+    return hdate->displayText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void TTickdoneform::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TTickdoneform::FormShow()
+{
+    setWindowTitle(formcaption(u"عمليات آماري بليت"_s));
+    artkind = mkEntry;
+    setTickproperty();
+    ordfield = u"artid"_s;
+    setfilters();
+    ApplyFilter(ordfield);
+    hdate->setText(curdate());
+    clearedits();
+    for (QComboBox *box : {ComboBox1, ComboBox2, ComboBox3})
+        box->setCurrentIndex(box->count() - 1);
+    ComboBox4->setCurrentIndex(0);
+    hdate->setFocus();
+}
+
+void TTickdoneform::closeEvent(QCloseEvent *event)
+{
+    DataSet1->close();
+    static_cast<MovementListModel *>(m_model)->refresh();
+    QDialog::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard flow
+
+bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // An open drop-down list closes first; otherwise Esc closes the window.
+            auto *combo = qobject_cast<QComboBox *>(watched);
+            if (!(combo && combo->view() && combo->view()->isVisible())) {
+                close();
+                return true;
+            }
+            return false;
+        }
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool up = key->key() == Qt::Key_Up;
+        const bool down = key->key() == Qt::Key_Down;
+        const bool f1 = key->key() == Qt::Key_F1;
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        if (w == ComboBox1 || w == ComboBox2 || (w && (w->parent() == ComboBox1
+                                                       || w->parent() == ComboBox2))) {
+            // A typed filter code applies on Enter, as a chosen one does.
+            if (enter) {
+                filterChosen();
+                return true;
+            }
+            return false;
+        }
+        if (w == hdate) {
+            if (up || down) {
+                hdateStep(up);
+                return true;
+            }
+            if (enter) {
+                edit1->setFocus();
+                return true;
+            }
+        } else if (w == edit1) {
+            if (f1) {
+                pickAgencyInto(edit1, edit2);
+                return true;
+            }
+            if (enter) {
+                edit2->setFocus();
+                return true;
+            }
+        } else if (w == edit2 || w == edit3 || w == edit4) {
+            auto *box = static_cast<QLineEdit *>(w);
+            if (enter) {
+                (w == edit2 ? static_cast<QWidget *>(edit3)
+                 : w == edit3 ? static_cast<QWidget *>(edit4)
+                              : static_cast<QWidget *>(ComboBox4))
+                    ->setFocus();
+                return true;
+            }
+            if (up && w != edit3) {
+                (w == edit2 ? edit1 : edit3)->setFocus();
+                return true;
+            }
+            // A paste is checked as if its text were typed; other shortcuts (copy, select all)
+            // type nothing into the box.
+            if (key->matches(QKeySequence::Paste))
+                return numberKeyPress(box, QGuiApplication::clipboard()->text());
+            if (key->modifiers() & Qt::ControlModifier)
+                return false;
+            return numberKeyPress(box, key->text());
+        } else if (w == ComboBox4) {
+            if (enter) {
+                if (artkind == mkEntry)
+                    edit6->setFocus();
+                else if (artkind == mkSending)
+                    edit7->setFocus();
+                else
+                    Edit10->setFocus();
+                return true;
+            }
+        } else if (w == edit6 || w == edit7) {
+            if (f1) {
+                pickAgencyInto(static_cast<QLineEdit *>(w), Edit10);
+                return true;
+            }
+            if (enter) {
+                Edit10->setFocus();
+                return true;
+            }
+        } else if (w == Edit10) {
+            if (enter) {
+                button2->setFocus();
+                return true;
+            }
+        } else if (w == dbGrid || (w && w->parent() == dbGrid)) {
+            if (enter) {
+                Edit10->setFocus();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        if (watched == dbGrid || watched == dbGrid->viewport()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
+                guarded([this] { filledits(); });
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        // Entering the list picks its current movement; coming back from a message box or a
+        // drop-down list is no entering.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == dbGrid && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason)
+            guarded([this] { filledits(); });
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving a box means moving to another control of this window; a message box or a
+        // drop-down list taking the focus for a moment is no leaving.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == edit3)
+                edit3Exit();
+            else if (watched == edit4)
+                edit4Exit();
+            else if (watched == ComboBox4)
+                ComboBox4Exit();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TTickdoneform::numberKeyPress(QLineEdit *, const QString &typed)
+{
+    // Keys that type nothing (arrows, Home, Delete...) move or edit as usual.
+    for (const QChar c : typed) {
+        if (!trueint(c)) {
+            showExceptionMessage(msgBadKey);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TTickdoneform::hdateStep(bool forward)
+{
+    if (!sortsAfter(hdateText(), u"0"_s))
+        return;
+    guarded([this, forward] {
+        const QString text = hdateText();
+        hdate->setText(forward ? nexthdate(text) : prevhdate(text));
+    });
+}
+
+void TTickdoneform::edit3Exit()
+{
+    if (!sortsAfter(edit3->text(), u"0"_s))
+        return;
+    guarded([this] {
+        const qint64 first = toSerial(edit2->text());
+        const qint64 count = toSerial(edit3->text());
+        edit4->setText(QString::number(first + count - 1));
+    });
+}
+
+void TTickdoneform::edit4Exit()
+{
+    guarded([this] { fillFromStock(); });
+}
+
+void TTickdoneform::fillFromStock()
+{
+    edit4->setText(edit4->text().trimmed());
+    if (!sortsAfter(edit4->text(), u"0"_s) || !sortsAfter(edit5->text(), u"0"_s))
+        return;
+    const qint64 first = toSerial(edit2->text());
+    const qint64 last = toSerial(edit4->text());
+    if (!truerange(first, last)) {
+        MessageDlg(msgBadRange, mtError, {mbOK}, 0, mbOK);
+        edit2->setFocus();
+        return;
+    }
+    edit3->setText(QString::number(last - first + 1));
+    if (artkind == mkEntry) {
+        edit7->setText(cur.companycode);
+    } else {
+        QString ticker;
+        QString ag;
+        setTickproperties(ticker, ag, edit4->text(), edit1->text());
+        edit6->setText(ticker);
+        edit7->setText(ag);
+    }
+}
+
+void TTickdoneform::ComboBox4Select(int index)
+{
+    if (index >= 0 && index < 4)
+        artkind = kindOfItem[index];
+    setTickproperty();
+}
+
+void TTickdoneform::ComboBox4Exit()
+{
+    guarded([this] {
+        ComboBox4Select(ComboBox4->currentIndex());
+        if (edit1->text().isEmpty())
+            return;
+        if (artkind == mkEntry) {
+            edit7->setText(cur.companycode);
+            return;
+        }
+        fillFromStock();
+    });
+}
+
+void TTickdoneform::pickAgencyInto(QLineEdit *box, QWidget *next)
+{
+    if (!custlistform)
+        return;
+    if (custlistform->kindsearch)
+        custlistform->kindsearch->setCurrentIndex(0);
+    custselect.clear();
+    if (hasDialogAnswerer()) {
+        // Tests answer the picker as they answer a message: the chosen code comes back as
+        // the answer's text.
+        DialogRequest request;
+        request.kind = DialogRequest::Picker;
+        request.caption = custlistform->windowTitle();
+        request.dialog = custlistform;
+        const DialogAnswer answer = answerDialog(request);
+        custselect = answer.modalResult == QDialog::Accepted ? answer.fileName : QString();
+    } else {
+        custlistform->exec();
+    }
+    box->setText(custselect);
+    next->setFocus();
+}
+
+void TTickdoneform::filterChosen()
+{
+    guarded([this] {
+        ApplyFilter(ordfield);
+        dbGrid->setFocus();
+    });
+}
+
+void TTickdoneform::titleClick(int column)
+{
+    const auto &columns = MovementListModel::columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    guarded([this, &columns, column] {
+        ordfield = columns.at(column).orderBy;
+        ApplyFilter(ordfield);
+        filledits();
+        dbGrid->setFocus();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save, delete, correct reference
+
+ProgressSink TTickdoneform::progressSink()
+{
+    ProgressSink sink;
+    sink.show = [this](int maximum) {
+        Prog->setRange(0, qMax(0, maximum));
+        Prog->setValue(0);
+        Prog->show();
+        Prog->repaint();
+    };
+    sink.position = [this](int position) {
+        Prog->setValue(position);
+        Prog->repaint();
+    };
+    sink.hide = [this] { Prog->hide(); };
+    return sink;
+}
+
+void TTickdoneform::focusTarget(FocusTarget target)
+{
+    switch (target) {
+    case FocusTarget::None:
+        break;
+    case FocusTarget::hdate:
+        hdate->setFocus();
+        break;
+    case FocusTarget::edit2:
+        edit2->setFocus();
+        break;
+    case FocusTarget::edit3:
+        edit3->setFocus();
+        break;
+    case FocusTarget::edit6:
+        edit6->setFocus();
+        break;
+    case FocusTarget::edit7:
+        edit7->setFocus();
+        break;
+    case FocusTarget::dbGrid:
+        dbGrid->setFocus();
+        break;
+    }
+}
+
+void TTickdoneform::button1Click()
+{
+    clearedits();
+    hdate->setFocus();
+}
+
+void TTickdoneform::button2Click()
+{
+    guarded([this] {
+        MovementOutcome outcome;
+        {
+            BusyCursor busy;
+            DisabledWhile saving(button2);
+            DialogPrompt prompt;
+            MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+            outcome = recorder.save(movementForm());
+            Prog->hide();
+            if (outcome.printReceipt) {
+                clearedits();
+                curid = outcome.artid;
+                busy.release();
+                printMovementReceipt();
+            }
+        }
+        if (outcome.clearForm)
+            clearedits();
+        if (outcome.reloadList)
+            ApplyFilter(ordfield);
+        focusTarget(outcome.focus);
+    });
+}
+
+void TTickdoneform::button3Click()
+{
+    guarded([this] {
+        MovementOutcome outcome;
+        {
+            DisabledWhile deleting(Panel2);
+            DialogPrompt prompt;
+            MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+            outcome = recorder.remove(movementForm());
+            Prog->hide();
+        }
+        if (outcome.clearForm)
+            clearedits();
+        if (outcome.reloadList)
+            ApplyFilter(ordfield);
+        focusTarget(outcome.focus);
+    });
+}
+
+void TTickdoneform::Button4Click()
+{
+    guarded([this] {
+        const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
+                                 ? DataSet1->fieldByName(u"artid"_s).toInt()
+                                 : 0;
+        DialogPrompt prompt;
+        MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+        const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
+        const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
+        if (outcome.reloadList)
+            ApplyFilter(ordfield);
+        if (outcome.locateArtid)
+            locateArtid(target);
+        focusTarget(outcome.focus);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receipt
+
+void TTickdoneform::N13Click()
+{
+    printMovementReceipt();
+}
+
+void TTickdoneform::printMovementReceipt()
+{
+    // The receipt of the picked or selected movements is printed here once the receipt
+    // printing is in place.
 }

@@ -1,8 +1,25 @@
 #pragma once
 
-#include <QDialog>
+#include "stock/movements.h"
 
-// The operations window: the movement list, the movement form and the button bar.
+#include <QDialog>
+#include <QString>
+#include <QVariantMap>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class TDataSet;
+class QAbstractTableModel;
+
+// The operations window: the filterable movement list on top, the movement form below it, the
+// button bar and the menu that opens printing, voiding, search and the reports.
 class TTickdoneform : public QDialog
 {
     Q_OBJECT
@@ -10,6 +27,120 @@ class TTickdoneform : public QDialog
 public:
     explicit TTickdoneform(QWidget *owner = nullptr);
     ~TTickdoneform() override;
+
+    // The list's filter condition with its values as named parameters; empty when no filter
+    // is chosen. Typed filter texts are always bound, never written into the SQL.
+    struct FilterCondition
+    {
+        QString where;
+        QVariantMap params;
+    };
+    FilterCondition sqlwhere() const;
+
+    void opentable(const QString &orderfields);
+    void openfiltertable(const FilterCondition &where, const QString &orderfields);
+    void ApplyFilter(const QString &orderfields);
+    void setfilters();
+
+    void clearedits();
+    void filledits();
+    void setTickproperty();
+    static bool truerange(qint64 fnum, qint64 lnum) { return lnum >= fnum; }
+
+    // The form as the movement recorder reads it.
+    MovementForm movementForm() const;
+    // The date box's text as typed, unfilled places as blanks ("    /  /  " when empty).
+    QString hdateText() const;
+
+    // State of the movement in the form, shared with the recorder and the receipt.
+    int artkind = mkEntry;
+    qint32 curid = 0;
+    QString ordfield;
+
+    // Controls, named as the window's users and tests know them.
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *N13 = nullptr;
+    QAction *N20 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *N10 = nullptr;
+    QAction *N12 = nullptr;
+    QAction *N15 = nullptr;
+
+    QFrame *Panel1 = nullptr;
+    QLineEdit *hdate = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QComboBox *ComboBox3 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+
+    QTableView *dbGrid = nullptr;
+    QProgressBar *Prog = nullptr;
+
+    QFrame *Panel3 = nullptr;
+    QLineEdit *edit1 = nullptr;
+    QLineEdit *edit2 = nullptr;
+    QLineEdit *edit3 = nullptr;
+    QLineEdit *edit4 = nullptr;
+    QLineEdit *edit5 = nullptr;
+    QLineEdit *edit6 = nullptr;
+    QLineEdit *edit7 = nullptr;
+    QLineEdit *edit8 = nullptr;
+    QLineEdit *edit9 = nullptr;
+    QLineEdit *Edit10 = nullptr;
+    QComboBox *ComboBox4 = nullptr;
+    QPushButton *Button4 = nullptr;
+
+    QFrame *Panel2 = nullptr;
+    QPushButton *button1 = nullptr;
+    QPushButton *button2 = nullptr;
+    QPushButton *button3 = nullptr;
+
+    QStatusBar *StatusBar1 = nullptr;
+
+    TDataSet *DataSet1 = nullptr;
+
+public slots:
+    void button1Click();
+    void button2Click();
+    void button3Click();
+    void Button4Click();
+    void N13Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildTopPanel();
+    void buildGrid();
+    void buildFormPanel();
+    void buildButtonBar();
+    void FormShow();
+
+    bool numberKeyPress(QLineEdit *box, const QString &typed);
+    void hdateStep(bool forward);
+    void edit3Exit();
+    void edit4Exit();
+    void ComboBox4Exit();
+    void ComboBox4Select(int index);
+    void fillFromStock();
+    void pickAgencyInto(QLineEdit *box, QWidget *next);
+    void filterChosen();
+    void titleClick(int column);
+    void focusTarget(FocusTarget target);
+    void syncGridToDataSet();
+    void locateArtid(qint32 artid);
+    void printMovementReceipt();
+    ProgressSink progressSink();
+
+    QAbstractTableModel *m_model = nullptr;
+    bool m_shown = false;
+    bool m_loadingGrid = false;
 };
 
 extern TTickdoneform *Tickdoneform;

@@ -23,7 +23,11 @@ public:
     bool ValueExists(const QString &section, const QString &key) const;
 
     // Writes one key, keeping every other line; creates the file or section when missing.
-    // Returns false when the file cannot be written.
+    // The file keeps its encoding (a new file is UTF-8; a code page 1256 file becomes UTF-8 only
+    // when the text no longer fits the code page) and its line ends, and is replaced atomically.
+    // Returns false when the file cannot be read or written, and refuses (false, nothing
+    // written) an empty section or key, a line break anywhere, "]" in the section name, and a
+    // key containing "=" or starting with ";" or "[".
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteBool(const QString &section, const QString &key, bool value);
     bool WriteInteger(const QString &section, const QString &key, int value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/dberror.h"
 #include "data/dialect.h"
 
 #include <QObject>
@@ -19,6 +20,10 @@ struct ConnectionSettings
     int port = 0;       // 0: the driver's default
     QString odbcDriver; // SQL Server only; FreeTDS when empty
     QString apppath;    // program folder, for the SQLite file
+    // Seconds a statement (and on SQLite a wait for the write lock) may take.
+    int timeoutSeconds = 60;
+    // Set when the settings files could not be understood; open() then refuses with it.
+    QString settingsError;
 };
 
 // The one database connection every dataset and command is bound to. Keeps the provider
@@ -28,6 +33,8 @@ class TConnection : public QObject
     Q_OBJECT
 
 public:
+    // The Qt connection name is made unique from connectionName, so several connections
+    // (a second station in a test) may be built from the same name.
     explicit TConnection(QString connectionName, QObject *parent = nullptr);
     ~TConnection() override;
 
@@ -38,18 +45,24 @@ public:
 
     QSqlDatabase database() const;
     const QString &connectionName() const { return m_connectionName; }
+    const ConnectionSettings &settings() const { return m_settings; }
     const Dialect &dialect() const { return m_dialect; }
     QString translate(const QString &sql) const { return m_dialect.translate(sql); }
 
-    // The provider errors of the last failure on this connection.
+    // The provider errors of the last failure on this connection. setErrors blanks out the
+    // connection's password wherever a provider echoed it.
     const QStringList &errors() const { return m_errors; }
-    void setErrors(QStringList errors) { m_errors = std::move(errors); }
+    void setErrors(QStringList errors);
+    // Keeps the errors of a failed statement and returns the exception to throw.
+    DbError failure(const QSqlError &error, const QString &context = {});
+    DbError failure(const QString &message);
 
     // The ODBC connection string for SQL Server, every value escaped (exposed for tests).
     static QString odbcConnectionString(const ConnectionSettings &settings);
 
 private:
     QString m_connectionName;
+    ConnectionSettings m_settings;
     Dialect m_dialect;
     QStringList m_errors;
 };

@@ -1,1 +1,482 @@
 #include "dataset.h"
+
+#include "app/errorreport.h"
+#include "data/connection.h"
+#include "data/dberror.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ParamLookup = std::function<bool(const QString &name, QVariant *value)>;
+
+// Bit-like columns are smallint on some backends: a Boolean goes in as the number 0 or 1.
+QVariant bindable(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return QVariant(value.toBool() ? 1 : 0);
+    return value;
+}
+
+// Prepares the statement in the connection's dialect and binds every placeholder it names.
+// A statement without placeholders runs as plain text: SQL Server drops a temporary table
+// created inside a prepared statement when the statement ends.
+void run(TConnection *connection, QSqlQuery &q, const QString &sql, const ParamLookup &lookup)
+{
+    if (!connection->connected())
+        throw connection->failure(u"The database connection is not open."_s);
+    const QString text = connection->translate(sql);
+    const QStringList names = Dialect::placeholders(text);
+    if (names.isEmpty()) {
+        if (!q.exec(text))
+            throw connection->failure(q.lastError(), sql);
+        return;
+    }
+    if (!q.prepare(text))
+        throw connection->failure(q.lastError(), sql);
+    for (const QString &name : names) {
+        QVariant value;
+        if (!lookup(name, &value))
+            throw connection->failure(u"The parameter :%1 has no value."_s.arg(name));
+        q.bindValue(u':' + name, bindable(value));
+    }
+    if (!q.exec())
+        throw connection->failure(q.lastError(), sql);
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isInteger(const QVariant &v)
+{
+    return isNumber(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
+}
+
+// Numbers compare as numbers, date-times as date-times, anything else as text; a null sorts
+// before every value.
+int compareValues(const QVariant &a, const QVariant &b, const QCollator &collator)
+{
+    const bool aNull = a.isNull(), bNull = b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        if (isInteger(a) && isInteger(b)) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isNumber(a) != isNumber(b))
+        return isNumber(a) ? -1 : 1;
+    const auto isTime = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+    };
+    if (isTime(a) && isTime(b)) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return collator.compare(a.toString(), b.toString());
+}
+
+QCollator textCollator()
+{
+    QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// PostgreSQL's numeric (a sum of bigint) comes back as text to keep its precision; a number
+// without a fraction is read as qint64, anything else as double.
+// A 64-bit column is always qint64; PostgreSQL's driver hands positive bigints over unsigned.
+QVariant normalised(const QVariant &v, const QSqlField &field)
+{
+    if (v.typeId() == QMetaType::ULongLong && !v.isNull()
+        && v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+        return QVariant(qint64(v.toULongLong()));
+    if (v.typeId() != QMetaType::QString || v.isNull())
+        return v;
+    const int type = field.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::Float)
+        return v;
+    const QString s = v.toString();
+    bool ok = false;
+    if (!s.contains(u'.') && !s.contains(u'e', Qt::CaseInsensitive)) {
+        const qlonglong n = s.toLongLong(&ok);
+        if (ok)
+            return QVariant(n);
+    }
+    const double d = s.toDouble(&ok);
+    return ok ? QVariant(d) : v;
+}
+
+} // namespace
+
+TDataSet::TDataSet(TConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+void TDataSet::setSQL(const QString &sql)
+{
+    m_sql = sql;
+}
+
+void TDataSet::setParam(const QString &name, const QVariant &value)
+{
+    QString key = name.startsWith(u':') ? name.mid(1) : name;
+    m_params.insert(key.toLower(), value);
+}
+
+void TDataSet::clearParams()
+{
+    m_params.clear();
+}
+
+void TDataSet::open()
+{
+    if (m_active)
+        close();
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    run(m_connection, q, m_sql, [this](const QString &name, QVariant *value) {
+        if (m_master && m_master->active()) {
+            const int index = m_master->fieldIndex(name);
+            if (index >= 0) {
+                *value = m_master->field(index);
+                return true;
+            }
+        }
+        const auto it = m_params.constFind(name.toLower());
+        if (it == m_params.cend())
+            return false;
+        *value = *it;
+        return true;
+    });
+
+    // The whole result is read now and the statement finished: SQL Server through ODBC
+    // allows one active result per connection.
+    const QSqlRecord record = q.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row << normalised(q.value(i), record.field(i));
+        rows << row;
+    }
+    if (q.lastError().isValid())
+        throw m_connection->failure(q.lastError(), m_sql);
+    q.finish();
+
+    m_fieldNames = names;
+    m_readRows = rows;
+    m_order.clear();
+    for (int i = 0; i < m_readRows.size(); ++i)
+        m_order << i;
+    m_active = true;
+    if (!m_sort.isEmpty())
+        applySort();
+    m_current = m_order.isEmpty() ? -1 : 0;
+    emit opened();
+    emit currentChanged(recNo());
+}
+
+void TDataSet::close()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_fieldNames.clear();
+    m_readRows.clear();
+    m_order.clear();
+    m_current = -1;
+    emit closed();
+}
+
+int TDataSet::recordCount() const
+{
+    return m_active ? int(m_order.size()) : 0;
+}
+
+void TDataSet::setCurrent(int row)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentChanged(recNo());
+}
+
+void TDataSet::first()
+{
+    setCurrent(m_order.isEmpty() ? -1 : 0);
+}
+
+void TDataSet::last()
+{
+    setCurrent(int(m_order.size()) - 1);
+}
+
+void TDataSet::next()
+{
+    if (m_order.isEmpty())
+        return;
+    setCurrent(std::min(m_current + 1, int(m_order.size())));
+}
+
+void TDataSet::prior()
+{
+    if (m_order.isEmpty())
+        return;
+    setCurrent(std::max(m_current - 1, -1));
+}
+
+bool TDataSet::eof() const
+{
+    return !m_active || m_order.isEmpty() || m_current >= m_order.size();
+}
+
+bool TDataSet::bof() const
+{
+    return !m_active || m_order.isEmpty() || m_current < 0;
+}
+
+int TDataSet::recNo() const
+{
+    return m_active && hasRow() ? m_current + 1 : -1;
+}
+
+void TDataSet::setRecNo(int recNo)
+{
+    if (recNo >= 1 && recNo <= m_order.size())
+        setCurrent(recNo - 1);
+}
+
+int TDataSet::fieldCount() const
+{
+    return int(m_fieldNames.size());
+}
+
+QString TDataSet::fieldName(int index) const
+{
+    return m_fieldNames.value(index);
+}
+
+int TDataSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fieldNames.size(); ++i) {
+        if (m_fieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant TDataSet::field(int index) const
+{
+    if (!hasRow())
+        return {};
+    return m_readRows.at(m_order.at(m_current)).value(index);
+}
+
+QVariant TDataSet::fieldByName(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw m_connection->failure(u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
+    return field(index);
+}
+
+QVariant TDataSet::value(int row, int column) const
+{
+    if (row < 0 || row >= m_order.size())
+        return {};
+    return m_readRows.at(m_order.at(row)).value(column);
+}
+
+bool TDataSet::locate(const QString &name, const QVariant &value, LocateOptions options)
+{
+    const int column = fieldIndex(name);
+    if (column < 0)
+        throw m_connection->failure(u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive
+                                                                     : Qt::CaseSensitive;
+    const bool asText = options.testFlag(PartialKey) || options.testFlag(CaseInsensitive)
+                        || value.typeId() == QMetaType::QString;
+    const QString wanted = value.toString();
+    const QCollator collator = textCollator();
+    for (int row = 0; row < m_order.size(); ++row) {
+        const QVariant v = this->value(row, column);
+        bool match;
+        if (value.isNull() || v.isNull())
+            match = value.isNull() && v.isNull();
+        else if (options.testFlag(PartialKey))
+            match = v.toString().startsWith(wanted, cs);
+        else if (asText)
+            match = v.toString().compare(wanted, cs) == 0;
+        else
+            match = compareValues(v, value, collator) == 0;
+        if (match) {
+            setCurrent(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDataSet::setSort(const QString &sortExpression)
+{
+    m_sort = sortExpression.trimmed();
+    if (!m_active)
+        return;
+    const int currentRead = hasRow() ? m_order.at(m_current) : -1;
+    applySort();
+    emit rowsReordered();
+    // The same record stays current in its new place.
+    const int row = currentRead < 0 ? m_current : int(m_order.indexOf(currentRead));
+    if (row != m_current) {
+        m_current = row;
+        emit currentChanged(recNo());
+    }
+}
+
+void TDataSet::applySort()
+{
+    struct Key
+    {
+        int column;
+        bool descending;
+    };
+    QList<Key> keys;
+    const QStringList parts = m_sort.split(u',', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        bool descending = false;
+        if (words.size() > 1) {
+            const QString direction = words.takeLast();
+            if (direction.compare(u"DESC"_s, Qt::CaseInsensitive) == 0)
+                descending = true;
+            else if (direction.compare(u"ASC"_s, Qt::CaseInsensitive) != 0)
+                words << direction;
+        }
+        QString name = words.join(u' ');
+        if ((name.startsWith(u'[') && name.endsWith(u']'))
+            || (name.startsWith(u'"') && name.endsWith(u'"')))
+            name = name.mid(1, name.size() - 2);
+        const int column = fieldIndex(name);
+        if (column < 0)
+            throw m_connection->failure(u"The sort field \"%1\" is not part of the result."_s.arg(name));
+        keys << Key{column, descending};
+    }
+
+    m_order.clear();
+    for (int i = 0; i < m_readRows.size(); ++i)
+        m_order << i;
+    if (keys.isEmpty())
+        return;
+    const QCollator collator = textCollator();
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (const Key &key : keys) {
+            const int c = compareValues(m_readRows.at(a).value(key.column),
+                                        m_readRows.at(b).value(key.column), collator);
+            if (c != 0)
+                return key.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+void TDataSet::setMaster(TDataSet *master)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    if (!m_master)
+        return;
+    connect(m_master, &TDataSet::currentChanged, this, &TDataSet::reopenFromMaster);
+    connect(m_master, &TDataSet::closed, this, &TDataSet::close);
+    connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
+}
+
+void TDataSet::reopenFromMaster()
+{
+    if (!m_master || !m_master->active() || m_sql.isEmpty()) {
+        close();
+        return;
+    }
+    // Runs from a signal of the master: a failure is shown here, it cannot be thrown on.
+    try {
+        open();
+    } catch (const DbError &e) {
+        close();
+        reportDatabaseError(e.providerErrors());
+    }
+}
+
+TCommand::TCommand(TConnection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+int TCommand::execute(const QString &sql, const QVariantMap &params)
+{
+    QVariantMap lower;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        lower.insert((it.key().startsWith(u':') ? it.key().mid(1) : it.key()).toLower(), it.value());
+    QSqlQuery q(m_connection->database());
+    run(m_connection, q, sql, [&lower](const QString &name, QVariant *value) {
+        const auto it = lower.constFind(name.toLower());
+        if (it == lower.cend())
+            return false;
+        *value = *it;
+        return true;
+    });
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}
+
+int TCommand::executeDirect(const QString &sql)
+{
+    if (!m_connection->connected())
+        throw m_connection->failure(u"The database connection is not open."_s);
+    QSqlQuery q(m_connection->database());
+    if (!q.exec(m_connection->translate(sql)))
+        throw m_connection->failure(q.lastError(), sql);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}

@@ -78,15 +78,18 @@ signals:
 private:
     void reopenFromMaster();
     void applySort();
+    void setCurrent(int row);
+    bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 
     TConnection *m_connection;
     TDataSet *m_master = nullptr;
     QString m_sql;
-    QVariantMap m_params;
+    QVariantMap m_params; // keys lower case: parameter names match without regard to case
     QStringList m_fieldNames;
-    QList<QVariantList> m_rows;
+    QList<QVariantList> m_readRows; // as the query returned them
+    QList<int> m_order;             // row i of the sorted order is m_readRows[m_order[i]]
     QString m_sort;
-    int m_current = -1;
+    int m_current = -1; // index into m_order; m_order.size() past the end
     bool m_active = false;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDataSet::LocateOptions)

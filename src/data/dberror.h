@@ -12,6 +12,8 @@ class DbError : public std::runtime_error
 {
 public:
     explicit DbError(QStringList providerErrors);
+    // context (which step failed, a statement) goes into what() only, for logs and tests.
+    DbError(QStringList providerErrors, const QString &context);
     DbError(const QSqlError &error, const QString &context = {});
 
     const QStringList &providerErrors() const { return m_providerErrors; }

@@ -1,1 +1,230 @@
 #include "dialect.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A statement cut into the parts the rewriting may touch (code) and those it must leave as
+// they are: string literals, quoted identifiers and comments.
+struct Piece
+{
+    bool code;
+    QString text;
+};
+
+QList<Piece> split(const QString &sql)
+{
+    QList<Piece> pieces;
+    QString code;
+    auto flushCode = [&] {
+        if (!code.isEmpty())
+            pieces.append({true, code});
+        code.clear();
+    };
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        qsizetype end = -1;
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            // A doubled closing quote inside stands for the quote itself.
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == close) {
+                    if (j + 1 < n && sql.at(j + 1) == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            end = j < n ? j + 1 : n;
+        } else if (c == u'-' && next == u'-') {
+            const qsizetype j = sql.indexOf(u'\n', i);
+            end = j < 0 ? n : j;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype j = sql.indexOf(u"*/"_s, i + 2);
+            end = j < 0 ? n : j + 2;
+        }
+        if (end < 0) {
+            code.append(c);
+            ++i;
+            continue;
+        }
+        flushCode();
+        pieces.append({false, sql.mid(i, end - i)});
+        i = end;
+    }
+    flushCode();
+    return pieces;
+}
+
+QRegularExpression ci(const QString &pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+} // namespace
+
+Dialect::Dialect(Backend backend) : m_backend(backend) {}
+
+QString Dialect::translate(const QString &sql) const
+{
+    if (m_backend == Backend::SqlServer)
+        return sql;
+
+    static const QRegularExpression createTemp = ci(u"\\b(create)(\\s+table\\s+)(?=#)"_s);
+    static const QRegularExpression hashName(u"#([A-Za-z_][A-Za-z0-9_]*)"_s);
+    static const QRegularExpression getdate = ci(u"\\bgetdate\\s*\\(\\s*\\)"_s);
+    static const QRegularExpression like = ci(u"\\blike\\b"_s);
+    static const QRegularExpression isnull = ci(u"\\bisnull(\\s*\\()"_s);
+    static const QRegularExpression len = ci(u"\\blen(\\s*\\()"_s);
+    static const QRegularExpression asBit = ci(u"\\bas(\\s+)bit\\b"_s);
+    static const QRegularExpression nationalPrefix(u"(^|[^A-Za-z0-9_])[Nn]$"_s);
+
+    QList<Piece> pieces = split(sql);
+    QString out;
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        Piece &piece = pieces[p];
+        if (!piece.code) {
+            out += piece.text;
+            continue;
+        }
+        QString s = piece.text;
+        s.replace(createTemp, u"\\1 temp\\2"_s);
+        // Replaced back to front so the offsets of earlier matches stay valid.
+        QList<QRegularExpressionMatch> names;
+        for (auto it = hashName.globalMatch(s); it.hasNext();)
+            names.prepend(it.next());
+        for (const QRegularExpressionMatch &m : names)
+            s.replace(m.capturedStart(), m.capturedLength(), tempTableName(m.captured(0)));
+        s.replace(isnull, u"coalesce\\1"_s);
+        s.replace(len, u"length\\1"_s);
+        if (m_backend == Backend::Sqlite) {
+            // A local date-time text that QDateTime reads back ("yyyy-MM-dd HH:mm:ss").
+            s.replace(getdate, u"datetime('now', 'localtime')"_s);
+            s.replace(asBit, u"as\\1integer"_s);
+            // SQLite has no national string literals; N'text' is plain 'text' there.
+            if (p + 1 < pieces.size() && pieces[p + 1].text.startsWith(u'\''))
+                s.replace(nationalPrefix, u"\\1"_s);
+        } else {
+            s.replace(getdate, u"localtimestamp(0)"_s);
+            s.replace(asBit, u"as\\1smallint"_s);
+            // SQL Server compares text without regard to case; PostgreSQL's LIKE does not.
+            s.replace(like, u"ilike"_s);
+        }
+        out += s;
+    }
+    return out;
+}
+
+QString Dialect::tempTableName(const QString &hashName) const
+{
+    if (m_backend == Backend::SqlServer)
+        return hashName;
+    // Quoted, so the "#" stays part of the name and can never meet a permanent table;
+    // lower case, so every spelling of the name in the statements meets the same table.
+    QString name = hashName.startsWith(u'#') ? hashName : u"#"_s + hashName;
+    return u"\""_s + name.toLower() + u"\""_s;
+}
+
+QStringList Dialect::beginWriteTransactionStatements() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        // A plain BEGIN would take the write lock only at the first write and could then fail
+        // at once with "database is locked"; IMMEDIATE waits for it up front (busy time-out).
+        return {u"BEGIN IMMEDIATE"_s};
+    case Backend::Postgres:
+        // Serialises the stations that record movements; readers are not blocked.
+        return {u"BEGIN"_s, u"LOCK TABLE Tickserialdb IN SHARE ROW EXCLUSIVE MODE"_s};
+    case Backend::SqlServer:
+        // sp_getapplock reports a refused lock by a negative result, read back by the caller.
+        return {u"BEGIN TRANSACTION"_s,
+                u"SET NOCOUNT ON; DECLARE @lock int; "
+                "EXEC @lock = sp_getapplock @Resource = N'Quillon.Tickserialdb', "
+                "@LockMode = N'Exclusive', @LockOwner = N'Transaction', @LockTimeout = 60000; "
+                "SELECT @lock"_s};
+    }
+    return {};
+}
+
+QString Dialect::beginWriteTransaction() const
+{
+    return beginWriteTransactionStatements().join(u";\n"_s);
+}
+
+QString Dialect::commitTransaction() const
+{
+    return m_backend == Backend::SqlServer ? u"COMMIT TRANSACTION"_s : u"COMMIT"_s;
+}
+
+QString Dialect::rollbackTransaction() const
+{
+    return m_backend == Backend::SqlServer ? u"IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"_s
+                                           : u"ROLLBACK"_s;
+}
+
+QString Dialect::driverName() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return u"QSQLITE"_s;
+    case Backend::Postgres:
+        return u"QPSQL"_s;
+    case Backend::SqlServer:
+        return u"QODBC"_s;
+    }
+    return {};
+}
+
+QStringList Dialect::placeholders(const QString &sql)
+{
+    static const QRegularExpression placeholder(u"(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"_s);
+    QStringList names;
+    for (const Piece &piece : split(sql)) {
+        if (!piece.code)
+            continue;
+        for (auto it = placeholder.globalMatch(piece.text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+Backend Dialect::parseBackend(const QString &text, bool *ok)
+{
+    const QString t = text.trimmed().toLower();
+    if (ok)
+        *ok = true;
+    if (t.isEmpty() || t == u"sqlite")
+        return Backend::Sqlite;
+    if (t == u"postgres" || t == u"postgresql")
+        return Backend::Postgres;
+    if (t == u"sqlserver" || t == u"mssql")
+        return Backend::SqlServer;
+    if (ok)
+        *ok = false;
+    return Backend::Sqlite;
+}
+
+QString Dialect::backendName(Backend backend)
+{
+    switch (backend) {
+    case Backend::Sqlite:
+        return u"sqlite"_s;
+    case Backend::Postgres:
+        return u"postgres"_s;
+    case Backend::SqlServer:
+        return u"sqlserver"_s;
+    }
+    return {};
+}

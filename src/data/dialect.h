@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The database backends the one connection can talk to. This unit is the only place that
 // knows which one it is; every other statement is written in the SQL Server dialect.
@@ -26,9 +27,22 @@ public:
     QString tempTableName(const QString &hashName) const;
 
     // Statements that take the stock's write lock at the start of a write transaction.
-    QString beginWriteTransaction() const;
+    QString beginWriteTransaction() const; // the statements below, joined by ";\n"
+    QStringList beginWriteTransactionStatements() const;
+    QString commitTransaction() const;
+    QString rollbackTransaction() const;
 
+    // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
+    QString driverName() const;
+
+    // The names of the ":name" placeholders of a statement, in order of first use, without
+    // the ":"; text inside quotes and comments and PostgreSQL "::" casts are skipped.
+    static QStringList placeholders(const QString &sql);
+
+    // "sqlite" (also when empty), "postgres"/"postgresql", "sqlserver"/"mssql", any case;
+    // *ok false (and Sqlite) for anything else.
     static Backend parseBackend(const QString &text, bool *ok = nullptr);
+    static QString backendName(Backend backend);
 
 private:
     Backend m_backend;

@@ -1,0 +1,210 @@
+#include "support/dbfixture.h"
+
+#include "app/datau.h"
+#include "app/strtools.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/schemaloader.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+
+using namespace Qt::StringLiterals;
+
+namespace dbtest {
+
+namespace {
+
+QAtomicInt databaseSerial;
+
+ConnectionSettings postgresServer(const QString &database)
+{
+    ConnectionSettings s;
+    s.backend = Backend::Postgres;
+    s.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
+    s.port = qEnvironmentVariableIntValue("QUILLON_TEST_PG_PORT");
+    s.user = qEnvironmentVariable("QUILLON_TEST_PG_USER", u"postgres"_s);
+    s.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
+    s.database = database;
+    return s;
+}
+
+// Runs one statement on the test server's maintenance database.
+bool onServer(const QString &statement, QString *error)
+{
+    TConnection admin(u"TestServer"_s);
+    if (!admin.open(postgresServer(u"postgres"_s))) {
+        *error = admin.errors().join(u'\n');
+        return false;
+    }
+    try {
+        TCommand(&admin).executeDirect(statement);
+    } catch (const DbError &e) {
+        *error = e.text();
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString &fileName, const QString &text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace
+
+bool postgresConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST");
+}
+
+QStringList backends()
+{
+    QStringList list{u"sqlite"_s};
+    if (postgresConfigured())
+        list << u"postgres"_s;
+    return list;
+}
+
+void addBackendColumn()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << u"sqlite"_s;
+    QTest::newRow("postgres") << u"postgres"_s;
+}
+
+QString describe(const DbError &error)
+{
+    return u"Database error: "_s + error.providerErrors().join(u" | "_s) + u" ("_s
+           + QString::fromUtf8(error.what()) + u")"_s;
+}
+
+TestDatabase::TestDatabase() = default;
+
+TestDatabase::~TestDatabase()
+{
+    drop();
+    if (m_savedCur)
+        cur = *m_savedCur;
+}
+
+TConnection *TestDatabase::connection() const
+{
+    return DataMod ? DataMod->MainConnection : nullptr;
+}
+
+QString TestDatabase::folder() const
+{
+    return m_dir.path() + u'/';
+}
+
+bool TestDatabase::create(const QString &backend, Content content)
+{
+    drop();
+    if (!m_dir.isValid()) {
+        m_error = u"No temporary folder: "_s + m_dir.errorString();
+        return false;
+    }
+    if (!m_savedCur)
+        m_savedCur = std::make_unique<current>(cur);
+
+    bool known = false;
+    const Backend kind = Dialect::parseBackend(backend, &known);
+    if (!known || kind == Backend::SqlServer) {
+        m_error = u"No test database for the backend \"%1\"."_s.arg(backend);
+        return false;
+    }
+    const int serial = databaseSerial.fetchAndAddRelaxed(1);
+    if (kind == Backend::Sqlite) {
+        m_settings = ConnectionSettings();
+        m_settings.database = u"quillon%1"_s.arg(serial);
+    } else {
+        const QString name = u"quillon_test_%1_%2_%3"_s.arg(QCoreApplication::applicationPid())
+                                 .arg(serial)
+                                 .arg(QRandomGenerator::global()->bounded(1000000));
+        if (!onServer(u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s, &m_error))
+            return false;
+        m_pgDatabase = name;
+        m_settings = postgresServer(name);
+    }
+    m_settings.apppath = folder();
+
+    // The program folder leads openConnection() and a second process to this database.
+    cur.apppath = folder();
+    cur.server = m_settings.server;
+    QString databaseIni = u"[Database]\nBackend="_s + Dialect::backendName(kind) + u'\n';
+    if (kind == Backend::Postgres) {
+        databaseIni += u"User="_s + m_settings.user + u"\nPassword="_s
+                       + Encode(m_settings.password) + u"\nPort="_s
+                       + QString::number(m_settings.port) + u'\n';
+    }
+    if (!writeFile(folder() + u"Config.ini"_s, u"[Last]\nDbname="_s + m_settings.database + u'\n')
+        || !writeFile(folder() + u"Database.ini"_s, databaseIni)) {
+        m_error = u"Cannot write the settings files in "_s + folder();
+        return false;
+    }
+
+    // One data module serves every test of the process, as it serves the whole program run.
+    if (!DataMod)
+        new TDataMod();
+    DataMod->query->close();
+    DataMod->queryTmp->close();
+    if (!DataMod->MainConnection->open(m_settings)) {
+        m_error = u"Cannot open the test database: "_s + DataMod->MainConnection->errors().join(u" | "_s);
+        return false;
+    }
+
+    try {
+        if (content != Empty)
+            createSchema(DataMod->MainConnection);
+        if (content == Demo) {
+            loadDemoData(DataMod->MainConnection);
+            TDataSet param(DataMod->MainConnection);
+            param.setSQL(u"select companycode, companyname, companykind from paramdb"_s);
+            param.open();
+            cur.companycode = param.fieldByName(u"companycode"_s).toString();
+            cur.companyname = param.fieldByName(u"companyname"_s).toString();
+            cur.companykind = param.fieldByName(u"companykind"_s).toString();
+        }
+    } catch (const DbError &e) {
+        m_error = describe(e);
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+std::unique_ptr<TConnection> TestDatabase::openSecondConnection(const QString &name)
+{
+    auto connection = std::make_unique<TConnection>(name);
+    if (!connection->open(m_settings)) {
+        m_error = connection->errors().join(u" | "_s);
+        return nullptr;
+    }
+    return connection;
+}
+
+void TestDatabase::drop()
+{
+    if (DataMod) {
+        DataMod->query->close();
+        DataMod->queryTmp->close();
+        DataMod->MainConnection->close();
+    }
+    if (!m_pgDatabase.isEmpty()) {
+        QString error;
+        // FORCE ends the sessions a test left behind (a second station, a child process).
+        if (!onServer(u"DROP DATABASE IF EXISTS "_s + m_pgDatabase + u" WITH (FORCE)"_s, &error))
+            qWarning("Dropping the test database %s failed: %s", qPrintable(m_pgDatabase),
+                     qPrintable(error));
+        m_pgDatabase.clear();
+    }
+}
+
+} // namespace dbtest

@@ -1,3 +1,538 @@
 #include "report.h"
 
+#include "data/dataset.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QImageReader>
+#include <QList>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kName = u"data-name"_s;
+const QString kBand = u"data-band"_s;
+const QString kField = u"data-field"_s;
+const QString kDataset = u"data-dataset"_s;
+
+// Every element below (and including) root, in document order.
+void collectElements(const QDomElement &root, QList<QDomElement> &out)
+{
+    out.append(root);
+    for (QDomElement child = root.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        collectElements(child, out);
+}
+
+QList<QDomElement> elementsWithAttribute(const QDomDocument &doc, const QString &attribute)
+{
+    QList<QDomElement> all;
+    if (!doc.documentElement().isNull())
+        collectElements(doc.documentElement(), all);
+    QList<QDomElement> result;
+    for (const QDomElement &e : std::as_const(all))
+        if (e.hasAttribute(attribute))
+            result.append(e);
+    return result;
+}
+
+bool insideBand(QDomElement e)
+{
+    for (QDomNode n = e; !n.isNull(); n = n.parentNode())
+        if (n.isElement() && n.toElement().hasAttribute(kBand))
+            return true;
+    return false;
+}
+
+// Replaces an element's content with text; line breaks become <br/>.
+void setElementText(QDomElement &e, const QString &text)
+{
+    while (!e.firstChild().isNull())
+        e.removeChild(e.firstChild());
+    QDomDocument doc = e.ownerDocument();
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            e.appendChild(doc.createElement(u"br"_s));
+        e.appendChild(doc.createTextNode(lines.at(i)));
+    }
+}
+
+QString variantText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'f', 2);
+    }
+    return v.toString();
+}
+
+bool isVoidElement(const QString &tag)
+{
+    static const QStringList voids = {u"img"_s, u"br"_s, u"hr"_s, u"meta"_s, u"link"_s};
+    return voids.contains(tag.toLower());
+}
+
+// Writes the DOM as HTML for the rich-text importer: explicit end tags everywhere (the
+// importer misreads "<td/>"), the program's own data-* attributes left out.
+void writeHtml(const QDomNode &node, QString &out)
+{
+    if (node.isText() || node.isCDATASection()) {
+        out += node.nodeValue().toHtmlEscaped();
+        return;
+    }
+    if (!node.isElement()) {
+        for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
+            writeHtml(c, out);
+        return;
+    }
+    const QDomElement e = node.toElement();
+    const QString tag = e.tagName();
+    out += u'<' + tag;
+    const QDomNamedNodeMap attrs = e.attributes();
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomAttr a = attrs.item(i).toAttr();
+        if (a.name().startsWith(u"data-"_s) || a.name() == u"xmlns"_s)
+            continue;
+        out += u' ' + a.name() + u"=\""_s + a.value().toHtmlEscaped() + u'"';
+    }
+    if (isVoidElement(tag)) {
+        out += u" />"_s;
+        return;
+    }
+    out += u'>';
+    if (tag.compare(u"style"_s, Qt::CaseInsensitive) == 0) {
+        out += e.text(); // style sheets are taken verbatim
+    } else {
+        for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling())
+            writeHtml(c, out);
+    }
+    out += u"</"_s + tag + u'>';
+}
+
+void collectTables(QTextFrame *frame, QList<QTextTable *> &out)
+{
+    const QList<QTextFrame *> children = frame->childFrames();
+    for (QTextFrame *child : children) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            out.append(table);
+        collectTables(child, out);
+    }
+}
+
+void collectFrames(QTextFrame *frame, QList<QTextFrame *> &out)
+{
+    out.append(frame);
+    const QList<QTextFrame *> children = frame->childFrames();
+    for (QTextFrame *child : children)
+        collectFrames(child, out);
+}
+
+// Number of rows inside <thead> of a table element (only its own, not nested tables').
+int headerRowsOf(const QDomElement &table)
+{
+    int rows = 0;
+    for (QDomElement part = table.firstChildElement(); !part.isNull();
+         part = part.nextSiblingElement()) {
+        if (part.tagName().compare(u"thead"_s, Qt::CaseInsensitive) != 0)
+            continue;
+        for (QDomElement tr = part.firstChildElement(); !tr.isNull(); tr = tr.nextSiblingElement())
+            if (tr.tagName().compare(u"tr"_s, Qt::CaseInsensitive) == 0)
+                ++rows;
+    }
+    return rows;
+}
+
+// The text layout puts a table's first cell on the left whatever the direction; a right-to-left
+// report wants it on the right, so each row's cells are written in mirrored order. Spans
+// travel with their cells. A table marked dir="ltr" keeps its order.
+void mirrorTableRows(const QDomElement &root)
+{
+    QList<QDomElement> all;
+    collectElements(root, all);
+    for (QDomElement tr : all) {
+        if (tr.tagName().compare(u"tr"_s, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ltr = false;
+        for (QDomNode n = tr; !n.isNull(); n = n.parentNode())
+            if (n.isElement() && n.toElement().tagName().compare(u"table"_s, Qt::CaseInsensitive) == 0) {
+                ltr = n.toElement().attribute(u"dir"_s).compare(u"ltr"_s, Qt::CaseInsensitive) == 0;
+                break;
+            }
+        if (ltr)
+            continue;
+        QList<QDomNode> cells;
+        for (QDomNode c = tr.firstChild(); !c.isNull(); c = c.nextSibling())
+            cells.append(c);
+        for (qsizetype i = cells.size() - 1; i >= 0; --i)
+            tr.appendChild(cells.at(i)); // appending an existing child moves it to the end
+    }
+}
+
+QFont reportFont()
+{
+    // Tahoma as the windows ask for; the others carry Persian glyphs where Tahoma is missing.
+    QFont font(u"Tahoma"_s);
+    font.setFamilies({u"Tahoma"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s,
+                      u"DejaVu Sans"_s});
+    font.setPointSizeF(10);
+    return font;
+}
+
+} // namespace
+
+ReportError::ReportError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString ReportObject::name() const
+{
+    return m_element.attribute(kName);
+}
+
+bool ReportObject::isPicture() const
+{
+    return m_element.tagName().compare(u"img"_s, Qt::CaseInsensitive) == 0;
+}
+
+QString ReportObject::text() const
+{
+    return m_element.text();
+}
+
+void ReportObject::setText(const QString &text)
+{
+    if (m_element.isNull())
+        return;
+    setElementText(m_element, text);
+}
+
+QString ReportObject::dataField() const
+{
+    return m_element.attribute(kField);
+}
+
+void ReportObject::setDataField(const QString &field)
+{
+    if (!m_element.isNull())
+        m_element.setAttribute(kField, field);
+}
+
+bool ReportObject::loadPicture(const QString &fileName)
+{
+    if (m_element.isNull() || !QFileInfo(fileName).isFile())
+        return false;
+    QImageReader reader(fileName);
+    if (!reader.canRead())
+        return false;
+    m_element.setAttribute(u"src"_s, QFileInfo(fileName).absoluteFilePath());
+    return true;
+}
+
+QString ReportObject::pictureFile() const
+{
+    return m_element.attribute(u"src"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TReport::TReport(QObject *parent) : QObject(parent) {}
+
+TReport::~TReport() = default;
+
+void TReport::LoadFromFile(const QString &fileName)
+{
+    m_template.clear();
+    m_template = QDomDocument();
+    m_fileName = fileName;
+    QFile file(fileName);
+    if (!file.exists())
+        throw ReportError(u"فایل گزارش پیدا نشد: %1"_s.arg(QDir::toNativeSeparators(fileName)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(u"فایل گزارش خوانده نشد: %1 (%2)"_s.arg(
+            QDir::toNativeSeparators(fileName), file.errorString()));
+    QDomDocument doc;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(&file, &message, &line, &column))
+        throw ReportError(u"فایل گزارش %1 معتبر نیست: سطر %2، ستون %3: %4"_s.arg(
+            QDir::toNativeSeparators(fileName), QString::number(line), QString::number(column),
+            message));
+    m_template = doc;
+}
+
+QString TReport::title() const
+{
+    const QDomNodeList titles = m_template.elementsByTagName(u"title"_s);
+    return titles.isEmpty() ? QString() : titles.at(0).toElement().text().trimmed();
+}
+
+void TReport::addDataset(const QString &name, TDataSet *dataSet)
+{
+    Source source;
+    source.dataSet = dataSet;
+    m_sources.insert(name, source);
+}
+
+void TReport::addCalcField(const QString &datasetName, const QString &fieldName, CalcField value)
+{
+    m_sources[datasetName].calcFields.insert(fieldName.toLower(), std::move(value));
+}
+
+void TReport::removeDataset(const QString &name)
+{
+    m_sources.remove(name);
+}
+
+TDataSet *TReport::dataset(const QString &name) const
+{
+    const auto it = m_sources.constFind(name);
+    return it == m_sources.cend() ? nullptr : it->dataSet.data();
+}
+
+ReportObject TReport::FindObject(const QString &name) const
+{
+    const QList<QDomElement> named = elementsWithAttribute(m_template, kName);
+    for (const QDomElement &e : named)
+        if (e.attribute(kName) == name)
+            return ReportObject(e);
+    return {};
+}
+
+ReportObject TReport::object(const QString &name) const
+{
+    if (!loaded())
+        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+    ReportObject found = FindObject(name);
+    if (found.isNull())
+        throw ReportError(u"در قالب گزارش %1 شیء «%2» نیست"_s.arg(
+            QDir::toNativeSeparators(m_fileName), name));
+    return found;
+}
+
+QVariant TReport::fieldValue(const Source &source, int row, const QString &field) const
+{
+    if (field == u"@row"_s)
+        return row + 1;
+    const auto calc = source.calcFields.constFind(field.toLower());
+    if (calc != source.calcFields.cend())
+        return (*calc)(row);
+    const int column = source.dataSet->fieldIndex(field);
+    if (column < 0)
+        throw ReportError(u"قالب گزارش %1 ستون «%2» را می‌خواهد که در داده‌ها نیست"_s.arg(
+            QDir::toNativeSeparators(m_fileName), field));
+    return source.dataSet->value(row, column);
+}
+
+void TReport::expandBands(QDomDocument &doc) const
+{
+    const QList<QDomElement> bands = elementsWithAttribute(doc, kBand);
+    for (QDomElement band : bands) {
+        const QString name = band.attribute(kBand);
+        const auto it = m_sources.constFind(name);
+        if (it == m_sources.cend() || it->dataSet.isNull())
+            throw ReportError(u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s.arg(
+                name, QDir::toNativeSeparators(m_fileName)));
+        const Source &source = *it;
+        const int rows = source.dataSet->active() ? source.dataSet->recordCount() : 0;
+        QDomNode parent = band.parentNode();
+        for (int row = 0; row < rows; ++row) {
+            QDomElement copy = band.cloneNode(true).toElement();
+            copy.removeAttribute(kBand);
+            QList<QDomElement> cells;
+            collectElements(copy, cells);
+            for (QDomElement cell : std::as_const(cells))
+                if (cell.hasAttribute(kField))
+                    setElementText(cell, variantText(fieldValue(source, row, cell.attribute(kField))));
+            parent.insertBefore(copy, band);
+        }
+        parent.removeChild(band);
+    }
+}
+
+void TReport::fillUnboundFields(QDomDocument &doc) const
+{
+    // A field outside a band names its dataset with data-dataset and shows its current row.
+    const QList<QDomElement> fields = elementsWithAttribute(doc, kField);
+    for (QDomElement e : fields) {
+        if (insideBand(e) || !e.hasAttribute(kDataset))
+            continue;
+        const auto it = m_sources.constFind(e.attribute(kDataset));
+        if (it == m_sources.cend() || it->dataSet.isNull() || !it->dataSet->active()
+            || it->dataSet->isEmpty())
+            continue;
+        const int row = std::max(0, it->dataSet->recNo() - 1);
+        setElementText(e, variantText(fieldValue(*it, row, e.attribute(kField))));
+    }
+}
+
+std::unique_ptr<QTextDocument> TReport::prepare() const
+{
+    if (!loaded())
+        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+
+    QDomDocument doc = m_template.cloneNode(true).toDocument();
+    expandBands(doc);
+    fillUnboundFields(doc);
+
+    auto text = std::make_unique<QTextDocument>();
+    text->setDefaultFont(reportFont());
+    text->setDocumentMargin(0);
+
+    // Pictures go in as resources of the document: a missing one is left out, not drawn broken.
+    const QString templateDir = QFileInfo(m_fileName).absolutePath();
+    const QDomNodeList images = doc.elementsByTagName(u"img"_s);
+    QList<QDomElement> imageList;
+    for (int i = 0; i < images.count(); ++i)
+        imageList.append(images.at(i).toElement());
+    int imageNo = 0;
+    for (QDomElement img : imageList) {
+        const QString src = img.attribute(u"src"_s);
+        QImage image;
+        if (!src.isEmpty())
+            image.load(QDir(templateDir).absoluteFilePath(src));
+        if (image.isNull()) {
+            img.parentNode().removeChild(img);
+            continue;
+        }
+        const QUrl url(u"report-image:%1"_s.arg(++imageNo));
+        text->addResource(QTextDocument::ImageResource, url, image);
+        img.setAttribute(u"src"_s, url.toString());
+    }
+
+    const QDomElement root = doc.documentElement();
+    const bool rtl = root.attribute(u"dir"_s, u"rtl"_s).compare(u"ltr"_s, Qt::CaseInsensitive) != 0;
+    if (rtl)
+        mirrorTableRows(root);
+
+    QString html;
+    writeHtml(root, html);
+    text->setHtml(html);
+    if (!title().isEmpty())
+        text->setMetaInformation(QTextDocument::DocumentTitle, title());
+
+    // Column titles repeat on every page: <thead> rows become the table's header rows.
+    QList<QDomElement> domTables;
+    {
+        QList<QDomElement> all;
+        collectElements(root, all);
+        for (const QDomElement &e : std::as_const(all))
+            if (e.tagName().compare(u"table"_s, Qt::CaseInsensitive) == 0)
+                domTables.append(e);
+    }
+    QList<QTextTable *> tables;
+    collectTables(text->rootFrame(), tables);
+    for (qsizetype i = 0; i < tables.size() && i < domTables.size(); ++i) {
+        const int header = headerRowsOf(domTables.at(i));
+        if (header > 0) {
+            QTextTableFormat format = tables.at(i)->format();
+            format.setHeaderRowCount(header);
+            tables.at(i)->setFormat(format);
+        }
+    }
+
+    if (rtl) {
+        // The report reads right to left: tables put their first column on the right and every
+        // paragraph without a direction of its own starts on the right.
+        QTextOption option = text->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        text->setDefaultTextOption(option);
+        QList<QTextFrame *> frames;
+        collectFrames(text->rootFrame(), frames);
+        for (QTextFrame *frame : std::as_const(frames)) {
+            QTextFrameFormat format = frame->frameFormat();
+            if (!format.hasProperty(QTextFormat::LayoutDirection)) {
+                format.setLayoutDirection(Qt::RightToLeft);
+                frame->setFrameFormat(format);
+            }
+        }
+        QTextCursor cursor(text.get());
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().hasProperty(QTextFormat::LayoutDirection))
+                continue;
+            QTextBlockFormat format;
+            format.setLayoutDirection(Qt::RightToLeft);
+            cursor.setPosition(block.position());
+            cursor.mergeBlockFormat(format);
+        }
+    }
+    return text;
+}
+
+int TReport::print(QPagedPaintDevice *device) const
+{
+    std::unique_ptr<QTextDocument> doc = prepare();
+
+    QPainter painter;
+    if (!painter.begin(device))
+        throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
+
+    doc->documentLayout()->setPaintDevice(device);
+    const double dpi = device->logicalDpiY();
+    const double width = device->width();
+    const double footer = dpi * 0.4; // room for the page number at each page's foot
+    const double body = device->height() - footer;
+    doc->setPageSize(QSizeF(width, body));
+    const int pages = std::max(1, doc->pageCount());
+
+    QFont footerFont = reportFont();
+    footerFont.setPointSizeF(8);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device->newPage();
+        painter.save();
+        painter.translate(0, -page * body);
+        const QRectF view(0, page * body, width, body);
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        doc->documentLayout()->draw(&painter, context);
+        painter.restore();
+
+        painter.setFont(QFont(footerFont, device));
+        painter.setPen(Qt::black);
+        const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(pages);
+        painter.drawText(QRectF(0, body, width, footer), Qt::AlignCenter, number);
+    }
+    painter.end();
+    return pages;
+}
+
+int TReport::exportToPdf(const QString &fileName) const
+{
+    // Prepare first: a template fault must not leave an empty file behind.
+    (void)prepare();
+    QPdfWriter writer(fileName);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(12, 12, 12, 8), QPageLayout::Millimeter);
+    writer.setTitle(title());
+    writer.setCreator(u"Quillon"_s);
+    const int pages = print(&writer);
+    return pages;
+}

@@ -1,13 +1,120 @@
 #pragma once
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
 
-// The report component: loads a template from the "Reports" folder, offers datasets under
-// their names, fills named objects and renders the document.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class TDataSet;
+class QTextDocument;
+class QPagedPaintDevice;
+
+// A print that cannot go on: a missing or malformed template, a named object the program needs
+// and the template lacks, an output file that cannot be written. The message is for the user.
+class ReportError : public std::runtime_error
+{
+public:
+    explicit ReportError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A named object of a loaded template: an element carrying data-name. A text object ("memo")
+// shows its text, or, when it carries data-field, the value of that field of the band's row.
+// A picture is an img element. The handle stays valid while the template stays loaded.
+class ReportObject
+{
+public:
+    ReportObject() = default;
+    explicit ReportObject(QDomElement element) : m_element(std::move(element)) {}
+
+    bool isNull() const { return m_element.isNull(); }
+    QString name() const;
+    bool isPicture() const;
+
+    QString text() const;
+    void setText(const QString &text);
+    QString dataField() const;
+    void setDataField(const QString &field);
+
+    // Loads a picture file into a picture object. False (object unchanged) when the file is
+    // missing or is not a readable picture.
+    bool loadPicture(const QString &fileName);
+    QString pictureFile() const;
+
+private:
+    QDomElement m_element;
+};
+
+// The report component: loads an XHTML template, offers datasets under their names, fills
+// named objects and renders the filled document page by page, right to left.
+//
+// Template conventions: an element with data-name is a named object; a table row with
+// data-band="<dataset>" is repeated once per row of that dataset, its cells taking their text
+// from data-field (data-field="@row" is the one-based row number); rows inside <thead> are
+// column titles and repeat at the top of every page the table reaches.
 class TReport : public QObject
 {
     Q_OBJECT
 
 public:
+    // The value of a calculated field for one row (in the dataset's current order).
+    using CalcField = std::function<QVariant(int row)>;
+
     explicit TReport(QObject *parent = nullptr);
+    ~TReport() override;
+
+    // Replaces the loaded template. Throws ReportError for a missing or unreadable file and for
+    // a file that is not well-formed (naming the file, line and column).
+    void LoadFromFile(const QString &fileName);
+    bool loaded() const { return !m_template.isNull(); }
+    const QString &fileName() const { return m_fileName; }
+    // The text of the template's <title>, used as the preview's caption.
+    QString title() const;
+
+    // Offers a dataset to templates under a name; the report does not own it. Offering a name
+    // again replaces the earlier dataset and its calculated fields.
+    void addDataset(const QString &name, TDataSet *dataSet);
+    void addCalcField(const QString &datasetName, const QString &fieldName, CalcField value);
+    void removeDataset(const QString &name);
+    TDataSet *dataset(const QString &name) const;
+
+    // The named object, or a null handle when the template has none of that name.
+    ReportObject FindObject(const QString &name) const;
+    // The named object; throws ReportError naming the object and the template when absent.
+    ReportObject object(const QString &name) const;
+
+    // The filled document: bands expanded, fields and pictures in place, right to left.
+    // Throws ReportError when no template is loaded.
+    std::unique_ptr<QTextDocument> prepare() const;
+
+    // Lays the document out on the device's pages and paints them with a page number at the
+    // foot of each; returns the number of pages. The device's page layout decides the size.
+    int print(QPagedPaintDevice *device) const;
+    // Renders straight to a PDF file, without any window; returns the number of pages.
+    int exportToPdf(const QString &fileName) const;
+
+private:
+    struct Source
+    {
+        QPointer<TDataSet> dataSet;
+        QHash<QString, CalcField> calcFields; // by lower-case field name
+    };
+
+    QVariant fieldValue(const Source &source, int row, const QString &field) const;
+    void expandBands(QDomDocument &doc) const;
+    void fillUnboundFields(QDomDocument &doc) const;
+
+    QDomDocument m_template;
+    QString m_fileName;
+    QHash<QString, Source> m_sources; // by dataset name
 };

@@ -201,14 +201,19 @@ void TDataSet::open()
         throw m_connection->failure(q.lastError(), m_sql);
     q.finish();
 
-    m_fieldNames = names;
+    const QStringList previousNames = m_fieldNames;
+    m_fieldNames = names; // the sort names fields of this result
+    QList<SortKey> keys;
+    try {
+        keys = sortKeys();
+    } catch (const DbError &) {
+        m_fieldNames = previousNames;
+        throw;
+    }
+    emit aboutToReset();
     m_readRows = rows;
-    m_order.clear();
-    for (int i = 0; i < m_readRows.size(); ++i)
-        m_order << i;
     m_active = true;
-    if (!m_sort.isEmpty())
-        applySort();
+    applySort(keys);
     m_current = m_order.isEmpty() ? -1 : 0;
     emit opened();
     emit currentChanged(recNo());
@@ -218,6 +223,7 @@ void TDataSet::close()
 {
     if (!m_active)
         return;
+    emit aboutToReset();
     m_active = false;
     m_fieldNames.clear();
     m_readRows.clear();
@@ -357,11 +363,20 @@ bool TDataSet::locate(const QString &name, const QVariant &value, LocateOptions 
 
 void TDataSet::setSort(const QString &sortExpression)
 {
+    const QString previous = m_sort;
     m_sort = sortExpression.trimmed();
     if (!m_active)
         return;
+    QList<SortKey> keys;
+    try {
+        keys = sortKeys();
+    } catch (const DbError &) {
+        m_sort = previous;
+        throw;
+    }
     const int currentRead = hasRow() ? m_order.at(m_current) : -1;
-    applySort();
+    emit aboutToReset();
+    applySort(keys);
     emit rowsReordered();
     // The same record stays current in its new place.
     const int row = currentRead < 0 ? m_current : int(m_order.indexOf(currentRead));
@@ -371,14 +386,9 @@ void TDataSet::setSort(const QString &sortExpression)
     }
 }
 
-void TDataSet::applySort()
+QList<TDataSet::SortKey> TDataSet::sortKeys() const
 {
-    struct Key
-    {
-        int column;
-        bool descending;
-    };
-    QList<Key> keys;
+    QList<SortKey> keys;
     const QStringList parts = m_sort.split(u',', Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
@@ -399,9 +409,13 @@ void TDataSet::applySort()
         const int column = fieldIndex(name);
         if (column < 0)
             throw m_connection->failure(u"The sort field \"%1\" is not part of the result."_s.arg(name));
-        keys << Key{column, descending};
+        keys << SortKey{column, descending};
     }
+    return keys;
+}
 
+void TDataSet::applySort(const QList<SortKey> &keys)
+{
     m_order.clear();
     for (int i = 0; i < m_readRows.size(); ++i)
         m_order << i;
@@ -409,7 +423,7 @@ void TDataSet::applySort()
         return;
     const QCollator collator = textCollator();
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        for (const Key &key : keys) {
+        for (const SortKey &key : keys) {
             const int c = compareValues(m_readRows.at(a).value(key.column),
                                         m_readRows.at(b).value(key.column), collator);
             if (c != 0)

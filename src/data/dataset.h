@@ -70,6 +70,9 @@ public:
     void setMaster(TDataSet *master);
 
 signals:
+    // Before the rows change as a whole (open, close, sort); followed by opened(), closed()
+    // or rowsReordered().
+    void aboutToReset();
     void opened();
     void closed();
     void rowsReordered();
@@ -77,7 +80,13 @@ signals:
 
 private:
     void reopenFromMaster();
-    void applySort();
+    struct SortKey
+    {
+        int column;
+        bool descending;
+    };
+    QList<SortKey> sortKeys() const; // throws DbError for a field not in the result
+    void applySort(const QList<SortKey> &keys);
     void setCurrent(int row);
     bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 

@@ -63,7 +63,7 @@ Tlogoform::Tlogoform(QWidget *parent)
     versionFont.setBold(true);
     Label1->setFont(versionFont);
     Label1->setStyleSheet(u"color: #f4f7fb; background: transparent;"_s);
-    Label1->setGeometry(18, 346, 160, 22);
+    Label1->setGeometry(16, 12, 160, 22);
 
     Timer = new QTimer(this);
     Timer->setObjectName(u"Timer"_s);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -115,7 +117,12 @@ TmainForm::TmainForm(QWidget *owner)
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSize(10);
     setFont(tahoma);
-    resize(900, 600);
+    // Maximised where a window manager honours the request; sized to the screen where none
+    // runs, so the window fills the desktop either way.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    else
+        resize(900, 600);
     setWindowState(Qt::WindowMaximized);
 
     MainMenu1 = new QMenuBar(this);

@@ -1,3 +1,4 @@
+#include "app/dialogprompt.h"
 #include "locale/FarDialogs.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ private slots:
     void fileNameThroughAnswerer();
     void fileFilterConversion_data();
     void fileFilterConversion();
+    void promptAsksWithDialogs();
 };
 
 void TestFarDialogs::keysAnswer_data()
@@ -379,6 +381,28 @@ void TestFarDialogs::fileFilterConversion()
     QFETCH(QString, filter);
     QFETCH(QString, expected);
     QCOMPARE(qtFileFilter(filter), expected);
+}
+
+// The core's questions: only Yes goes on; errors are one OK button with no default.
+void TestFarDialogs::promptAsksWithDialogs()
+{
+    RecordingAnswerer answerer;
+    answerer.install();
+    DialogPrompt prompt;
+
+    answerer.answer.modalResult = 6;
+    QVERIFY(prompt.ask(u"آيا حذف شود؟"_s));
+    answerer.answer.modalResult = 7;
+    QVERIFY(!prompt.ask(u"آيا حذف شود؟"_s));
+    QCOMPARE(answerer.requests.last().type, mtWarning);
+    QCOMPARE(answerer.requests.last().buttons, (TMsgDlgButtons{mbNo, mbYes}));
+
+    prompt.error(u"ورودي صحيح نيست"_s);
+    QCOMPARE(answerer.requests.last().type, mtError);
+    QCOMPARE(answerer.requests.last().buttons, TMsgDlgButtons{mbOK});
+    prompt.notice(u"ثبت شد"_s);
+    QCOMPARE(answerer.requests.last().type, mtCustom);
+    QCOMPARE(answerer.requests.size(), 4);
 }
 
 QTEST_MAIN(TestFarDialogs)

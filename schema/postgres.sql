@@ -3,6 +3,10 @@
 -- the program. Flags are smallint, so 0, 1 and 2 compare as numbers. The database is UTF-8.
 -- Every statement may run again on an existing database.
 
+-- The loader runs the script in one transaction; this keeps the notices about tables that
+-- are already there out of the log, for this transaction only.
+SET LOCAL client_min_messages = warning;
+
 -- Stock movements, one row per movement
 CREATE TABLE IF NOT EXISTS Tickserialdb (
     artid integer NOT NULL,

@@ -1,0 +1,565 @@
+// Recording, deleting and correcting stock movements, on every test backend.
+#include "app/datau.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/transaction.h"
+#include "stock/movements.h"
+#include "stock/stockcheck.h"
+#include "support/dbfixture.h"
+#include "support/scriptedprompt.h"
+#include "support/stockfixture.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace stocktest;
+
+namespace {
+
+// The users' texts, written out here so that a changed text in the program shows.
+const QHash<QString, QString> texts = {
+    {u"toomany"_s, u"لطفا حداکثر500 طغري بليت  ثبت شود"_s},
+    {u"incomplete"_s, u"اطلاعات کامل نيست"_s},
+    {u"registered"_s, u"بليت ثبت شده موجود است"_s},
+    {u"badagency"_s, u"کد آژانس براي ارسال صحيح نيست"_s},
+    {u"badserial"_s, u"سريال بليت صحيح نيست"_s},
+    {u"returned"_s, u"بليت برگشتي موجود است"_s},
+    {u"sent"_s, u"بليت ارسالي موجود است"_s},
+    {u"sentordelivered"_s, u"بليت ارسالي يا تحويل شده موجود است"_s},
+    {u"reregistered"_s, u"بليت ثبت شده مجدد موجود است"_s},
+    {u"badinput"_s, u"ورودي صحيح نيست"_s},
+    {u"badrange"_s, u"شماره سريال صحيح نيست"_s},
+};
+const QString otherAgenciesQuestion =
+    u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
+const QString receiptText = u"آيا رسيد تحويل صادر گردد ؟"_s;
+const QString deleteQuestion = u"آیا رکورد حذف شود ؟"_s;
+
+// One station's recorder on the test database, with a prompt that notes any message shown
+// while a transaction is open.
+struct Station
+{
+    dbtest::TestDatabase db;
+    ScriptedPrompt prompt;
+    std::unique_ptr<MovementRecorder> recorder;
+    int messagesInTransaction = 0;
+    QList<int> progressShown;
+    int progressLast = -1;
+    int progressHidden = 0;
+
+    bool create(const QString &backend)
+    {
+        if (!db.create(backend, dbtest::TestDatabase::Schema))
+            return false;
+        cur.companycode = u"CO"_s;
+        cur.useradmin = true;
+        cur.userid = 7;
+        prompt.onMessage = [this](const ScriptedPrompt::Message &) {
+            if (transactionOpen(db.connection()))
+                ++messagesInTransaction;
+        };
+        ProgressSink sink;
+        sink.show = [this](int maximum) { progressShown << maximum; };
+        sink.position = [this](int position) { progressLast = position; };
+        sink.hide = [this]() { ++progressHidden; };
+        recorder = std::make_unique<MovementRecorder>(db.connection(), prompt, sink);
+        return true;
+    }
+    TConnection *connection() const { return db.connection(); }
+};
+
+#define CREATE_STATION(station, backend)                                                     \
+    do {                                                                                    \
+        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())        \
+            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)"); \
+        if (!(station).create(backend))                                                     \
+            QFAIL(qPrintable((station).db.errorText()));                                    \
+    } while (false)
+
+#define VERIFY_SOUND(station)                                                             \
+    do {                                                                                 \
+        QStringList violations_;                                                         \
+        QVERIFY_SQL(violations_ = stockViolations((station).connection()));             \
+        QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));           \
+        QCOMPARE((station).messagesInTransaction, 0);                                    \
+    } while (false)
+
+void addAgencyTicket(qint64 n, int waysold)
+{
+    DataMod->CommandTmp->execute(
+        u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) values (:n,'K1','H1','AG9',:w)"_s,
+        {{u"n"_s, QVariant::fromValue<qint64>(n)}, {u"w"_s, waysold}});
+}
+
+bool articleExists(TConnection *connection, qint32 artid)
+{
+    TDataSet q(connection);
+    q.setSQL(u"select artid from Tickserialdb where artid=:id"_s);
+    q.setParam(u"id"_s, artid);
+    q.open();
+    return q.recordCount() == 1;
+}
+
+} // namespace
+
+class TestMovements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countLimit_data();
+    void countLimit();
+    void refusals_data();
+    void refusals();
+    void scripts_data();
+    void scripts();
+    void otherAgencies_data();
+    void otherAgencies();
+    void receiptQuestion_data();
+    void receiptQuestion();
+    void pickedMovement_data() { dbtest::addBackendColumn(); }
+    void pickedMovement();
+    void rights_data();
+    void rights();
+    void correctReference_data() { dbtest::addBackendColumn(); }
+    void correctReference();
+};
+
+void TestMovements::countLimit_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("count");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend + u" 500"_s)) << backend << 500;
+        QTest::newRow(qPrintable(backend + u" 501"_s)) << backend << 501;
+    }
+}
+
+// 500 tickets are one movement; 501 are refused before anything else is looked at.
+void TestMovements::countLimit()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, count);
+    Station s;
+    CREATE_STATION(s, backend);
+
+    MovementForm f = movementForm(mkEntry, 1000, 1000 + count - 1);
+    if (count > 500) {
+        f.edit5.clear();       // incomplete too,
+        cur.useradmin = false; // and without any right: the count is still what is told
+    }
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(f));
+
+    TDataSet q(s.connection());
+    q.setSQL(u"select count(*) as n from Ticketdb"_s);
+    QVERIFY_SQL(q.open());
+    if (count > 500) {
+        QCOMPARE(s.prompt.texts(), QStringList{texts[u"toomany"_s]});
+        QCOMPARE(s.prompt.messages().first().kind, ScriptedPrompt::Notice);
+        QCOMPARE(out.focus, FocusTarget::edit3);
+        QVERIFY(!out.written && !out.clearForm);
+        QCOMPARE(q.fieldByName(u"n"_s).toInt(), 0);
+        return;
+    }
+    QVERIFY2(s.prompt.isSilent(), qPrintable(describe(s.prompt)));
+    QVERIFY(out.written && out.clearForm && out.reloadList);
+    QCOMPARE(out.focus, FocusTarget::hdate);
+    QCOMPARE(out.artid, 1);
+    QCOMPARE(q.fieldByName(u"n"_s).toInt(), 500);
+    QCOMPARE(s.progressShown, QList<int>{500});
+    QCOMPARE(s.progressLast, 499);
+    QCOMPARE(s.progressHidden, 1);
+    const TicketRow last = ticketRow(s.connection(), 1499);
+    QVERIFY(last.found);
+    QCOMPARE(last.custcode, u"CO"_s);
+    QCOMPARE(last.holder, u"H1"_s);
+    QCOMPARE(last.serialid, 1);
+    QCOMPARE(last.waysold, 0);
+    VERIFY_SOUND(s);
+}
+
+void TestMovements::refusals_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("setup");    // steps recorded first
+    QTest::addColumn<QString>("step");     // the refused movement
+    QTest::addColumn<QString>("change");   // what is wrong in its form beyond the step
+    QTest::addColumn<QString>("message");  // key of the expected text
+    QTest::addColumn<int>("focus");
+    struct Row
+    {
+        const char *name, *setup, *step, *change, *message;
+        FocusTarget focus;
+    };
+    const Row rows[] = {
+        {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered", FocusTarget::edit2},
+        {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency", FocusTarget::edit7},
+        {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency", FocusTarget::edit7},
+        {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial", FocusTarget::edit2},
+        {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "", "badserial", FocusTarget::edit2},
+        {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial", FocusTarget::edit2},
+        {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned", FocusTarget::edit2},
+        {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "", "badserial", FocusTarget::edit2},
+        {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "", "badserial", FocusTarget::edit2},
+        {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial", FocusTarget::edit2},
+        {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "", "badserial", FocusTarget::edit2},
+        {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::edit6},
+        {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName", "incomplete", FocusTarget::edit7},
+        {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::edit6},
+        {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::edit6},
+        {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::edit2},
+        {"count differs from the range", "", "E1000-1009", "count=5", "badrange", FocusTarget::edit3},
+        {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::edit3},
+        {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput", FocusTarget::edit2},
+        {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::edit3},
+    };
+    for (const QString &backend : dbtest::backends()) {
+        for (const Row &r : rows) {
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
+                << backend << QString::fromLatin1(r.setup) << QString::fromLatin1(r.step)
+                << QString::fromLatin1(r.change) << QString::fromLatin1(r.message) << int(r.focus);
+        }
+    }
+}
+
+// A refused movement is told once, after the transaction, and leaves both tables as they were.
+void TestMovements::refusals()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, setup);
+    QFETCH(QString, step);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    Station s;
+    CREATE_STATION(s, backend);
+
+    for (const QString &done : setup.split(u' ', Qt::SkipEmptyParts)) {
+        MovementForm f;
+        QVERIFY(parseStep(done, f));
+        s.prompt.setDefaultAnswer(false); // no receipt
+        QVERIFY_SQL(QVERIFY(s.recorder->save(f).written));
+    }
+    s.prompt.clear();
+    const QStringList before = stockDump(s.connection());
+
+    MovementForm f;
+    QVERIFY(parseStep(step, f));
+    if (change == u"noKindName")
+        f.edit5.clear();
+    else if (change == u"noAgencyName")
+        f.edit9.clear();
+    else if (change.startsWith(u"first="))
+        f.edit2 = change.mid(6);
+    else if (change.startsWith(u"last="))
+        f.edit4 = change.mid(5);
+    else if (change.startsWith(u"count="))
+        f.edit3 = change.mid(6);
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(f));
+
+    QCOMPARE(s.prompt.texts(), QStringList{texts.value(message)});
+    QCOMPARE(s.prompt.messages().first().kind,
+             message == u"toomany" ? ScriptedPrompt::Notice : ScriptedPrompt::Error);
+    QCOMPARE(int(out.focus), focus);
+    QVERIFY(!out.written && !out.clearForm && !out.printReceipt);
+    QCOMPARE(stockDump(s.connection()), before);
+    VERIFY_SOUND(s);
+}
+
+void TestMovements::scripts_data()
+{
+    QTest::addColumn<QString>("backend");
+    // Steps in order: a movement (see parseStep) or "X<n>", deleting the movement of step n;
+    // a step ending in "!key" must be refused with that text and change nothing.
+    QTest::addColumn<QString>("script");
+    // Ticket states afterwards: "first-last=custcode@step/act", "@0" no movement, "/-" no act
+    // set; "first-last=none": no such ticket rows.
+    QTest::addColumn<QString>("expect");
+    struct Row
+    {
+        const char *name, *script, *expect;
+    };
+    const Row rows[] = {
+        {"entry", "E1000-1009", "1000-1009=CO@1/-"},
+        {"send, return, deliver", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009", "1000-1009=H1@4/41"},
+        {"deleting the delivery gives the return back", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X4",
+         "1000-1009=CO@3/31"},
+        {"partly returned sending cannot be deleted until its return is",
+         "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X2!returned X3 X2", "1000-1009=CO@1/11"},
+        {"deleting a partial return gives its tickets back to the agency",
+         "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X3", "1000-1009=AG1@2/21"},
+        {"deleting an entry removes its tickets", "E1000-1009 E2000-2004 X1", "1000-1009=none 2000-2004=CO@2/-"},
+        {"an entry that was sent cannot be deleted", "E1000-1009 S1000-1004:AG1 X1!sent", "1000-1004=AG1@2/21 1005-1009=CO@1/-"},
+        {"a return that was delivered cannot be deleted", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X3!sentordelivered",
+         "1000-1009=H1@4/41"},
+        {"a delivery registered again cannot be deleted", "E1000-1009 D1000-1009 R1000-1009:H1 X2!reregistered",
+         "1000-1009=CO@3/31"},
+        {"delivered tickets registered again and sent anew", "E1000-1009 D1000-1009 R1000-1009:H1 S1000-1004:AG2",
+         "1000-1004=AG2@4/21 1005-1009=CO@3/31"},
+        // Undoing the registration of delivered tickets leaves them delivered, at their holder,
+        // so a second delivery is refused and they can be registered again.
+        {"deleting a return that followed a delivery", "E1000-1009 D1000-1009 R1000-1009:H1 X3 D1000-1009!badserial",
+         "1000-1009=H1@2/41"},
+        {"delivered tickets after the undone return come back again",
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 R1000-1009:H1 X5 R1000-1009:H1", "1000-1009=CO@7/31"},
+        {"deleting a sending after an earlier return", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 S1000-1009:AG2 X4",
+         "1000-1009=CO@3/11"},
+        {"a deleted movement can be recorded again", "E1000-1009 S1000-1009:AG1 X2 S1000-1009:AG2", "1000-1009=AG2@4/21"},
+        {"64-bit serials", "E5000000000-5000000009 S5000000000-5000000004:AG1",
+         "5000000000-5000000004=AG1@2/21 5000000005-5000000009=CO@1/-"},
+    };
+    for (const QString &backend : dbtest::backends()) {
+        for (const Row &r : rows)
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
+                << backend << QString::fromUtf8(r.script) << QString::fromUtf8(r.expect);
+    }
+}
+
+// Movements and their deletion in sequence; the stock stays sound after every step.
+void TestMovements::scripts()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, script);
+    QFETCH(QString, expect);
+    Station s;
+    CREATE_STATION(s, backend);
+
+    QList<qint32> ids; // artid of each step, 0 when it wrote none
+    for (const QString &stepText : script.split(u' ', Qt::SkipEmptyParts)) {
+        const QString step = stepText.section(u'!', 0, 0);
+        const QString refusal = stepText.section(u'!', 1);
+        s.prompt.clear();
+        const QStringList before = stockDump(s.connection());
+        MovementOutcome out;
+        if (step.startsWith(u'X')) {
+            const qint32 id = ids.value(step.mid(1).toInt() - 1);
+            QVERIFY2(id > 0, qPrintable(step));
+            MovementForm f;
+            f.curid = id;
+            s.prompt.answer(true);
+            QVERIFY_SQL(out = s.recorder->remove(f));
+            QCOMPARE(s.prompt.messages().first().text, deleteQuestion);
+            QCOMPARE(articleExists(s.connection(), id), !refusal.isEmpty());
+        } else {
+            MovementForm f;
+            QVERIFY2(parseStep(step, f), qPrintable(step));
+            s.prompt.setDefaultAnswer(false); // the receipt question of a sending
+            QVERIFY_SQL(out = s.recorder->save(f));
+        }
+        ids << (out.written && !step.startsWith(u'X') ? out.artid : 0);
+        if (refusal.isEmpty()) {
+            QVERIFY2(out.written, qPrintable(step + u": "_s + describe(s.prompt)));
+            QVERIFY(out.clearForm && out.reloadList);
+            QCOMPARE(out.focus, FocusTarget::hdate);
+            const QStringList shown = s.prompt.texts(ScriptedPrompt::Error) + s.prompt.texts(ScriptedPrompt::Notice);
+            QVERIFY2(shown.isEmpty(), qPrintable(step + u": "_s + describe(s.prompt)));
+        } else {
+            QVERIFY2(!out.written, qPrintable(step));
+            QCOMPARE(s.prompt.texts(ScriptedPrompt::Error), QStringList{texts.value(refusal)});
+            QCOMPARE(stockDump(s.connection()), before);
+        }
+        VERIFY_SOUND(s);
+    }
+
+    static const QRegularExpression re(u"^(\\d+)-(\\d+)=(\\w+)(?:@(\\d+)/(\\d+|-))?$"_s);
+    for (const QString &item : expect.split(u' ', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = re.match(item);
+        QVERIFY2(m.hasMatch(), qPrintable(item));
+        for (qint64 n = m.captured(1).toLongLong(); n <= m.captured(2).toLongLong(); ++n) {
+            TicketRow row;
+            QVERIFY_SQL(row = ticketRow(s.connection(), n));
+            const QString where = item + u" at "_s + QString::number(n);
+            if (m.captured(3) == u"none") {
+                QVERIFY2(!row.found, qPrintable(where));
+                continue;
+            }
+            QVERIFY2(row.found, qPrintable(where));
+            QCOMPARE(row.custcode, m.captured(3));
+            const int step = m.captured(4).toInt();
+            QCOMPARE(row.serialid, step == 0 ? 0 : ids.value(step - 1));
+            if (m.captured(5) == u"-")
+                QVERIFY2(row.act.isNull(), qPrintable(where));
+            else
+                QCOMPARE(row.act.toInt(), m.captured(5).toInt());
+        }
+    }
+}
+
+void TestMovements::otherAgencies_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("yes");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend + u" yes"_s)) << backend << true;
+        QTest::newRow(qPrintable(backend + u" no"_s)) << backend << false;
+    }
+}
+
+// Serials registered for other agencies: asked first; on Yes their use marks are copied.
+void TestMovements::otherAgencies()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, yes);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(addAgencyTicket(1003, 2));
+    QVERIFY_SQL(addAgencyTicket(1005, 3));
+    QVERIFY_SQL(addAgencyTicket(2000, 4)); // outside the range
+
+    s.prompt.answer(yes);
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkEntry, 1000, 1009)));
+    QCOMPARE(s.prompt.texts(), QStringList{otherAgenciesQuestion});
+    QCOMPARE(out.written, yes);
+    if (!yes) {
+        QCOMPARE(stockDump(s.connection()), QStringList());
+        QCOMPARE(out.focus, FocusTarget::None);
+        return;
+    }
+    for (qint64 n = 1000; n <= 1009; ++n)
+        QCOMPARE(ticketRow(s.connection(), n).waysold, n == 1003 ? 2 : n == 1005 ? 3 : 0);
+    VERIFY_SOUND(s);
+}
+
+void TestMovements::receiptQuestion_data()
+{
+    otherAgencies_data();
+}
+
+// The receipt is offered once the sending is stored, outside its transaction.
+void TestMovements::receiptQuestion()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, yes);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    {
+        // The watch on the prompt sees an open transaction.
+        WriteTransaction tx(s.connection());
+        QVERIFY(transactionOpen(s.connection()));
+    }
+    QVERIFY(!transactionOpen(s.connection()));
+
+    s.prompt.answer(yes);
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkSending, 1000, 1004, u"AG1"_s)));
+    QCOMPARE(s.prompt.texts(), QStringList{receiptText});
+    QVERIFY(out.written && out.clearForm && out.reloadList);
+    QCOMPARE(out.printReceipt, yes);
+    QCOMPARE(out.artid, 2);
+    TDataSet q(s.connection());
+    q.setSQL(u"select * from Tickserialdb where artid=2"_s);
+    QVERIFY_SQL(q.open());
+    QCOMPARE(q.fieldByName(u"custcode"_s).toString(), u"AG1"_s);
+    QCOMPARE(q.fieldByName(u"Tickercode"_s).toString(), u"H1"_s);
+    QCOMPARE(q.fieldByName(u"artdate"_s).toString(), u"1403/01/05"_s);
+    QCOMPARE(q.fieldByName(u"Tnumsend"_s).toInt(), 5);
+    VERIFY_SOUND(s); // also: no question while the transaction was open
+}
+
+// Save with a movement picked changes nothing in either table and says nothing.
+void TestMovements::pickedMovement()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    const QStringList before = stockDump(s.connection());
+
+    for (int kind : {mkEntry, mkSending, mkReturn, mkDelivery}) {
+        MovementForm f = movementForm(kind, 1000, 1009, u"AG1"_s);
+        f.curid = 1;
+        MovementOutcome out;
+        QVERIFY_SQL(out = s.recorder->save(f));
+        QVERIFY(!out.written && !out.clearForm && !out.reloadList);
+    }
+    QVERIFY2(s.prompt.isSilent(), qPrintable(describe(s.prompt)));
+    QCOMPARE(stockDump(s.connection()), before);
+}
+
+void TestMovements::rights_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("flags"); // add, edit, delete, open
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend + u" no row"_s)) << backend << QString();
+        QTest::newRow(qPrintable(backend + u" open only"_s)) << backend << u"0,0,0,1"_s;
+        QTest::newRow(qPrintable(backend + u" add"_s)) << backend << u"1,0,0,1"_s;
+        QTest::newRow(qPrintable(backend + u" edit"_s)) << backend << u"0,1,0,1"_s;
+        QTest::newRow(qPrintable(backend + u" delete"_s)) << backend << u"0,0,2,1"_s;
+    }
+}
+
+// Each operation needs its right; without it nothing happens and nothing is said or asked.
+void TestMovements::rights()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, flags);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    cur.useradmin = false;
+    if (!flags.isEmpty())
+        QVERIFY_SQL(DataMod->CommandTmp->execute(u"insert into userrolsdb values (7,'Tick',"_s + flags + u")"_s));
+    const QStringList f = flags.split(u',');
+    const bool add = f.value(0) == u"1", edit = f.value(1) == u"1", del = f.value(2) == u"2";
+
+    MovementOutcome out;
+    s.prompt.setDefaultAnswer(false);
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkSending, 1000, 1004, u"AG1"_s)));
+    QCOMPARE(out.written, add);
+    QCOMPARE(s.prompt.texts(), add ? QStringList{receiptText} : QStringList());
+
+    s.prompt.clear();
+    s.prompt.answer(true);
+    MovementForm picked;
+    picked.curid = 1;
+    picked.artkind = mkEntry;
+    QVERIFY_SQL(out = s.recorder->remove(picked)); // refused by the guard once the sending is stored
+    QCOMPARE(s.prompt.texts(ScriptedPrompt::Ask), del ? QStringList{deleteQuestion} : QStringList());
+    const bool deleted = del && !add;
+    QCOMPARE(articleExists(s.connection(), 1), !deleted);
+    QCOMPARE(out.written, deleted);
+
+    s.prompt.clear();
+    QVERIFY_SQL(out = s.recorder->correctReference(1, u"R1"_s));
+    TDataSet q(s.connection());
+    q.setSQL(u"select refer from Tickserialdb where artid=1"_s);
+    QVERIFY_SQL(q.open());
+    QCOMPARE(!q.isEmpty() && q.fieldByName(u"refer"_s).toString() == u"R1", edit);
+    QVERIFY(s.prompt.isSilent());
+    VERIFY_SOUND(s);
+}
+
+// The reference is the one field changed in place; the text is stored exactly as typed.
+void TestMovements::correctReference()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 2000, 2009)).written));
+
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->correctReference(2, u"A'B;"_s));
+    QVERIFY(out.written && out.reloadList && out.locateArtid && !out.clearForm);
+    QCOMPARE(out.artid, 2);
+    QCOMPARE(out.focus, FocusTarget::dbGrid);
+    TDataSet q(s.connection());
+    q.setSQL(u"select artid, refer from Tickserialdb order by artid"_s);
+    QVERIFY_SQL(q.open());
+    QCOMPARE(q.fieldByName(u"refer"_s).toString(), QString());
+    q.next();
+    QCOMPARE(q.fieldByName(u"refer"_s).toString(), u"A'B;"_s);
+
+    // No movement under the cursor: nothing stored, the list is still reloaded.
+    QVERIFY_SQL(out = s.recorder->correctReference(0, u"X"_s));
+    QVERIFY(!out.written && out.reloadList);
+    QVERIFY(s.prompt.isSilent());
+}
+
+QTEST_GUILESS_MAIN(TestMovements)
+#include "tst_movements.moc"

@@ -1,0 +1,99 @@
+#include "support/stockfixture.h"
+
+#include "app/datau.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace stocktest {
+
+MovementForm movementForm(int artkind, qint64 first, qint64 last, const QString &agency)
+{
+    MovementForm f;
+    f.hdate = u"1403/01/05"_s;
+    f.edit1 = u"K1"_s;
+    f.edit5 = u"بليت نوع يک"_s;
+    f.edit2 = QString::number(first);
+    f.edit4 = QString::number(last);
+    f.edit3 = QString::number(last - first + 1);
+    f.edit6 = u"H1"_s;
+    f.edit8 = u"صاحب امتياز يک"_s;
+    f.edit7 = (artkind == mkEntry || artkind == mkDelivery) ? cur.companycode : agency;
+    f.edit9 = u"آژانس"_s;
+    f.edit6Enabled = artkind == mkEntry;
+    f.artkind = artkind;
+    return f;
+}
+
+bool parseStep(const QString &step, MovementForm &form)
+{
+    static const QRegularExpression re(u"^([ESRD])(\\d+)-(\\d+)(?::(\\w+))?$"_s);
+    const QRegularExpressionMatch m = re.match(step);
+    if (!m.hasMatch())
+        return false;
+    const QChar letter = m.captured(1).at(0);
+    const int kind = letter == u'E' ? mkEntry : letter == u'S' ? mkSending : letter == u'R' ? mkReturn : mkDelivery;
+    form = movementForm(kind, m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4));
+    return true;
+}
+
+TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
+{
+    TDataSet q(connection);
+    q.setSQL(u"select Tickercode,custcode,serialid,act,waysold from Ticketdb where Ticknum=:n and Tkind=:k"_s);
+    q.setParam(u"n"_s, QVariant::fromValue<qint64>(num));
+    q.setParam(u"k"_s, kind);
+    q.open();
+    TicketRow row;
+    if (q.recordCount() > 0) {
+        q.first();
+        row.found = true;
+        row.holder = q.fieldByName(u"Tickercode"_s).toString();
+        row.custcode = q.fieldByName(u"custcode"_s).toString();
+        row.serialid = q.fieldByName(u"serialid"_s).toInt();
+        row.act = q.fieldByName(u"act"_s);
+        row.waysold = q.fieldByName(u"waysold"_s).toInt();
+    }
+    return row;
+}
+
+QStringList stockDump(TConnection *connection)
+{
+    QStringList lines;
+    TDataSet q(connection);
+    for (const QString &sql : {u"select * from Tickserialdb order by artid"_s,
+                               u"select * from Ticketdb order by Tkind, Ticknum"_s}) {
+        q.setSQL(sql);
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList fields;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                fields << q.field(i).toString();
+            lines << fields.join(u'|');
+        }
+        q.close();
+    }
+    return lines;
+}
+
+bool transactionOpen(TConnection *connection)
+{
+    QSqlQuery q(connection->database());
+    if (connection->dialect().backend() == Backend::Postgres) {
+        // The stock's write lock is only ever held inside a transaction.
+        q.exec(u"select count(*) from pg_locks where pid = pg_backend_pid() and locktype = 'relation' "
+               u"and mode = 'ShareRowExclusiveLock'"_s);
+        return q.next() && q.value(0).toInt() > 0;
+    }
+    // SQLite refuses a BEGIN inside a transaction.
+    if (!q.exec(u"BEGIN"_s))
+        return true;
+    q.exec(u"ROLLBACK"_s);
+    return false;
+}
+
+} // namespace stocktest

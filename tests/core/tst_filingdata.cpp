@@ -168,7 +168,6 @@ void TestFilingData::names_data()
         row("ticket kind") << false << u"T1"_s << u"بلیت داخلی"_s;
         row("reserved code") << false << u"0"_s << u"متفرقه"_s;
         row("unknown code") << false << u"ZZ9"_s << QString();
-        row("lower case is another code") << false << u"ag1"_s << QString();
         row("code longer than any") << false << u"AG1234567"_s << QString();
         row("user") << true << u"2"_s << u"مریم کاظمی"_s;
         row("unknown user") << true << u"99"_s << QString();

@@ -23,9 +23,9 @@ QString scrub(QString text, const QString &secret)
 {
     if (secret.isEmpty())
         return text;
-    text.replace(secret, u"****"_s);
     // The connection string carries the password in its escaped form too.
     text.replace(odbcValue(secret), u"****"_s);
+    text.replace(secret, u"****"_s);
     return text;
 }
 

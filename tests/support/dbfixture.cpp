@@ -149,6 +149,12 @@ bool TestDatabase::create(const QString &backend, Content content)
         m_error = u"Cannot write the settings files in "_s + folder();
         return false;
     }
+    // The error window's translation lists, as an installation ships them.
+    for (const QString &list : {u"EErrorList.txt"_s, u"FErrorList.txt"_s}) {
+        const QString shipped = QStringLiteral(QUILLON_INSTALL_DIR) + u'/' + list;
+        if (QFile::exists(shipped) && !QFile::exists(folder() + list))
+            QFile::copy(shipped, folder() + list);
+    }
 
     // One data module serves every test of the process, as it serves the whole program run.
     if (!DataMod)

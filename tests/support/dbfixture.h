@@ -27,7 +27,8 @@ void addBackendColumn();
 // of its own on the test server, dropped afterwards. The data module (created when there is
 // none) has its MainConnection opened on it, and cur.apppath points at the temporary folder,
 // which also holds a "Config.ini" and a "Database.ini" that lead openConnection() to the same
-// database. cur is restored when the object goes.
+// database, and the error window's "EErrorList.txt"/"FErrorList.txt" from install/. cur is
+// restored when the object goes.
 class TestDatabase
 {
 public:

@@ -1,0 +1,101 @@
+#include "pickergrid.h"
+
+#include "data/tablemodel.h"
+#include "locale/FarDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+namespace picker {
+
+void RowColourDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const bool current = view && view->currentIndex().isValid()
+                         && view->currentIndex().row() == index.row();
+    QColor background;
+    if ((opt.state & QStyle::State_Selected) || current) {
+        background = selectedColour;
+    } else {
+        bool ok = false;
+        const int recNo = index.data(TDataSetModel::RecNoRole).toInt(&ok);
+        if (ok && recNo >= 0)
+            background = recNo % 2 == 0 ? evenColour : oddColour;
+    }
+    if (background.isValid()) {
+        // The style would paint the selection in its own highlight over ours; the text stays
+        // dark on these light colours whatever the desktop's palette.
+        opt.state &= ~QStyle::State_Selected;
+        opt.backgroundBrush = background;
+        opt.palette.setColor(QPalette::Text, Qt::black);
+    }
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+QString nextSort(const QString &currentSort, const QString &field)
+{
+    if (!currentSort.isEmpty() && !currentSort.contains(u"DESC"_s))
+        return field + u" DESC"_s;
+    return field + u" ASC"_s;
+}
+
+QTableView *makeGrid(QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(u"DBGrid"_s);
+    grid->setItemDelegate(new RowColourDelegate(grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    return grid;
+}
+
+void attachModel(QTableView *grid, TDataSetModel *model)
+{
+    QItemSelectionModel *previous = grid->selectionModel();
+    grid->setModel(model);
+    delete previous; // the view does not free the selection model it made for the old model
+    QItemSelectionModel *selection = grid->selectionModel();
+    // Owned by the selection model, so it goes with it.
+    new TDataSetSelectionLink(model, selection);
+    // The link selects the dataset's current record; keep that row in sight after a jump.
+    QObject::connect(selection, &QItemSelectionModel::currentRowChanged, grid,
+                     [grid](const QModelIndex &current) {
+                         if (current.isValid())
+                             grid->scrollTo(current);
+                     });
+}
+
+int answerPicker(QDialog *dialog, QString &result)
+{
+    result.clear();
+    DialogRequest request;
+    request.kind = DialogRequest::Picker;
+    request.caption = dialog->windowTitle();
+    request.dialog = dialog;
+    const DialogAnswer answer = answerDialog(request);
+    if (answer.modalResult != QDialog::Accepted)
+        return QDialog::Rejected;
+    result = answer.fileName;
+    return QDialog::Accepted;
+}
+
+} // namespace picker

@@ -236,10 +236,9 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
 }
 
 // The ticket rows of a new entry: one prepared insert, run once per serial.
-void insertTickets(TConnection *connection, const MovementForm &form, const Range &range, qint32 sid,
-                   const ProgressScope &progress)
+void insertTickets(TConnection *connection, QSqlQuery &insert, const MovementForm &form, const Range &range,
+                   qint32 sid, const ProgressScope &progress)
 {
-    QSqlQuery insert(connection->database());
     if (!insert.prepare(connection->translate(
             u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:Ticknum,:Tkind,:Tickercode,:custcode,:serialid)"_s)))
         throwQueryError(connection, insert);
@@ -362,6 +361,9 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
 
         qint32 sid = 0;
         Stop stop;
+        // Lives beyond the transaction: a prepared statement is freed only after the rollback,
+        // when the server takes commands again.
+        QSqlQuery insert(m_connection->database());
         const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
             QString seen;
             if (findserialagTick(seen, form.edit1, first, last, &q) && !copySold) {
@@ -374,7 +376,7 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
             sid = insertArticle(q, cmd, form, range);
             {
                 ProgressScope progress(m_progress, range.count);
-                insertTickets(m_connection, form, range, sid, progress);
+                insertTickets(m_connection, insert, form, range, sid, progress);
             }
             if (copySold)
                 copySoldMarks(q, cmd, form.edit1, range, m_progress);

@@ -35,55 +35,6 @@ const QString otherAgenciesQuestion =
 const QString receiptText = u"آيا رسيد تحويل صادر گردد ؟"_s;
 const QString deleteQuestion = u"آیا رکورد حذف شود ؟"_s;
 
-// One station's recorder on the test database, with a prompt that notes any message shown
-// while a transaction is open.
-struct Station
-{
-    dbtest::TestDatabase db;
-    ScriptedPrompt prompt;
-    std::unique_ptr<MovementRecorder> recorder;
-    int messagesInTransaction = 0;
-    QList<int> progressShown;
-    int progressLast = -1;
-    int progressHidden = 0;
-
-    bool create(const QString &backend)
-    {
-        if (!db.create(backend, dbtest::TestDatabase::Schema))
-            return false;
-        cur.companycode = u"CO"_s;
-        cur.useradmin = true;
-        cur.userid = 7;
-        prompt.onMessage = [this](const ScriptedPrompt::Message &) {
-            if (transactionOpen(db.connection()))
-                ++messagesInTransaction;
-        };
-        ProgressSink sink;
-        sink.show = [this](int maximum) { progressShown << maximum; };
-        sink.position = [this](int position) { progressLast = position; };
-        sink.hide = [this]() { ++progressHidden; };
-        recorder = std::make_unique<MovementRecorder>(db.connection(), prompt, sink);
-        return true;
-    }
-    TConnection *connection() const { return db.connection(); }
-};
-
-#define CREATE_STATION(station, backend)                                                     \
-    do {                                                                                    \
-        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())        \
-            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)"); \
-        if (!(station).create(backend))                                                     \
-            QFAIL(qPrintable((station).db.errorText()));                                    \
-    } while (false)
-
-#define VERIFY_SOUND(station)                                                             \
-    do {                                                                                 \
-        QStringList violations_;                                                         \
-        QVERIFY_SQL(violations_ = stockViolations((station).connection()));             \
-        QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));           \
-        QCOMPARE((station).messagesInTransaction, 0);                                    \
-    } while (false)
-
 void addAgencyTicket(qint64 n, int waysold)
 {
     DataMod->CommandTmp->execute(

@@ -96,4 +96,23 @@ bool transactionOpen(TConnection *connection)
     return false;
 }
 
+bool Station::create(const QString &backend)
+{
+    if (!db.create(backend, dbtest::TestDatabase::Schema))
+        return false;
+    cur.companycode = u"CO"_s;
+    cur.useradmin = true;
+    cur.userid = 7;
+    prompt.onMessage = [this](const ScriptedPrompt::Message &) {
+        if (transactionOpen(db.connection()))
+            ++messagesInTransaction;
+    };
+    ProgressSink sink;
+    sink.show = [this](int maximum) { progressShown << maximum; };
+    sink.position = [this](int position) { progressLast = position; };
+    sink.hide = [this]() { ++progressHidden; };
+    recorder = std::make_unique<MovementRecorder>(db.connection(), prompt, sink);
+    return true;
+}
+
 } // namespace stocktest

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "stock/movements.h"
+#include "stock/stockcheck.h"
+#include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
 
 class TConnection;
 
@@ -38,5 +42,38 @@ QStringList stockDump(TConnection *connection);
 
 // Whether a transaction is open on the connection right now (SQLite or PostgreSQL).
 bool transactionOpen(TConnection *connection);
+
+// One station's recorder on the test database, with a prompt that notes any message shown
+// while a transaction is open.
+struct Station
+{
+    dbtest::TestDatabase db;
+    ScriptedPrompt prompt;
+    std::unique_ptr<MovementRecorder> recorder;
+    int messagesInTransaction = 0;
+    QList<int> progressShown;
+    int progressLast = -1;
+    int progressHidden = 0;
+
+    // A fresh database with the schema; the company "CO", an administrator as user 7.
+    bool create(const QString &backend);
+    TConnection *connection() const { return db.connection(); }
+};
+
+#define CREATE_STATION(station, backend)                                                     \
+    do {                                                                                    \
+        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())        \
+            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)"); \
+        if (!(station).create(backend))                                                     \
+            QFAIL(qPrintable((station).db.errorText()));                                    \
+    } while (false)
+
+#define VERIFY_SOUND(station)                                                             \
+    do {                                                                                 \
+        QStringList violations_;                                                         \
+        QVERIFY_SQL(violations_ = stockViolations((station).connection()));             \
+        QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));           \
+        QCOMPARE((station).messagesInTransaction, 0);                                    \
+    } while (false)
 
 } // namespace stocktest

@@ -1,0 +1,149 @@
+// A statement failing in the middle of a movement leaves the stock as it was.
+#include "app/datau.h"
+#include "data/connection.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "support/dbfixture.h"
+#include "support/stockfixture.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace stocktest;
+
+namespace {
+
+// Makes the database refuse one statement with "forced failure": a trigger on `table` for
+// `event` (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row.
+void installFault(TConnection *connection, const QString &table, const QString &event,
+                  const QString &condition)
+{
+    TCommand cmd(connection);
+    if (connection->dialect().backend() == Backend::Postgres) {
+        cmd.executeDirect(u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          u"IF "_s + condition + u" THEN RAISE EXCEPTION 'forced failure'; END IF; "
+                          u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table
+                          + u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
+    } else {
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table + u" WHEN "_s
+                          + condition + u" BEGIN SELECT RAISE(ABORT, 'forced failure'); END"_s);
+    }
+}
+
+void removeFault(TConnection *connection, const QString &table)
+{
+    TCommand cmd(connection);
+    if (connection->dialect().backend() == Backend::Postgres) {
+        cmd.executeDirect(u"DROP TRIGGER quillon_fault ON "_s + table);
+        cmd.executeDirect(u"DROP FUNCTION quillon_fault()"_s);
+    } else {
+        cmd.executeDirect(u"DROP TRIGGER quillon_fault"_s);
+    }
+}
+
+MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
+{
+    if (step.startsWith(u'X')) {
+        MovementForm f;
+        f.curid = ids.value(step.mid(1).toInt() - 1);
+        s.prompt.answer(true);
+        return s.recorder->remove(f);
+    }
+    MovementForm f;
+    if (!parseStep(step, f))
+        qFatal("bad step %s", qPrintable(step));
+    return s.recorder->save(f);
+}
+
+} // namespace
+
+class TestMovementFault : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedStatement_data();
+    void failedStatement();
+};
+
+void TestMovementFault::failedStatement_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("condition");
+    struct Row
+    {
+        const char *name, *setup, *step, *table, *event, *condition;
+    };
+    const Row rows[] = {
+        {"entry of 500: the last ticket fails", "", "E1000-1499", "Ticketdb", "INSERT", "NEW.Ticknum = 1499"},
+        {"entry: the article fails", "", "E1000-1499", "Tickserialdb", "INSERT", "NEW.artid = 1"},
+        {"sending: the ticket update fails", "E1000-1009", "S1000-1009:AG1", "Ticketdb", "UPDATE",
+         "NEW.act = 21 AND NEW.Ticknum = 1009"},
+        {"return: the ticket update fails", "E1000-1009 S1000-1009:AG1", "R1000-1009:AG1", "Ticketdb", "UPDATE",
+         "NEW.act = 31"},
+        {"delivery: the ticket update fails", "E1000-1009", "D1000-1009", "Ticketdb", "UPDATE", "NEW.act = 41"},
+        {"deleting a sending: restoring fails", "E1000-1009 S1000-1009:AG1", "X2", "Ticketdb", "UPDATE",
+         "NEW.act = 11"},
+        {"deleting a return: the article fails", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1", "X3", "Tickserialdb",
+         "DELETE", "OLD.artid = 3"},
+        {"deleting an entry: a ticket fails", "E1000-1009", "X1", "Ticketdb", "DELETE", "OLD.Ticknum = 1005"},
+    };
+    for (const QString &backend : dbtest::backends()) {
+        for (const Row &r : rows)
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
+                << backend << QString::fromLatin1(r.setup) << QString::fromLatin1(r.step)
+                << QString::fromLatin1(r.table) << QString::fromLatin1(r.event) << QString::fromLatin1(r.condition);
+    }
+}
+
+// The failure is shown once, after the rollback; neither table keeps any part of the movement,
+// and once the cause is gone the same movement goes through on the same connection.
+void TestMovementFault::failedStatement()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, setup);
+    QFETCH(QString, step);
+    QFETCH(QString, table);
+    QFETCH(QString, event);
+    QFETCH(QString, condition);
+    Station s;
+    CREATE_STATION(s, backend);
+    s.prompt.setDefaultAnswer(false);
+
+    QList<qint32> ids;
+    for (const QString &done : setup.split(u' ', Qt::SkipEmptyParts)) {
+        MovementOutcome out;
+        QVERIFY_SQL(out = run(s, ids, done));
+        QVERIFY(out.written);
+        ids << out.artid;
+    }
+    QVERIFY_SQL(installFault(s.connection(), table, event, condition));
+    const QStringList before = stockDump(s.connection());
+    s.prompt.clear();
+
+    MovementOutcome out;
+    QVERIFY_SQL(out = run(s, ids, step));
+    QVERIFY(!out.written);
+    const QStringList failures = s.prompt.texts(ScriptedPrompt::DatabaseError);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(u"forced failure"_s), qPrintable(failures.first()));
+    QVERIFY2(s.prompt.texts(ScriptedPrompt::Error).isEmpty(), qPrintable(describe(s.prompt)));
+    QCOMPARE(stockDump(s.connection()), before);
+    QVERIFY(!transactionOpen(s.connection()));
+    VERIFY_SOUND(s);
+
+    QVERIFY_SQL(removeFault(s.connection(), table));
+    s.prompt.clear();
+    QVERIFY_SQL(out = run(s, ids, step));
+    QVERIFY2(out.written, qPrintable(describe(s.prompt)));
+    QVERIFY(stockDump(s.connection()) != before);
+    VERIFY_SOUND(s);
+}
+
+QTEST_GUILESS_MAIN(TestMovementFault)
+#include "tst_movementfault.moc"

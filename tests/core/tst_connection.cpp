@@ -262,7 +262,7 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QString, mentioned);
         dbtest::TestDatabase db;
-        QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+        QUILLON_CREATE_TEST_DB(db, backend, opens ? dbtest::TestDatabase::Demo : dbtest::TestDatabase::Empty);
         if (!databaseIni.isNull())
             QVERIFY(writeFile(db.folder() + u"Database.ini"_s, databaseIni));
 
@@ -274,8 +274,15 @@ private slots:
         QCOMPARE(result, opens);
         QCOMPARE(MainCon->connected(), opens);
         QCOMPARE(shown.size(), opens ? 0 : 1);
-        if (opens)
+        if (opens) {
+            // It reached the test database, with its demo installation, not a new empty one.
+            QVERIFY(!cur.companycode.isEmpty());
+            DataMod->query->setSQL(u"select companycode, appver from paramdb"_s);
+            QVERIFY_SQL(DataMod->query->open());
+            QCOMPARE(DataMod->query->fieldByName(u"companycode"_s).toString(), cur.companycode);
+            QCOMPARE(DataMod->query->fieldByName(u"appver"_s).toString(), u"12.4.4"_s);
             return;
+        }
         const QString english = shown.first().english.join(u'\n');
         QVERIFY2(english.contains(mentioned), qPrintable(english));
         QVERIFY2(english.startsWith(u"1 - "_s), qPrintable(english));

@@ -176,6 +176,20 @@ private slots:
         QCOMPARE(ids(ds), expected);
     }
 
+    void likeIgnoresCase_data() { dbtest::addBackendColumn(); }
+    void likeIgnoresCase()
+    {
+        QFETCH(QString, backend);
+        dbtest::TestDatabase db;
+        QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+        QVERIFY_SQL(createPeople(db.connection()));
+        TDataSet ds(db.connection());
+        ds.setSQL(u"select id from people where name like :p or code like 'fa%' order by id"_s);
+        ds.setParam(u"p"_s, u"SA%"_s);
+        QVERIFY_SQL(ds.open());
+        QCOMPARE(ids(ds), (QList<qint64>{1, 4, 5}));
+    }
+
     void unknownSortFieldThrows()
     {
         dbtest::TestDatabase db;

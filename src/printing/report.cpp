@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "data/datamodu.h"
 #include "data/dataset.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -310,8 +311,20 @@ void TReport::removeDataset(const QString &name)
 
 TDataSet *TReport::dataset(const QString &name) const
 {
+    const std::optional<Source> found = source(name);
+    return found ? found->dataSet.data() : nullptr;
+}
+
+std::optional<TReport::Source> TReport::source(const QString &name) const
+{
     const auto it = m_sources.constFind(name);
-    return it == m_sources.cend() ? nullptr : it->dataSet.data();
+    if (it != m_sources.cend())
+        return *it;
+    if (DataMod && name == u"frdatasetTmp"_s)
+        return Source{DataMod->queryTmp, {}};
+    if (DataMod && name == u"frquerydataset"_s)
+        return Source{DataMod->query, {}};
+    return std::nullopt;
 }
 
 ReportObject TReport::FindObject(const QString &name) const
@@ -353,11 +366,11 @@ void TReport::expandBands(QDomDocument &doc) const
     const QList<QDomElement> bands = elementsWithAttribute(doc, kBand);
     for (QDomElement band : bands) {
         const QString name = band.attribute(kBand);
-        const auto it = m_sources.constFind(name);
-        if (it == m_sources.cend() || it->dataSet.isNull())
+        const std::optional<Source> found = source(name);
+        if (!found || found->dataSet.isNull())
             throw ReportError(u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s.arg(
                 name, QDir::toNativeSeparators(m_fileName)));
-        const Source &source = *it;
+        const Source &source = *found;
         const int rows = source.dataSet->active() ? source.dataSet->recordCount() : 0;
         QDomNode parent = band.parentNode();
         for (int row = 0; row < rows; ++row) {
@@ -381,9 +394,8 @@ void TReport::fillUnboundFields(QDomDocument &doc) const
     for (QDomElement e : fields) {
         if (insideBand(e) || !e.hasAttribute(kDataset))
             continue;
-        const auto it = m_sources.constFind(e.attribute(kDataset));
-        if (it == m_sources.cend() || it->dataSet.isNull() || !it->dataSet->active()
-            || it->dataSet->isEmpty())
+        const std::optional<Source> it = source(e.attribute(kDataset));
+        if (!it || it->dataSet.isNull() || !it->dataSet->active() || it->dataSet->isEmpty())
             continue;
         const int row = std::max(0, it->dataSet->recNo() - 1);
         setElementText(e, variantText(fieldValue(*it, row, e.attribute(kField))));

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class TDataSet;
@@ -110,6 +111,9 @@ private:
         QHash<QString, CalcField> calcFields; // by lower-case field name
     };
 
+    // The dataset offered under a name; the data module's report datasets "frdatasetTmp"
+    // (queryTmp) and "frquerydataset" (query) are always there unless offered otherwise.
+    std::optional<Source> source(const QString &name) const;
     QVariant fieldValue(const Source &source, int row, const QString &field) const;
     void expandBands(QDomDocument &doc) const;
     void fillUnboundFields(QDomDocument &doc) const;

@@ -83,6 +83,7 @@ private slots:
     void missingObject();
     void bandsFieldsAndPictures();
     void unknownFieldFails();
+    void dataModuleDatasets();
 };
 
 void tst_report::loadFaults_data()
@@ -222,6 +223,34 @@ void tst_report::unknownFieldFails()
     } catch (const ReportError &e) {
         QVERIFY2(e.message().contains(u"custname"_s), qPrintable(e.message()));
     }
+}
+
+void tst_report::dataModuleDatasets()
+{
+    // Templates read the data module's queryTmp and query under their report names.
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    QVERIFY_SQL(DataMod->CommandTmp->execute(
+        u"insert into custdb(custcode,custname) values ('Q1','Delta')"_s));
+    DataMod->queryTmp->setSQL(u"select custname from custdb"_s);
+    QVERIFY_SQL(DataMod->queryTmp->open());
+    DataMod->query->setSQL(u"select custcode from custdb"_s);
+    QVERIFY_SQL(DataMod->query->open());
+    const QString file = db.folder() + u"module.html"_s;
+    QVERIFY(writeFile(file, "<html><body><table>"
+                            "<tr data-band=\"frdatasetTmp\"><td data-field=\"custname\"/></tr>"
+                            "<tr data-band=\"frquerydataset\"><td data-field=\"custcode\"/></tr>"
+                            "</table></body></html>"));
+    TReport report;
+    report.LoadFromFile(file);
+    const QString pdf = db.folder() + u"module.pdf"_s;
+    QCOMPARE(report.exportToPdf(pdf), 1);
+    QStringList texts;
+    for (const Word &w : pdfWords(pdf))
+        texts << w.text;
+    QVERIFY2(texts.contains(u"Delta"_s) && texts.contains(u"Q1"_s), qPrintable(texts.join(u' ')));
+    DataMod->query->close();
+    DataMod->queryTmp->close();
 }
 
 QTEST_MAIN(tst_report)

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <QScopeGuard>
+
 #include <exception>
 #include <stdexcept>
 
@@ -303,7 +305,7 @@ void TTickdoneform::buildTopPanel()
         guarded([this] {
             setfilters();
             ApplyFilter(ordfield);
-            dbGrid->setFocus();
+            dbGrid->setFocus(Qt::TabFocusReason);
         });
     });
     row->addWidget(Button6);
@@ -713,7 +715,7 @@ void TTickdoneform::FormShow()
     for (QComboBox *box : {ComboBox1, ComboBox2, ComboBox3})
         box->setCurrentIndex(box->count() - 1);
     ComboBox4->setCurrentIndex(0);
-    hdate->setFocus();
+    hdate->setFocus(Qt::TabFocusReason);
 }
 
 void TTickdoneform::closeEvent(QCloseEvent *event)
@@ -726,6 +728,8 @@ void TTickdoneform::closeEvent(QCloseEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Keyboard flow
 
+// Focus moved by the window arrives as a Tab would: a box's text is selected, so typing
+// replaces what the window filled in.
 bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -744,6 +748,14 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         const bool down = key->key() == Qt::Key_Down;
         const bool f1 = key->key() == Qt::Key_F1;
         QWidget *w = qobject_cast<QWidget *>(watched);
+        if (enter) {
+            // Enter on a focused button presses it, as everywhere on this desktop.
+            if (auto *button = qobject_cast<QPushButton *>(w)) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
         if (w == ComboBox1 || w == ComboBox2 || (w && (w->parent() == ComboBox1
                                                        || w->parent() == ComboBox2))) {
             // A typed filter code applies on Enter, as a chosen one does.
@@ -759,7 +771,7 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (enter) {
-                edit1->setFocus();
+                edit1->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (w == edit1) {
@@ -768,7 +780,7 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (enter) {
-                edit2->setFocus();
+                edit2->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (w == edit2 || w == edit3 || w == edit4) {
@@ -777,11 +789,11 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
                 (w == edit2 ? static_cast<QWidget *>(edit3)
                  : w == edit3 ? static_cast<QWidget *>(edit4)
                               : static_cast<QWidget *>(ComboBox4))
-                    ->setFocus();
+                    ->setFocus(Qt::TabFocusReason);
                 return true;
             }
             if (up && w != edit3) {
-                (w == edit2 ? edit1 : edit3)->setFocus();
+                (w == edit2 ? edit1 : edit3)->setFocus(Qt::TabFocusReason);
                 return true;
             }
             // A paste is checked as if its text were typed; other shortcuts (copy, select all)
@@ -794,11 +806,11 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         } else if (w == ComboBox4) {
             if (enter) {
                 if (artkind == mkEntry)
-                    edit6->setFocus();
+                    edit6->setFocus(Qt::TabFocusReason);
                 else if (artkind == mkSending)
-                    edit7->setFocus();
+                    edit7->setFocus(Qt::TabFocusReason);
                 else
-                    Edit10->setFocus();
+                    Edit10->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (w == edit6 || w == edit7) {
@@ -807,17 +819,17 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (enter) {
-                Edit10->setFocus();
+                Edit10->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (w == Edit10) {
             if (enter) {
-                button2->setFocus();
+                button2->setFocus(Qt::TabFocusReason);
                 return true;
             }
         } else if (w == dbGrid || (w && w->parent() == dbGrid)) {
             if (enter) {
-                Edit10->setFocus();
+                Edit10->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }
@@ -838,7 +850,12 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         // Leaving a box means moving to another control of this window; a message box or a
         // drop-down list taking the focus for a moment is no leaving.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // A leaving handler that moves the focus itself (back to the field at fault) does not
+        // make the control it passes through be left as well.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && !m_leaving) {
+            m_leaving = true;
+            const auto done = qScopeGuard([this] { m_leaving = false; });
             if (watched == edit3)
                 edit3Exit();
             else if (watched == edit4)
@@ -897,7 +914,7 @@ void TTickdoneform::fillFromStock()
     const qint64 last = toSerial(edit4->text());
     if (!truerange(first, last)) {
         MessageDlg(msgBadRange, mtError, {mbOK}, 0, mbOK);
-        edit2->setFocus();
+        edit2->setFocus(Qt::TabFocusReason);
         return;
     }
     edit3->setText(QString::number(last - first + 1));
@@ -937,30 +954,19 @@ void TTickdoneform::pickAgencyInto(QLineEdit *box, QWidget *next)
 {
     if (!custlistform)
         return;
+    // Every code box of this window picks among travel agencies first.
     if (custlistform->kindsearch)
         custlistform->kindsearch->setCurrentIndex(0);
-    custselect.clear();
-    if (hasDialogAnswerer()) {
-        // Tests answer the picker as they answer a message: the chosen code comes back as
-        // the answer's text.
-        DialogRequest request;
-        request.kind = DialogRequest::Picker;
-        request.caption = custlistform->windowTitle();
-        request.dialog = custlistform;
-        const DialogAnswer answer = answerDialog(request);
-        custselect = answer.modalResult == QDialog::Accepted ? answer.fileName : QString();
-    } else {
-        custlistform->exec();
-    }
+    custlistform->exec();
     box->setText(custselect);
-    next->setFocus();
+    next->setFocus(Qt::TabFocusReason);
 }
 
 void TTickdoneform::filterChosen()
 {
     guarded([this] {
         ApplyFilter(ordfield);
-        dbGrid->setFocus();
+        dbGrid->setFocus(Qt::TabFocusReason);
     });
 }
 
@@ -973,7 +979,7 @@ void TTickdoneform::titleClick(int column)
         ordfield = columns.at(column).orderBy;
         ApplyFilter(ordfield);
         filledits();
-        dbGrid->setFocus();
+        dbGrid->setFocus(Qt::TabFocusReason);
     });
 }
 
@@ -1003,22 +1009,22 @@ void TTickdoneform::focusTarget(FocusTarget target)
     case FocusTarget::None:
         break;
     case FocusTarget::hdate:
-        hdate->setFocus();
+        hdate->setFocus(Qt::TabFocusReason);
         break;
     case FocusTarget::edit2:
-        edit2->setFocus();
+        edit2->setFocus(Qt::TabFocusReason);
         break;
     case FocusTarget::edit3:
-        edit3->setFocus();
+        edit3->setFocus(Qt::TabFocusReason);
         break;
     case FocusTarget::edit6:
-        edit6->setFocus();
+        edit6->setFocus(Qt::TabFocusReason);
         break;
     case FocusTarget::edit7:
-        edit7->setFocus();
+        edit7->setFocus(Qt::TabFocusReason);
         break;
     case FocusTarget::dbGrid:
-        dbGrid->setFocus();
+        dbGrid->setFocus(Qt::TabFocusReason);
         break;
     }
 }
@@ -1026,7 +1032,7 @@ void TTickdoneform::focusTarget(FocusTarget target)
 void TTickdoneform::button1Click()
 {
     clearedits();
-    hdate->setFocus();
+    hdate->setFocus(Qt::TabFocusReason);
 }
 
 void TTickdoneform::button2Click()

@@ -141,6 +141,7 @@ private:
     QAbstractTableModel *m_model = nullptr;
     bool m_shown = false;
     bool m_loadingGrid = false;
+    bool m_leaving = false;
 };
 
 extern TTickdoneform *Tickdoneform;

@@ -1,0 +1,750 @@
+#include "app/datau.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "locale/FarDialogs.h"
+#include "lookup/custlistu.h"
+#include "stock/Tickdoneu.h"
+#include "stock/movementlist.h"
+#include "support/dbfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString msgBadKey = u"ورودي صحيح نيست"_s;
+const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
+const QString msgIncomplete = u"اطلاعات کامل نيست"_s;
+
+// Answers every dialog the window opens and keeps what it was shown: questions from a queue
+// (No when it runs dry), the agency picker with a queued code, everything else with OK.
+struct Answerer
+{
+    struct Seen
+    {
+        DialogRequest::Kind kind;
+        TMsgDlgType type;
+        QString text;
+    };
+    QList<Seen> seen;
+    QList<bool> answers;
+    QStringList picks;
+
+    DialogAnswer operator()(const DialogRequest &r)
+    {
+        seen.append({r.kind, r.type, r.text});
+        DialogAnswer a;
+        if (r.kind == DialogRequest::Picker) {
+            a.modalResult = picks.isEmpty() ? 0 : 1;
+            a.fileName = picks.isEmpty() ? QString() : picks.takeFirst();
+        } else if (r.buttons.contains(mbYes)) {
+            a.modalResult = (!answers.isEmpty() && answers.takeFirst()) ? 6 : 7;
+        } else {
+            a.modalResult = 1;
+        }
+        return a;
+    }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const Seen &s : seen)
+            if (s.kind == DialogRequest::Message && s.type == mtError)
+                out.append(s.text);
+        return out;
+    }
+};
+
+// One operations window on a fresh demo database, shown and active.
+class WindowFixture
+{
+public:
+    dbtest::TestDatabase db;
+    std::unique_ptr<Tcustlistform> picker;
+    std::unique_ptr<TTickdoneform> form;
+    std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
+
+    bool open()
+    {
+        cur.useradmin = true;
+        setDialogAnswerer([a = answerer](const DialogRequest &r) { return (*a)(r); });
+        if (!custlistform)
+            picker = std::make_unique<Tcustlistform>();
+        form = std::make_unique<TTickdoneform>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return QTest::qWaitForWindowActive(form.get());
+    }
+    ~WindowFixture()
+    {
+        form.reset();
+        picker.reset();
+        setDialogAnswerer({});
+    }
+
+    template<typename T = QWidget>
+    T *w(const QString &name) const
+    {
+        T *found = form->findChild<T *>(name);
+        if (!found)
+            qWarning("no control %s", qPrintable(name));
+        return found;
+    }
+
+    void exec(const QString &sql, const QVariantMap &params = {})
+    {
+        TCommand(db.connection()).execute(sql, params);
+    }
+    QList<QVariantList> rows(const QString &sql, const QVariantMap &params = {})
+    {
+        TDataSet ds(db.connection());
+        ds.setSQL(sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            ds.setParam(it.key(), it.value());
+        ds.open();
+        QList<QVariantList> out;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QVariantList row;
+            for (int i = 0; i < ds.fieldCount(); ++i)
+                row.append(ds.field(i));
+            out.append(row);
+        }
+        return out;
+    }
+    QVariant scalar(const QString &sql, const QVariantMap &params = {})
+    {
+        const auto r = rows(sql, params);
+        return r.isEmpty() ? QVariant() : r.first().value(0);
+    }
+
+    // A movement row as the host or an earlier session left it.
+    void addMovement(int artid, int kind, const QString &tkind, const QString &holder,
+                     const QString &agency, qint64 first, qint64 last, const QString &refer = {})
+    {
+        const int n = int(last - first + 1);
+        exec(u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
+             "artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) values (:artid,'1403/05/01',:tkind,"
+             ":holder,:agency,:first,:last,:kind,:tin,:tsend,:tback,:tout,:refer)"_s,
+             {{u"artid"_s, artid}, {u"tkind"_s, tkind}, {u"holder"_s, holder},
+              {u"agency"_s, agency}, {u"first"_s, first}, {u"last"_s, last},
+              {u"kind"_s, kind}, {u"tin"_s, kind == 11 ? n : 0}, {u"tsend"_s, kind == 21 ? n : 0},
+              {u"tback"_s, kind == 31 ? n : 0}, {u"tout"_s, kind == 41 ? n : 0},
+              {u"refer"_s, refer}});
+    }
+    void addParty(const QString &code, const QString &name)
+    {
+        exec(u"insert into custdb(custcode,custname,custkind,kindname) values (:c,:n,0,'x')"_s,
+             {{u"c"_s, code}, {u"n"_s, name}});
+    }
+    void reload() { form->ApplyFilter(form->ordfield); }
+
+    // Types into the focused box and presses Enter, as a user moving through the form.
+    void type(const QString &text)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (!text.isNull())
+            QTest::keyClicks(focus, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QString focusName() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
+    QList<qint32> listedArtids() const
+    {
+        QList<qint32> ids;
+        TDataSet *ds = form->DataSet1;
+        const int col = ds->fieldIndex(u"artid"_s);
+        for (int r = 0; r < ds->recordCount(); ++r)
+            ids.append(ds->value(r, col).toInt());
+        return ids;
+    }
+};
+
+// Types text key by key; characters beyond ASCII arrive as a Persian keyboard sends them.
+void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+    }
+}
+
+// Runs each database case on every backend; PostgreSQL rows skip without a test server.
+void newBackendRows(const char *name, const std::function<void(QTestData &)> &fill)
+{
+    for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
+        QTestData &row = QTest::newRow(qPrintable(backend + u'/' + QLatin1String(name)));
+        row << backend;
+        fill(row);
+    }
+}
+
+#define OPEN_WINDOW(fx, backend)                                                    \
+    WindowFixture fx;                                                               \
+    QUILLON_CREATE_TEST_DB(fx.db, backend, dbtest::TestDatabase::Demo);             \
+    QVERIFY2(fx.open(), "the operations window did not become active")
+
+} // namespace
+
+class TickdoneTest : public QObject
+{
+    Q_OBJECT
+
+    static void backendRows() { dbtest::addBackendColumn(); }
+
+private slots:
+    void opensReadyForANewMovement();
+    void typicalSendingThroughTheKeyboard_data() { backendRows(); }
+    void typicalSendingThroughTheKeyboard();
+    void countAndLastSerialFillEachOther_data();
+    void countAndLastSerialFillEachOther();
+    void numberBoxesRefuseOtherKeys_data();
+    void numberBoxesRefuseOtherKeys();
+    void lastBelowFirstIsReported();
+    void unknownKindRefusesSaveAndKeepsTheForm();
+    void pickingARowLoadsTheMovement_data();
+    void pickingARowLoadsTheMovement();
+    void filters_data();
+    void filters();
+    void agencyTitleSortsByMovementAgencyThenKind_data() { backendRows(); }
+    void agencyTitleSortsByMovementAgencyThenKind();
+    void rowColours();
+    void dateBoxSteps_data();
+    void dateBoxSteps();
+    void agencyPickerFillsTheBox_data();
+    void agencyPickerFillsTheBox();
+    void deleteAndCorrectReferenceActOnThePickedMovement_data() { backendRows(); }
+    void deleteAndCorrectReferenceActOnThePickedMovement();
+    void escapeCloses();
+};
+
+void TickdoneTest::opensReadyForANewMovement()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    TTickdoneform *f = fx.form.get();
+    QVERIFY(f->windowTitle().startsWith(u"عمليات آماري بليت"_s));
+    QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(f->hdateText().size(), 10);
+    QVERIFY(f->hdateText().startsWith(u"14"_s));
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+    QCOMPARE(f->artkind, 11);
+    QCOMPARE(f->curid, 0);
+    QVERIFY(!fx.w(u"BitBtn1"_s)->isVisible());
+    QVERIFY(!fx.form->findChild<QAction *>(u"N13"_s)->isEnabled());
+    QVERIFY(!fx.w(u"Prog"_s)->isVisible());
+    // An entry: the holder is typed, the agency is the company itself.
+    QVERIFY(fx.w(u"edit6"_s)->isEnabled());
+    QVERIFY(!fx.w(u"edit7"_s)->isEnabled());
+    for (const char *name : {"ComboBox1", "ComboBox2", "ComboBox3"}) {
+        auto *box = fx.w<QComboBox>(QLatin1String(name));
+        QCOMPARE(box->currentIndex(), box->count() - 1);
+    }
+    QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentIndex(), 0);
+    // The list's columns in their order, with their titles.
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    const QStringList titles = {u"تاريخ"_s, u"صاحب امتياز"_s, u"نوع بليت"_s, u"از شماره"_s,
+                                u"تاشماره"_s, u"ورود"_s, u"ارسال"_s, u"برگشت"_s, u"خروج"_s,
+                                u"آژانس"_s, u"نام آژانس"_s, u"عطف"_s};
+    QCOMPARE(grid->model()->columnCount(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), titles.at(i));
+        QVERIFY(grid->horizontalHeader()->sectionSize(i)
+                >= MovementListModel::columns().at(i).width);
+    }
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TickdoneTest::typicalSendingThroughTheKeyboard()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+
+    // The entry of 50 blank tickets from the airline AIR1.
+    fx.type({});                 // hdate -> edit1
+    QCOMPARE(fx.focusName(), u"edit1"_s);
+    fx.type(u"t1"_s);            // typed in lower case, kept upper case
+    QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), u"T1"_s);
+    QCOMPARE(fx.w<QLineEdit>(u"edit5"_s)->text(), u"بلیت داخلی"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"50"_s);
+    QCOMPARE(fx.w<QLineEdit>(u"edit4"_s)->text(), u"1049"_s);
+    fx.type({});                 // edit4 -> ComboBox4
+    QCOMPARE(fx.focusName(), u"ComboBox4"_s);
+    QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), cur.companycode);
+    fx.type({});                 // an entry goes on to the holder
+    QCOMPARE(fx.focusName(), u"edit6"_s);
+    fx.type(u"AIR1"_s);
+    QCOMPARE(fx.focusName(), u"Edit10"_s);
+    fx.type({});
+    QCOMPARE(fx.focusName(), u"button2"_s);
+    fx.type({});                 // Enter on Save
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where Tkind='T1' and custcode=:c"_s,
+                       {{u"c"_s, cur.companycode}}).toInt(), 50);
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+    QVERIFY(fx.w<QLineEdit>(u"edit1"_s)->text().isEmpty());
+
+    // The sending of the same 50 tickets to the agency AG1.
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"50"_s);
+    fx.type({});
+    QCOMPARE(fx.focusName(), u"ComboBox4"_s);
+    QTest::keyClick(fx.w(u"ComboBox4"_s), Qt::Key_Down);
+    QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentText(), u"ارسال به آژانس"_s);
+    QCOMPARE(fx.form->artkind, 21);
+    fx.type({});                 // a sending goes on to the agency
+    QCOMPARE(fx.focusName(), u"edit7"_s);
+    // Leaving the kind filled the holder and the present holder of ticket 1049.
+    QCOMPARE(fx.w<QLineEdit>(u"edit6"_s)->text(), u"AIR1"_s);
+    QVERIFY(!fx.w(u"edit6"_s)->isEnabled());
+    fx.type(u"AG1"_s);
+    QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), u"AG1"_s);
+    QCOMPARE(fx.w<QLineEdit>(u"edit9"_s)->text(), u"آژانس پرواز آبی"_s);
+    fx.type({});
+    fx.answerer->answers = {false}; // no receipt
+    fx.type({});
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where Tkind='T1' and custcode='AG1' "
+                       "and act=21 and Ticknum between 1000 and 1049"_s).toInt(), 50);
+    // The list shows the new movement last, and the form is ready for the next one.
+    TDataSet *list = fx.form->DataSet1;
+    QCOMPARE(list->recordCount(), 2);
+    QCOMPARE(list->recNo(), 2);
+    QCOMPARE(list->fieldByName(u"tnumsend"_s).toInt(), 50);
+    QCOMPARE(list->fieldByName(u"custcode"_s).toString(), u"AG1"_s);
+    QCOMPARE(list->fieldByName(u"artdate"_s).toString(), fx.form->hdateText());
+    QCOMPARE(fx.w<QTableView>(u"dbGrid"_s)->currentIndex().row(), 1);
+    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+    QVERIFY(fx.w(u"button2"_s)->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TickdoneTest::countAndLastSerialFillEachOther_data()
+{
+    QTest::addColumn<QString>("typeInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("count gives the last serial") << u"edit3"_s << u"10"_s << u"edit4"_s << u"1009"_s;
+    QTest::newRow("last serial gives the count") << u"edit4"_s << u"1009"_s << u"edit3"_s << u"10"_s;
+    QTest::newRow("a single ticket") << u"edit4"_s << u"1000"_s << u"edit3"_s << u"1"_s;
+}
+
+void TickdoneTest::countAndLastSerialFillEachOther()
+{
+    QFETCH(QString, typeInto);
+    QFETCH(QString, typed);
+    QFETCH(QString, filled);
+    QFETCH(QString, expected);
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.w<QLineEdit>(u"edit1"_s)->setFocus();
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.w(typeInto)->setFocus(Qt::TabFocusReason);
+    fx.type(typed);
+    QCOMPARE(fx.w<QLineEdit>(filled)->text(), expected);
+    QVERIFY(fx.answerer->seen.isEmpty());
+}
+
+void TickdoneTest::numberBoxesRefuseOtherKeys_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("letter in the first serial") << u"edit2"_s << u"12a3"_s << u"123"_s << 1;
+    QTest::newRow("minus in the count") << u"edit3"_s << u"-5"_s << u"5"_s << 1;
+    QTest::newRow("point and blank in the last serial") << u"edit4"_s << u"1.0 1"_s << u"101"_s << 2;
+    QTest::newRow("Persian digit") << u"edit2"_s << u"1۲3"_s << u"13"_s << 1;
+    QTest::newRow("digits only") << u"edit2"_s << u"4711"_s << u"4711"_s << 0;
+}
+
+void TickdoneTest::numberBoxesRefuseOtherKeys()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(int, refusals);
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *edit = fx.w<QLineEdit>(box);
+    edit->setFocus();
+    typeKeys(edit, typed);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(fx.answerer->errors(), QStringList(refusals, msgBadKey));
+    // Backspace is a number box key too.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), kept.chopped(1));
+    QCOMPARE(fx.answerer->errors().size(), refusals);
+}
+
+void TickdoneTest::lastBelowFirstIsReported()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.w(u"edit1"_s)->setFocus();
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type({});
+    fx.type(u"990"_s);
+    QCOMPARE(fx.answerer->errors(), QStringList{msgBadRange});
+    QCOMPARE(fx.focusName(), u"edit2"_s);
+    QVERIFY(fx.w<QLineEdit>(u"edit3"_s)->text().isEmpty());
+}
+
+void TickdoneTest::unknownKindRefusesSaveAndKeepsTheForm()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.w(u"edit1"_s)->setFocus();
+    fx.type(u"ZZ9"_s);
+    QVERIFY(fx.w<QLineEdit>(u"edit5"_s)->text().isEmpty());
+    fx.type(u"1000"_s);
+    fx.type(u"5"_s);
+    fx.type({}); // no kind name: leaving the last serial fills and reports nothing
+    QVERIFY(fx.answerer->seen.isEmpty());
+    QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), QString());
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type(u"R1"_s);
+    QTest::mouseClick(fx.w(u"button2"_s), Qt::LeftButton);
+    QCOMPARE(fx.answerer->errors(), QStringList{msgIncomplete});
+    QCOMPARE(fx.focusName(), u"edit6"_s);
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 0);
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 0);
+    // Everything typed is still there.
+    const QStringList kept = {u"ZZ9"_s, u"1000"_s, u"5"_s, u"1004"_s, u"AIR1"_s, u"R1"_s};
+    const QStringList boxes = {u"edit1"_s, u"edit2"_s, u"edit3"_s, u"edit4"_s, u"edit6"_s,
+                               u"Edit10"_s};
+    for (int i = 0; i < boxes.size(); ++i)
+        QCOMPARE(fx.w<QLineEdit>(boxes.at(i))->text(), kept.at(i));
+    QVERIFY(fx.w(u"button2"_s)->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TickdoneTest::pickingARowLoadsTheMovement_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("holderEnabled");
+    QTest::addColumn<bool>("agencyEnabled");
+    newBackendRows("entry", [](QTestData &r) { r << 0 << 11 << 0 << u"20"_s << true << false; });
+    newBackendRows("sending", [](QTestData &r) { r << 1 << 21 << 1 << u"20"_s << false << true; });
+    newBackendRows("return", [](QTestData &r) { r << 2 << 31 << 2 << u"5"_s << false << false; });
+}
+
+void TickdoneTest::pickingARowLoadsTheMovement()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, row);
+    QFETCH(int, kind);
+    QFETCH(int, item);
+    QFETCH(QString, count);
+    QFETCH(bool, holderEnabled);
+    QFETCH(bool, agencyEnabled);
+    OPEN_WINDOW(fx, backend);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 2000, 2019, u"E1"_s);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG2"_s, 2000, 2019, u"S1"_s);
+    fx.addMovement(3, 31, u"T1"_s, u"AIR1"_s, u"AG2"_s, 2015, 2019, u"B1"_s);
+    fx.reload();
+
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    const QRect cell = grid->visualRect(grid->model()->index(row, 3));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+
+    const auto &movement = fx.rows(u"select artid,Tkind,Tickfnum,Ticklnum,Tickercode,custcode,"
+                                   "refer from Tickserialdb where artid=:id"_s,
+                                   {{u"id"_s, row + 1}}).first();
+    QCOMPARE(fx.form->curid, row + 1);
+    QCOMPARE(fx.form->artkind, kind);
+    QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentIndex(), item);
+    QCOMPARE(fx.w<QLineEdit>(u"edit3"_s)->text(), count);
+    QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), movement.at(1).toString());
+    QCOMPARE(fx.w<QLineEdit>(u"edit2"_s)->text(), movement.at(2).toString());
+    QCOMPARE(fx.w<QLineEdit>(u"edit4"_s)->text(), movement.at(3).toString());
+    QCOMPARE(fx.w<QLineEdit>(u"edit6"_s)->text(), movement.at(4).toString());
+    QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), movement.at(5).toString());
+    QCOMPARE(fx.w<QLineEdit>(u"Edit10"_s)->text(), movement.at(6).toString());
+    QCOMPARE(fx.w(u"edit6"_s)->isEnabled(), holderEnabled);
+    QCOMPARE(fx.w(u"edit7"_s)->isEnabled(), agencyEnabled);
+    for (const char *name : {"edit1", "edit2", "edit3", "edit4"})
+        QVERIFY(!fx.w(QLatin1String(name))->isEnabled());
+    QVERIFY(fx.w(u"BitBtn1"_s)->isVisible());
+    QVERIFY(fx.form->findChild<QAction *>(u"N13"_s)->isEnabled());
+
+    // Moving in the list with the keyboard picks the row it lands on; Enter goes to the reference.
+    QTest::keyClick(grid, row == 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(fx.form->curid, row == 0 ? 2 : row);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(fx.focusName(), u"Edit10"_s);
+
+    // Add leaves the picked movement for a new one.
+    QTest::mouseClick(fx.w(u"button1"_s), Qt::LeftButton);
+    QCOMPARE(fx.form->curid, 0);
+    QVERIFY(fx.w(u"edit2"_s)->isEnabled());
+    QVERIFY(fx.w<QLineEdit>(u"edit2"_s)->text().isEmpty());
+    QVERIFY(!fx.w(u"BitBtn1"_s)->isVisible());
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+}
+
+void TickdoneTest::filters_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("agency");
+    QTest::addColumn<int>("kindItem");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QList<qint32>>("listed");
+    const QString all = u" "_s;
+    newBackendRows("holder agency and kind", [](QTestData &r) {
+        r << u"X1"_s << u"A2"_s << 1
+          << u"(Tickercode=:Tickercode)and(Tickserialdb.custcode=:custcode)and(artkind=21)"_s
+          << QList<qint32>{2};
+    });
+    newBackendRows("kind alone", [all](QTestData &r) {
+        r << all << all << 1 << u"(artkind=21)"_s << QList<qint32>{2, 4, 5};
+    });
+    newBackendRows("holder alone", [all](QTestData &r) {
+        r << u"X1"_s << all << 4 << u"(Tickercode=:Tickercode)"_s << QList<qint32>{1, 2, 3};
+    });
+    newBackendRows("agency and kind", [all](QTestData &r) {
+        r << all << u"A3"_s << 1 << u"(Tickserialdb.custcode=:custcode)and(artkind=21)"_s
+          << QList<qint32>{4};
+    });
+    newBackendRows("a quote matches literally", [all](QTestData &r) {
+        r << u"X'1"_s << all << 4 << u"(Tickercode=:Tickercode)"_s << QList<qint32>{5};
+    });
+    newBackendRows("no filter", [all](QTestData &r) {
+        r << all << all << 4 << QString() << QList<qint32>{1, 2, 3, 4, 5};
+    });
+}
+
+void TickdoneTest::filters()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, holder);
+    QFETCH(QString, agency);
+    QFETCH(int, kindItem);
+    QFETCH(QString, where);
+    QFETCH(QList<qint32>, listed);
+    OPEN_WINDOW(fx, backend);
+    fx.addParty(u"A2"_s, u"آژانس دوم"_s);
+    fx.addParty(u"A3"_s, u"آژانس سوم"_s);
+    fx.addMovement(1, 11, u"T1"_s, u"X1"_s, cur.companycode, 1, 10);
+    fx.addMovement(2, 21, u"T1"_s, u"X1"_s, u"A2"_s, 1, 5);
+    fx.addMovement(3, 31, u"T1"_s, u"X1"_s, u"A2"_s, 1, 2);
+    fx.addMovement(4, 21, u"T2"_s, u"X2"_s, u"A3"_s, 1, 5);
+    fx.addMovement(5, 21, u"T2"_s, u"X'1"_s, u"A2"_s, 6, 9);
+    QTest::mouseClick(fx.w(u"Button6"_s), Qt::LeftButton); // the filter lists from the data
+    auto *holders = fx.w<QComboBox>(u"ComboBox1"_s);
+    QCOMPARE(holders->itemText(holders->count() - 1), u" "_s);
+    QVERIFY(holders->findText(u"X'1"_s) >= 0);
+
+    // The holder is typed into its box, the agency chosen from its list, then the kind.
+    holders->lineEdit()->setFocus();
+    holders->lineEdit()->clear();
+    QTest::keyClicks(holders->lineEdit(), holder);
+    QTest::keyClick(holders->lineEdit(), Qt::Key_Return);
+    auto *agencies = fx.w<QComboBox>(u"ComboBox2"_s);
+    agencies->setCurrentIndex(agencies->findText(agency));
+    QVERIFY(agencies->currentIndex() >= 0);
+    auto *kinds = fx.w<QComboBox>(u"ComboBox3"_s);
+    kinds->setCurrentIndex(kindItem);
+    emit kinds->activated(kindItem);
+
+    QCOMPARE(fx.form->sqlwhere().where, where);
+    QCOMPARE(fx.listedArtids(), listed);
+    QCOMPARE(fx.focusName(), u"dbGrid"_s);
+
+    // Clearing the filter lists everything again.
+    QTest::mouseClick(fx.w(u"Button5"_s), Qt::LeftButton);
+    QCOMPARE(fx.form->sqlwhere().where, QString());
+    QCOMPARE(fx.listedArtids().size(), 5);
+}
+
+void TickdoneTest::agencyTitleSortsByMovementAgencyThenKind()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.addParty(u"A2"_s, u"آژانس دوم"_s);
+    fx.addMovement(1, 31, u"T1"_s, u"AIR1"_s, u"A2"_s, 1, 2);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG3"_s, 1, 5);
+    fx.addMovement(3, 21, u"T1"_s, u"AIR1"_s, u"A2"_s, 1, 5);
+    fx.addMovement(4, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 10);
+    fx.reload();
+
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    QHeaderView *header = grid->horizontalHeader();
+    const int column = 9;
+    QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), u"آژانس"_s);
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+
+    QCOMPARE(fx.form->ordfield, u"Tickserialdb.custcode"_s);
+    QVERIFY(fx.form->DataSet1->sql().endsWith(u"order by Tickserialdb.custcode,artkind"_s));
+    // A2 (sending before return), AG3, then the company's own entry C1.
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{3, 1, 2, 4}));
+    QCOMPARE(fx.focusName(), u"dbGrid"_s);
+    QCOMPARE(fx.form->curid, 4); // the cursor stays on the last row and the form shows it
+}
+
+void TickdoneTest::rowColours()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 10);
+    fx.addMovement(2, 11, u"T2"_s, u"AIR1"_s, cur.companycode, 1, 10);
+    fx.addMovement(3, 11, u"T1"_s, u"AIR2"_s, cur.companycode, 11, 20);
+    fx.reload(); // the cursor, and so the selection, is on the last row
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    const QImage image = grid->viewport()->grab().toImage();
+    const auto colourOf = [&](int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 11));
+        return QColor(image.pixel(cell.left() + 3, cell.top() + 3));
+    };
+    QCOMPARE(colourOf(0), QColor(242, 240, 145)); // record 1, odd
+    QCOMPARE(colourOf(1), QColor(253, 254, 214)); // record 2, even
+    QCOMPARE(colourOf(2), QColor(140, 165, 247)); // selected
+}
+
+void TickdoneTest::dateBoxSteps_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("next day") << u"1403/06/31"_s << int(Qt::Key_Up) << u"1403/07/01"_s;
+    QTest::newRow("leap year end") << u"1403/12/29"_s << int(Qt::Key_Up) << u"1403/12/30"_s;
+    QTest::newRow("previous day") << u"1404/01/01"_s << int(Qt::Key_Down) << u"1403/12/30"_s;
+    QTest::newRow("empty box stays empty") << QString() << int(Qt::Key_Up) << u"    /  /  "_s;
+}
+
+void TickdoneTest::dateBoxSteps()
+{
+    QFETCH(QString, date);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *box = fx.w<QLineEdit>(u"hdate"_s);
+    box->setText(date);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key(key));
+    QCOMPARE(fx.form->hdateText(), expected);
+    QVERIFY(fx.answerer->seen.isEmpty());
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+}
+
+void TickdoneTest::agencyPickerFillsTheBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("kindItem");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("kind") << u"edit1"_s << 0 << u"T2"_s << u"edit5"_s << u"edit2"_s;
+    QTest::newRow("holder") << u"edit6"_s << 0 << u"AIR2"_s << u"edit8"_s << u"Edit10"_s;
+    QTest::newRow("agency") << u"edit7"_s << 1 << u"AG3"_s << u"edit9"_s << u"Edit10"_s;
+    QTest::newRow("cancelled empties") << u"edit6"_s << 0 << QString() << u"edit8"_s
+                                       << u"Edit10"_s;
+}
+
+void TickdoneTest::agencyPickerFillsTheBox()
+{
+    QFETCH(QString, box);
+    QFETCH(int, kindItem);
+    QFETCH(QString, pick);
+    QFETCH(QString, name);
+    QFETCH(QString, next);
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *kinds = fx.w<QComboBox>(u"ComboBox4"_s);
+    kinds->setCurrentIndex(kindItem);
+    emit kinds->activated(kindItem);
+    auto *edit = fx.w<QLineEdit>(box);
+    edit->setFocus();
+    QTest::keyClicks(edit, u"AIR1"_s);
+    if (!pick.isEmpty())
+        fx.answerer->picks = {pick};
+    QTest::keyClick(edit, Qt::Key_F1);
+    QCOMPARE(fx.answerer->seen.size(), 1);
+    QCOMPARE(fx.answerer->seen.first().kind, DialogRequest::Picker);
+    QCOMPARE(edit->text(), pick);
+    QCOMPARE(fx.w<QLineEdit>(name)->text().isEmpty(), pick.isEmpty());
+    QCOMPARE(fx.focusName(), next);
+    if (custlistform->kindsearch)
+        QCOMPARE(custlistform->kindsearch->currentIndex(), 0);
+}
+
+void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    // An entry and a sending of 1..5 recorded through the window's own recorder.
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 5);
+    for (int n = 1; n <= 5; ++n)
+        fx.exec(u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act) "
+                "values (:n,'T1','AIR1',:c,2,21)"_s,
+                {{u"n"_s, n}, {u"c"_s, u"AG1"_s}});
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1, 5, u"OLD"_s);
+    fx.reload();
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 2)).center());
+    QCOMPARE(fx.form->curid, 2);
+
+    // The reference is corrected in place; the list keeps its cursor on that movement.
+    auto *reference = fx.w<QLineEdit>(u"Edit10"_s);
+    reference->setFocus();
+    reference->selectAll();
+    QTest::keyClicks(reference, u"new"_s);
+    QTest::mouseClick(fx.w(u"Button4"_s), Qt::LeftButton);
+    QCOMPARE(fx.scalar(u"select refer from Tickserialdb where artid=2"_s).toString(), u"NEW"_s);
+    QCOMPARE(fx.form->DataSet1->fieldByName(u"artid"_s).toInt(), 2);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(fx.focusName(), u"dbGrid"_s);
+
+    // Deleting the sending gives the tickets back to the company.
+    QCOMPARE(fx.form->curid, 2);
+    fx.answerer->answers = {true};
+    QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb where artid=2"_s).toInt(), 0);
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where custcode=:c and act=11 "
+                       "and serialid=1"_s, {{u"c"_s, cur.companycode}}).toInt(), 5);
+    QCOMPARE(fx.listedArtids(), QList<qint32>{1});
+    QCOMPARE(fx.form->curid, 0);
+    QVERIFY(fx.w(u"Panel2"_s)->isEnabled());
+    QVERIFY(!fx.w(u"Prog"_s)->isVisible());
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+}
+
+void TickdoneTest::escapeCloses()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *edit = fx.w<QLineEdit>(u"edit3"_s);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!fx.form->isVisible());
+    QVERIFY(!fx.form->DataSet1->active());
+}
+
+QTEST_MAIN(TickdoneTest)
+#include "tst_tickdone.moc"

@@ -52,7 +52,7 @@ private slots:
         QVERIFY_SQL(createPeople(db.connection()));
 
         TDataSet ds(db.connection());
-        ds.setSQL(u"select *from people where n >= :least order by id"_s);
+        ds.setSQL(u"select *from people where n >= :least and id >= :least - 1 order by id"_s);
         ds.setParam(u"LEAST"_s, 2); // parameter names match without regard to case
         QVERIFY_SQL(ds.open());
         QCOMPARE(ds.recordCount(), 5);

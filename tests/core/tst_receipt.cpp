@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -142,6 +143,9 @@ private:
 
 void tst_receipt::initTestCase()
 {
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        QFAIL("pdftotext and pdfimages (poppler-utils) read the rendered receipts back");
     // QUILLON_KEEP_REPORTS keeps the rendered receipts for a look at them.
     m_out.setAutoRemove(qEnvironmentVariableIsEmpty("QUILLON_KEEP_REPORTS"));
     if (!m_out.autoRemove())

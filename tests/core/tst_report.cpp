@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -78,6 +79,11 @@ class tst_report : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QFAIL("pdftotext (poppler-utils) reads the rendered reports back");
+    }
     void loadFaults_data();
     void loadFaults();
     void missingObject();

@@ -180,6 +180,8 @@ void Tcustlistform::bindDataSet()
 void Tcustlistform::reopen(const QString &sql, const QVariantMap &params)
 {
     bindDataSet();
+    if (!m_data->connection())
+        throw DbError(QStringList{u"No database connection."_s});
     m_data->close();
     // A reopened list is in the statement's order until a title is clicked again.
     m_data->setSort(QString());

@@ -129,6 +129,8 @@ void Tuserlistform::bindDataSet()
 void Tuserlistform::opentable()
 {
     bindDataSet();
+    if (!m_data->connection())
+        throw DbError(QStringList{u"No database connection."_s});
     m_data->close();
     // A reopened list is in the statement's order until a title is clicked again.
     m_data->setSort(QString());

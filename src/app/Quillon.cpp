@@ -1,3 +1,4 @@
+#include "app/Errors.h"
 #include "app/logou.h"
 #include "data/datamodu.h"
 #include "lookup/custlistu.h"
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     // The run ends when the splash closes, not when the last visible window does: the splash
     // is hidden while the main window is open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Database errors caught anywhere are shown in the error window from here on.
+    installErrorWindow();
 
     auto dataModule = std::make_unique<TDataMod>();
     DataMod = dataModule.get();

@@ -137,7 +137,7 @@ Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
                                                         Button1, Button2})
         w->installEventFilter(this);
 
-    setFixedSize(530, 440);
+    setFixedSize(500, 440);
 }
 
 Tcustlistform::~Tcustlistform()

@@ -89,7 +89,7 @@ Tuserlistform::Tuserlistform(QWidget *parent) : QDialog(parent)
     for (QWidget *w : std::initializer_list<QWidget *>{DBGrid, Button1, Button2})
         w->installEventFilter(this);
 
-    setFixedSize(370, 400);
+    setFixedSize(345, 400);
 }
 
 Tuserlistform::~Tuserlistform()

@@ -142,8 +142,10 @@ Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
 
 Tcustlistform::~Tcustlistform()
 {
-    if (custlistform == this)
+    if (custlistform == this) {
         custlistform = nullptr;
+        custselect.clear(); // no choice outlives the window
+    }
 }
 
 void Tcustlistform::bindDataSet()

@@ -94,8 +94,10 @@ Tuserlistform::Tuserlistform(QWidget *parent) : QDialog(parent)
 
 Tuserlistform::~Tuserlistform()
 {
-    if (userlistform == this)
+    if (userlistform == this) {
         userlistform = nullptr;
+        userselect.clear(); // no choice outlives the window
+    }
 }
 
 void Tuserlistform::bindDataSet()

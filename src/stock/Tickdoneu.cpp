@@ -11,6 +11,9 @@
 #include "lookup/custlistu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
+#include "stock/receipt.h"
+#include "printing/reportpreview.h"
+#include "printing/report.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +40,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -1050,7 +1054,9 @@ void TTickdoneform::button2Click()
                 clearedits();
                 curid = outcome.artid;
                 busy.release();
-                printMovementReceipt();
+                // The receipt is the new movement's, whatever rows the list had selected; a
+                // failed print still ends in a cleared form and a reloaded list.
+                guarded([this] { printMovementReceipt(false); });
             }
         }
         if (outcome.clearForm)
@@ -1103,11 +1109,36 @@ void TTickdoneform::Button4Click()
 
 void TTickdoneform::N13Click()
 {
-    printMovementReceipt();
+    guarded([this] { printMovementReceipt(true); });
 }
 
-void TTickdoneform::printMovementReceipt()
+void TTickdoneform::printMovementReceipt(bool selectedRows)
 {
-    // The receipt of the picked or selected movements is printed here once the receipt
-    // printing is in place.
+    ReceiptRequest request;
+    if (selectedRows && DataSet1->active()) {
+        QList<int> rows;
+        for (const QModelIndex &index : dbGrid->selectionModel()->selectedRows())
+            rows.append(index.row());
+        std::sort(rows.begin(), rows.end());
+        const int artidField = DataSet1->fieldIndex(u"artid"_s);
+        for (int row : rows)
+            request.selectedArtids.append(DataSet1->value(row, artidField).toInt());
+    }
+    request.curid = curid;
+    request.artkind = artkind;
+    request.hdate = hdateText();
+    request.comboBox3Index = ComboBox3->currentIndex();
+    // A party filter counts as chosen exactly when it narrows the list (as sqlwhere reads it).
+    request.comboBox1Last = !sortsAfter(ComboBox1->currentText(), u" "_s);
+    request.comboBox2Last = !sortsAfter(ComboBox2->currentText(), u" "_s);
+
+    DialogPrompt prompt;
+    const bool printed =
+        printReceipt(request, prompt, [this](TReport &report) { ShowReport(report, this); });
+    if (!printed)
+        return;
+    const qint32 picked = curid;
+    ApplyFilter(ordfield);
+    locateArtid(picked);
+    dbGrid->setFocus(Qt::TabFocusReason);
 }

@@ -135,7 +135,8 @@ private:
     void focusTarget(FocusTarget target);
     void syncGridToDataSet();
     void locateArtid(qint32 artid);
-    void printMovementReceipt();
+    // The receipt of the selected movements, or of the picked one (curid).
+    void printMovementReceipt(bool selectedRows);
     ProgressSink progressSink();
 
     QAbstractTableModel *m_model = nullptr;

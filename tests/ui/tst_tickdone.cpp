@@ -5,10 +5,13 @@
 #include "lookup/custlistu.h"
 #include "stock/Tickdoneu.h"
 #include "stock/movementlist.h"
+#include "printing/report.h"
 #include "support/dbfixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -36,6 +39,7 @@ struct Answerer
         DialogRequest::Kind kind;
         TMsgDlgType type;
         QString text;
+        QString summemo; // a receipt preview: the total it shows
     };
     QList<Seen> seen;
     QList<bool> answers;
@@ -43,7 +47,9 @@ struct Answerer
 
     DialogAnswer operator()(const DialogRequest &r)
     {
-        seen.append({r.kind, r.type, r.text});
+        seen.append({r.kind, r.type, r.text, {}});
+        if (isPreview(r))
+            seen.last().summemo = DataMod->AgencyReports->FindObject(u"summemo"_s).text();
         DialogAnswer a;
         if (r.kind == DialogRequest::Picker) {
             a.modalResult = picks.isEmpty() ? 0 : 1;
@@ -54,6 +60,26 @@ struct Answerer
             a.modalResult = 1;
         }
         return a;
+    }
+    static bool isPreview(const DialogRequest &r)
+    {
+        return r.dialog && r.dialog->inherits("TReportPreview");
+    }
+    QStringList previews() const
+    {
+        QStringList out;
+        for (const Seen &s : seen)
+            if (!s.summemo.isNull())
+                out.append(s.summemo);
+        return out;
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const Seen &s : seen)
+            if (s.kind == DialogRequest::Message && s.type == mtCustom && s.summemo.isNull())
+                out.append(s.text);
+        return out;
     }
     QStringList errors() const
     {
@@ -228,6 +254,8 @@ private slots:
     void dateBoxSteps();
     void agencyPickerFillsTheBox_data();
     void agencyPickerFillsTheBox();
+    void receiptOfPickedOrSelectedMovements_data();
+    void receiptOfPickedOrSelectedMovements();
     void deleteAndCorrectReferenceActOnThePickedMovement_data() { backendRows(); }
     void deleteAndCorrectReferenceActOnThePickedMovement();
     void escapeCloses();
@@ -473,7 +501,7 @@ void TickdoneTest::pickingARowLoadsTheMovement()
     const QRect cell = grid->visualRect(grid->model()->index(row, 3));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 
-    const auto &movement = fx.rows(u"select artid,Tkind,Tickfnum,Ticklnum,Tickercode,custcode,"
+    const QVariantList movement = fx.rows(u"select artid,Tkind,Tickfnum,Ticklnum,Tickercode,custcode,"
                                    "refer from Tickserialdb where artid=:id"_s,
                                    {{u"id"_s, row + 1}}).first();
     QCOMPARE(fx.form->curid, row + 1);
@@ -691,6 +719,75 @@ void TickdoneTest::agencyPickerFillsTheBox()
     QCOMPARE(fx.focusName(), next);
     if (custlistform->kindsearch)
         QCOMPARE(custlistform->kindsearch->currentIndex(), 0);
+}
+
+void TickdoneTest::receiptOfPickedOrSelectedMovements_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("agencyFilter");
+    QTest::addColumn<int>("kindFilter");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("total");
+    const QString all = u" "_s;
+    newBackendRows("one picked sending", [all](QTestData &r) {
+        r << all << 4 << QList<int>{1} << QString() << u"10"_s;
+    });
+    newBackendRows("two rows without a kind filter", [all](QTestData &r) {
+        r << all << 4 << QList<int>{1, 2} << u"لطفا فیلتر نوع عملیات را انتخاب نمایید"_s
+          << QString();
+    });
+    newBackendRows("two sendings without an agency filter", [all](QTestData &r) {
+        r << all << 1 << QList<int>{0, 1} << u"لطفا فیلتر آژانس را انتخاب نمایید"_s
+          << QString();
+    });
+    newBackendRows("two sendings to one agency", [](QTestData &r) {
+        r << u"AG2"_s << 1 << QList<int>{0, 1} << QString() << u"15"_s;
+    });
+}
+
+void TickdoneTest::receiptOfPickedOrSelectedMovements()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, agencyFilter);
+    QFETCH(int, kindFilter);
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, notice);
+    QFETCH(QString, total);
+    OPEN_WINDOW(fx, backend);
+    QDir().mkpath(fx.db.folder() + u"Reports"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_INSTALL_DIR "/Reports/frTickrecrep.html"),
+                        fx.db.folder() + u"Reports/frTickrecrep.html"_s));
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 30);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG2"_s, 1, 10);
+    fx.addMovement(3, 21, u"T1"_s, u"AIR1"_s, u"AG2"_s, 11, 15);
+    QTest::mouseClick(fx.w(u"Button6"_s), Qt::LeftButton);
+    auto *agencies = fx.w<QComboBox>(u"ComboBox2"_s);
+    agencies->setCurrentIndex(agencies->findText(agencyFilter));
+    auto *kinds = fx.w<QComboBox>(u"ComboBox3"_s);
+    kinds->setCurrentIndex(kindFilter);
+    emit kinds->activated(kindFilter);
+
+    // The first row is picked by a click, the others added with Ctrl.
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton,
+                          i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                          grid->visualRect(grid->model()->index(rows.at(i), 2)).center());
+    QCOMPARE(grid->selectionModel()->selectedRows().size(), rows.size());
+    const qint32 picked = fx.form->curid;
+    QVERIFY(picked > 0);
+    QVERIFY(fx.w(u"BitBtn1"_s)->isVisible());
+    QTest::mouseClick(fx.w(u"BitBtn1"_s), Qt::LeftButton);
+
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    QCOMPARE(fx.answerer->notices(), notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(fx.answerer->previews(), total.isEmpty() ? QStringList() : QStringList{total});
+    if (!total.isEmpty()) {
+        // Back from the preview the list stands on the picked movement and has the focus.
+        QCOMPARE(fx.form->DataSet1->fieldByName(u"artid"_s).toInt(), picked);
+        QCOMPARE(fx.focusName(), u"dbGrid"_s);
+    }
 }
 
 void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -518,7 +519,7 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
             bySid.insert(u"serialid"_s, id);
             cmd.execute(u"delete from Ticketdb where serialid=:serialid"_s, bySid);
         } else {
-            restoreTickets(cmd, kind, tkind, range, id);
+            restoreTickets(q, cmd, kind, tkind, range, id);
         }
         cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
         return std::nullopt;
@@ -533,35 +534,69 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
     return finished(id);
 }
 
-void MovementRecorder::restoreTickets(TCommand &cmd, int kind, const QString &tkind,
+void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, const QString &tkind,
                                       const MovementRange &range, qint32 id)
 {
     // Every ticket goes back to the latest earlier movement whose range covers it (0: none).
-    QVariantMap p = rangeParams(tkind, range);
-    p.insert(u"artid"_s, id);
-    cmd.execute(u"update Ticketdb set serialid=coalesce((select max(s.artid) from Tickserialdb s "
-                u"where (s.artid<:artid)and(s.Tickfnum<=Ticketdb.Ticknum)and(s.Ticklnum>=Ticketdb.Ticknum)"
-                u"and(s.Tkind=Ticketdb.Tkind)),0)"_s
-                    + rangeWhere,
-                p);
+    // Earlier ranges rarely split the deleted one, so this is worked out per stretch of serials
+    // with the same earlier movement, and each stretch is one update.
+    q.close();
+    q.clearParams();
+    q.setSQL(u"select artid,Tickfnum,Ticklnum,artkind,custcode from Tickserialdb "
+             u"where (Tkind=:Tkind)and(artid<:artid)and(Tickfnum<=:lnum)and(Ticklnum>=:fnum) order by artid desc"_s);
+    q.setParam(u"Tkind"_s, tkind);
+    q.setParam(u"artid"_s, id);
+    q.setParam(u"fnum"_s, serialValue(range.first));
+    q.setParam(u"lnum"_s, serialValue(range.last));
+    q.open();
 
-    QVariantMap r = rangeParams(tkind, range);
-    if (kind == mkSending || kind == mkDelivery) {
-        // Back in the company's stock: after a sending as entered, after a delivery as returned.
-        r.insert(u"custcode"_s, cur.companycode);
-        r.insert(u"act"_s, kind == mkSending ? 11 : 31);
-        cmd.execute(u"update Ticketdb set custcode=:custcode, act=:act"_s + rangeWhere, r);
-        return;
+    struct Stretch
+    {
+        qint64 first, last;
+        qint32 sid;
+        int earlierKind;
+        QString ag;
+    };
+    QList<Stretch> open{{range.first, range.last, 0, 0, QString()}}; // not yet covered
+    QList<Stretch> done;
+    for (q.first(); !q.eof() && !open.isEmpty(); q.next()) {
+        const qint64 f = q.fieldByName(u"Tickfnum"_s).toLongLong();
+        const qint64 l = q.fieldByName(u"Ticklnum"_s).toLongLong();
+        QList<Stretch> left;
+        for (const Stretch &u : open) {
+            const qint64 a = std::max(u.first, f), b = std::min(u.last, l);
+            if (a > b) {
+                left << u;
+                continue;
+            }
+            done << Stretch{a, b, q.fieldByName(u"artid"_s).toInt(), q.fieldByName(u"artkind"_s).toInt(),
+                            q.fieldByName(u"custcode"_s).toString()};
+            if (u.first < a)
+                left << Stretch{u.first, a - 1, 0, 0, QString()};
+            if (b < u.last)
+                left << Stretch{b + 1, u.last, 0, 0, QString()};
+        }
+        open = left;
     }
-    // A return: back with the agency the earlier sending went to. When the earlier movement
-    // was a delivery, the tickets were at their holder and go back there, still delivered.
-    cmd.execute(u"update Ticketdb set "
-                u"custcode=coalesce((select case when s.artkind=41 then Ticketdb.Tickercode else s.custcode end "
-                u"from Tickserialdb s where s.artid=Ticketdb.serialid),''), "
-                u"act=coalesce((select case when s.artkind=41 then 41 else 21 end "
-                u"from Tickserialdb s where s.artid=Ticketdb.serialid),21)"_s
-                    + rangeWhere,
-                r);
+    q.close();
+    done += open; // no earlier movement: serialid 0
+
+    for (const Stretch &st : done) {
+        MovementRange part;
+        part.first = st.first;
+        part.last = st.last;
+        if (kind == mkSending) {
+            editTicketdb(cmd, tkind, part, cur.companycode, st.sid, mkEntry); // in stock, as entered
+        } else if (kind == mkDelivery) {
+            editTicketdb(cmd, tkind, part, cur.companycode, st.sid, mkReturn); // in stock, as returned
+        } else if (st.earlierKind == mkDelivery) {
+            // A return that registered delivered tickets again: they were at their holder and
+            // go back there, still delivered.
+            editbackTicketdb(cmd, tkind, part, st.sid, mkDelivery);
+        } else {
+            editTicketdb(cmd, tkind, part, st.ag, st.sid, mkSending); // back with the agency
+        }
+    }
 }
 
 MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &refer)

@@ -5,6 +5,7 @@
 
 class TCommand;
 class TConnection;
+class TDataSet;
 class UserPrompt;
 
 // The movement kinds (artkind) and the counter column each one writes.
@@ -94,8 +95,8 @@ private:
     MovementOutcome saveSending(const MovementForm &form, const MovementRange &range);
     MovementOutcome saveReturn(const MovementForm &form, const MovementRange &range);
     MovementOutcome saveDelivery(const MovementForm &form, const MovementRange &range);
-    void restoreTickets(TCommand &cmd, int kind, const QString &tkind, const MovementRange &range,
-                        qint32 id);
+    void restoreTickets(TDataSet &q, TCommand &cmd, int kind, const QString &tkind,
+                        const MovementRange &range, qint32 id);
 
     TConnection *m_connection;
     UserPrompt &m_prompt;

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -146,7 +147,6 @@ void makeCodeBox(QLineEdit *edit)
 {
     edit->setMaxLength(5);
     edit->setValidator(new UpperCaseValidator(edit));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(u"WWWWWW"_s) + 12);
 }
 
 const int kindOfItem[4] = {mkEntry, mkSending, mkReturn, mkDelivery};
@@ -280,6 +280,8 @@ void TTickdoneform::buildTopPanel()
         connect(box, &QComboBox::activated, this, &TTickdoneform::filterChosen);
     }
     ComboBox3->addItems({u"ورود "_s, u"ارسال"_s, u"برگشت"_s, u"تحويل"_s, u" "_s});
+    // No kind is chosen until the window has listed every movement.
+    ComboBox3->setCurrentIndex(-1);
     ComboBox3->setMinimumWidth(100);
     connect(ComboBox3, &QComboBox::activated, this, &TTickdoneform::filterChosen);
     filters->addWidget(caption(u"صاحب امتياز"_s, Panel1), 0, 0);
@@ -382,10 +384,6 @@ void TTickdoneform::buildFormPanel()
     Panel3 = new QFrame(this);
     Panel3->setObjectName(u"Panel3"_s);
     Panel3->setFrameShape(QFrame::StyledPanel);
-    auto *grid = new QGridLayout(Panel3);
-    grid->setContentsMargins(8, 6, 8, 6);
-    grid->setHorizontalSpacing(6);
-
     edit1 = lineEdit(u"edit1"_s, Panel3);
     edit2 = lineEdit(u"edit2"_s, Panel3);
     edit3 = lineEdit(u"edit3"_s, Panel3);
@@ -406,11 +404,13 @@ void TTickdoneform::buildFormPanel()
     edit5->setEnabled(false);
     edit5->setFocusPolicy(Qt::NoFocus);
     for (QLineEdit *e : {edit8, edit9}) {
+        // Names are looked up, not typed: they look like the panel, not like an input box.
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);
+        QPalette look = e->palette();
+        look.setColor(QPalette::Base, look.color(QPalette::Window));
+        e->setPalette(look);
     }
-    for (QLineEdit *e : {edit5, edit8, edit9})
-        e->setMinimumWidth(170);
 
     ComboBox4 = new QComboBox(Panel3);
     ComboBox4->setObjectName(u"ComboBox4"_s);
@@ -423,36 +423,72 @@ void TTickdoneform::buildFormPanel()
     Button4->setAutoDefault(false);
     connect(Button4, &QPushButton::clicked, this, &TTickdoneform::Button4Click);
 
-    // Kind and range on the first line, the kind of movement and its parties on the second.
-    grid->addWidget(caption(u"نوع"_s, Panel3), 0, 0);
-    grid->addWidget(edit1, 0, 1);
-    grid->addWidget(edit5, 0, 2);
-    grid->addWidget(caption(u"ازشماره"_s, Panel3), 0, 3);
-    grid->addWidget(edit2, 0, 4);
-    grid->addWidget(caption(u"تعداد"_s, Panel3), 0, 5);
-    grid->addWidget(edit3, 0, 6);
-    grid->addWidget(caption(u"تاشماره"_s, Panel3), 0, 7);
-    grid->addWidget(edit4, 0, 8);
+    // Kind and range on the first line, the kind of movement and its parties on the second,
+    // the reference on the third; every box as wide as what it holds.
+    const QFontMetrics metrics = edit1->fontMetrics();
+    const int codeWidth = metrics.horizontalAdvance(u"WWWWW"_s) + 14;
+    const int serialWidth = metrics.horizontalAdvance(u"0000000000000"_s) + 14;
+    const int countWidth = metrics.horizontalAdvance(u"00000"_s) + 14;
+    const int nameWidth = metrics.averageCharWidth() * 34 + 14;
+    for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
+        e->setFixedWidth(codeWidth);
+    for (QLineEdit *e : {edit2, edit4})
+        e->setFixedWidth(serialWidth);
+    edit3->setFixedWidth(countWidth);
+    for (QLineEdit *e : {edit5, edit8, edit9})
+        e->setFixedWidth(nameWidth);
+    ComboBox4->setFixedWidth(codeWidth + nameWidth + 6);
 
-    grid->addWidget(caption(u"نوع عمليات"_s, Panel3), 1, 0);
-    grid->addWidget(ComboBox4, 1, 1, 1, 2);
-    grid->addWidget(caption(u"صاحب امتياز"_s, Panel3), 1, 3);
-    auto *holder = new QHBoxLayout;
-    holder->addWidget(edit6);
-    holder->addWidget(edit8, 1);
-    grid->addLayout(holder, 1, 4, 1, 2);
-    grid->addWidget(caption(u"آژانس"_s, Panel3), 1, 6);
-    auto *agency = new QHBoxLayout;
-    agency->addWidget(edit7);
-    agency->addWidget(edit9, 1);
-    grid->addLayout(agency, 1, 7, 1, 2);
+    auto *lines = new QVBoxLayout(Panel3);
+    lines->setContentsMargins(8, 6, 8, 6);
+    lines->setSpacing(6);
+    const auto line = [lines] {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        lines->addLayout(row);
+        return row;
+    };
+    // The captions of the first column share one width, so the boxes behind them line up.
+    const int captionWidth = metrics.horizontalAdvance(u"نوع عمليات"_s) + 12;
+    const auto firstCaption = [this, captionWidth](const QString &text) {
+        auto *label = new QLabel(text, Panel3);
+        label->setFixedWidth(captionWidth);
+        return label;
+    };
 
-    grid->addWidget(caption(u"عطف"_s, Panel3), 2, 0);
-    auto *reference = new QHBoxLayout;
-    reference->addWidget(Edit10);
-    reference->addWidget(Button4);
-    reference->addStretch(1);
-    grid->addLayout(reference, 2, 1, 1, 2);
+    QHBoxLayout *first = line();
+    first->addWidget(firstCaption(u"نوع"_s));
+    first->addWidget(edit1);
+    first->addWidget(edit5);
+    first->addSpacing(18);
+    first->addWidget(new QLabel(u"ازشماره"_s, Panel3));
+    first->addWidget(edit2);
+    first->addSpacing(12);
+    first->addWidget(new QLabel(u"تعداد"_s, Panel3));
+    first->addWidget(edit3);
+    first->addSpacing(12);
+    first->addWidget(new QLabel(u"تاشماره"_s, Panel3));
+    first->addWidget(edit4);
+    first->addStretch(1);
+
+    QHBoxLayout *second = line();
+    second->addWidget(firstCaption(u"نوع عمليات"_s));
+    second->addWidget(ComboBox4);
+    second->addSpacing(18);
+    second->addWidget(new QLabel(u"صاحب امتياز"_s, Panel3));
+    second->addWidget(edit6);
+    second->addWidget(edit8);
+    second->addSpacing(18);
+    second->addWidget(new QLabel(u"آژانس"_s, Panel3));
+    second->addWidget(edit7);
+    second->addWidget(edit9);
+    second->addStretch(1);
+
+    QHBoxLayout *third = line();
+    third->addWidget(firstCaption(u"عطف"_s));
+    third->addWidget(Edit10);
+    third->addWidget(Button4);
+    third->addStretch(1);
 
     connect(edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded([this, &text] { edit5->setText(custcodename(text)); });
@@ -702,6 +738,12 @@ void TTickdoneform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The list gets what the screen offers; the columns need about 1000 pixels.
+        if (QScreen *screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            resize(qMin(room.width() - 40, 1280), qMin(room.height() - 60, 900));
+            move(room.center() - rect().center());
+        }
         guarded([this] { FormShow(); });
     }
 }

@@ -263,8 +263,17 @@ private slots:
 
 void TickdoneTest::opensReadyForANewMovement()
 {
-    OPEN_WINDOW(fx, u"sqlite"_s);
+    WindowFixture fx;
+    QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1, 5);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, u"C1"_s, 1, 10);
+    fx.addMovement(3, 31, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1, 2);
+    QVERIFY2(fx.open(), "the operations window did not become active");
     TTickdoneform *f = fx.form.get();
+    // Every movement is listed by id, the cursor on the last one; the form stays empty.
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(f->DataSet1->recNo(), 3);
+    QVERIFY(fx.w<QLineEdit>(u"edit1"_s)->text().isEmpty());
     QVERIFY(f->windowTitle().startsWith(u"عمليات آماري بليت"_s));
     QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(f->hdateText().size(), 10);

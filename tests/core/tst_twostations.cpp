@@ -24,7 +24,7 @@ using namespace stocktest;
 
 namespace {
 
-constexpr int rounds = 25;
+constexpr int rounds = 40;
 const char *const stationVariable = "QUILLON_TEST_STATION";
 
 qint64 entryBase(int round)
@@ -187,6 +187,7 @@ void TestTwoStations::overlappingRanges()
         stations[k].start(QCoreApplication::applicationFilePath(), {});
     }
     QMap<QString, QStringList> results; // "phase round" -> the two outcomes
+    int won[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         QVERIFY2(stations[k].waitForFinished(600000), "a station did not finish");
         const QString err = QString::fromUtf8(stations[k].readAllStandardError());
@@ -194,9 +195,12 @@ void TestTwoStations::overlappingRanges()
                  qPrintable(names[k] + u": exit "_s + QString::number(stations[k].exitCode()) + u' ' + err));
         const QStringList lines = QString::fromUtf8(stations[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3 * rounds);
-        for (const QString &line : lines)
+        for (const QString &line : lines) {
             results[line.section(u' ', 0, 1)] << line.section(u' ', 2);
+            won[k] += line.section(u' ', 2, 2) == u"ok";
+        }
     }
+    qInfo("movements stored by station A: %d, by station B: %d", won[0], won[1]);
 
     const QHash<QString, QString> refusal = {
         {u"entry"_s, u"refused بليت ثبت شده موجود است"_s},

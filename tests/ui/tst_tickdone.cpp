@@ -235,7 +235,7 @@ class TickdoneTest : public QObject
 
 private slots:
     void opensReadyForANewMovement();
-    void typicalSendingThroughTheKeyboard_data() { backendRows(); }
+    void typicalSendingThroughTheKeyboard_data();
     void typicalSendingThroughTheKeyboard();
     void countAndLastSerialFillEachOther_data();
     void countAndLastSerialFillEachOther();
@@ -308,10 +308,22 @@ void TickdoneTest::opensReadyForANewMovement()
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
+void TickdoneTest::typicalSendingThroughTheKeyboard_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("receipt");
+    newBackendRows("without receipt", [](QTestData &r) { r << false; });
+    newBackendRows("with receipt", [](QTestData &r) { r << true; });
+}
+
 void TickdoneTest::typicalSendingThroughTheKeyboard()
 {
     QFETCH(QString, backend);
+    QFETCH(bool, receipt);
     OPEN_WINDOW(fx, backend);
+    QDir().mkpath(fx.db.folder() + u"Reports"_s);
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_INSTALL_DIR "/Reports/frTickrecrep.html"),
+                        fx.db.folder() + u"Reports/frTickrecrep.html"_s));
 
     // The entry of 50 blank tickets from the airline AIR1.
     fx.type({});                 // hdate -> edit1
@@ -357,9 +369,11 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
     QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), u"AG1"_s);
     QCOMPARE(fx.w<QLineEdit>(u"edit9"_s)->text(), u"آژانس پرواز آبی"_s);
     fx.type({});
-    fx.answerer->answers = {false}; // no receipt
+    fx.answerer->answers = {receipt};
     fx.type({});
     QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    // The receipt asked for is the new sending's: its 50 tickets.
+    QCOMPARE(fx.answerer->previews(), receipt ? QStringList{u"50"_s} : QStringList());
 
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where Tkind='T1' and custcode='AG1' "
                        "and act=21 and Ticknum between 1000 and 1049"_s).toInt(), 50);

@@ -19,7 +19,8 @@ start)
     mkdir -p "$dir"
     [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
     if [ ! -f "$dir/PG_VERSION" ]; then
-        run "'$bin/initdb' -D '$dir' -A trust -U postgres -E UTF8 --locale=C.UTF-8" >"$dir.initdb.log" 2>&1
+        run "'$bin/initdb' -D '$dir' -A trust -U postgres -E UTF8 --locale=C.UTF-8" >"$dir.initdb.log" 2>&1 \
+            || { cat "$dir.initdb.log" >&2; exit 1; }
     fi
     run "'$bin/pg_ctl' -D '$dir' -l '$dir/server.log' -w -o \"-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off\" start" >&2
     echo "export QUILLON_TEST_PG_HOST=127.0.0.1 QUILLON_TEST_PG_PORT=$port QUILLON_TEST_PG_USER=postgres"

@@ -2,13 +2,20 @@
 # Runs every test on a fresh Debian 12 machine: installs the packages (root), builds, starts a
 # private PostgreSQL server so the database suites run on SQLite and on PostgreSQL, runs CTest.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
 if [ "${SKIP_INSTALL:-0}" != 1 ]; then
     bash tools/install-deps.sh
 fi
-BUILD_DIR=${BUILD_DIR:-build} bash tools/build.sh
+build=${BUILD_DIR:-build}
+BUILD_DIR="$build" bash tools/build.sh
+
 pgdir=$(mktemp -d /tmp/quillon-pg.XXXXXX)
-trap 'bash tools/pg-test-server.sh stop "$pgdir/data"; rm -rf "$pgdir"' EXIT
-eval "$(bash tools/pg-test-server.sh start "$pgdir/data")"
-cd "${BUILD_DIR:-build}"
+chmod 755 "$pgdir" # the server runs as the postgres user and must reach its folder
+trap 'bash "$top/tools/pg-test-server.sh" stop "$pgdir/data"; rm -rf "$pgdir"' EXIT
+pgenv=$(bash tools/pg-test-server.sh start "$pgdir/data")
+eval "$pgenv"
+echo "PostgreSQL test server on ${QUILLON_TEST_PG_HOST}:${QUILLON_TEST_PG_PORT}"
+
+cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -3,45 +3,13 @@
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
-#include <QPainter>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
 
 namespace picker {
-
-void RowColourDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const
-{
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-
-    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    const bool current = view && view->currentIndex().isValid()
-                         && view->currentIndex().row() == index.row();
-    QColor background;
-    if ((opt.state & QStyle::State_Selected) || current) {
-        background = selectedColour;
-    } else {
-        bool ok = false;
-        const int recNo = index.data(TDataSetModel::RecNoRole).toInt(&ok);
-        if (ok && recNo >= 0)
-            background = recNo % 2 == 0 ? evenColour : oddColour;
-    }
-    if (background.isValid()) {
-        // The style would paint the selection in its own highlight over ours; the text stays
-        // dark on these light colours whatever the desktop's palette.
-        opt.state &= ~QStyle::State_Selected;
-        opt.backgroundBrush = background;
-        opt.palette.setColor(QPalette::Text, Qt::black);
-    }
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-}
 
 QString nextSort(const QString &currentSort, const QString &field)
 {
@@ -54,7 +22,8 @@ QTableView *makeGrid(QWidget *parent)
 {
     auto *grid = new QTableView(parent);
     grid->setObjectName(u"DBGrid"_s);
-    grid->setItemDelegate(new RowColourDelegate(grid));
+    grid->setItemDelegate(
+        new StripedRowDelegate(StripedRowDelegate::Highlight::SelectedOrCurrentRow, grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QColor>
+#include "app/stripedrows.h"
+
 #include <QString>
-#include <QStyledItemDelegate>
 
 class QDialog;
 class QTableView;
@@ -12,28 +12,17 @@ class TDataSetModel;
 // modal showing is answered while a dialog answerer is installed.
 namespace picker {
 
-inline const QColor selectedColour{140, 165, 247};
-inline const QColor evenColour{253, 254, 214};
-inline const QColor oddColour{242, 240, 145};
-
-// Paints each cell on the colour of its row: the selected or focused row in one colour, the
-// others striped by the parity of their record number; a negative record number keeps the
-// grid's default colours.
-class RowColourDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-};
+// The pickers' rows take the colours of every stock list.
+using stripedrows::evenColour;
+using stripedrows::oddColour;
+using stripedrows::selectedColour;
 
 // The sort that a click on the title of `field` sets: the first click sorts ascending, every
 // further click, on any column, flips the direction.
 QString nextSort(const QString &currentSort, const QString &field);
 
 // A read-only grid named "DBGrid": whole rows selected one at a time, selection kept visible,
-// the row colours above, no row header.
+// the striped row colours with the selected or current row highlighted, no row header.
 QTableView *makeGrid(QWidget *parent);
 // Shows the model in the grid with the grid's selection and the dataset's current record kept
 // together; replaces a model shown before (the caller frees that one).

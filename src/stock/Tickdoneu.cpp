@@ -3,9 +3,11 @@
 #include "app/datau.h"
 #include "app/dialogprompt.h"
 #include "app/filingDatau.h"
+#include "app/stripedrows.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
+#include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "locale/datetoolsu.h"
 #include "lookup/custlistu.h"
@@ -338,10 +340,13 @@ void TTickdoneform::buildGrid()
 {
     dbGrid = new QTableView(this);
     dbGrid->setObjectName(u"dbGrid"_s);
-    auto *model = new MovementListModel(DataSet1, dbGrid);
-    m_model = model;
-    dbGrid->setModel(model);
-    dbGrid->setItemDelegate(new StripedRowDelegate(MovementListModel::RecNoRole, dbGrid));
+    m_model = new TDataSetModel(DataSet1, dbGrid);
+    m_model->setColumns(movementListModelColumns());
+    // No setSortingEnabled: a title click re-reads the list in the database's order
+    // (titleClick), never the model's own sort.
+    dbGrid->setModel(m_model);
+    dbGrid->setItemDelegate(
+        new StripedRowDelegate(StripedRowDelegate::Highlight::SelectedRows, dbGrid));
     dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -350,7 +355,7 @@ void TTickdoneform::buildGrid()
     dbGrid->verticalHeader()->setVisible(false);
     dbGrid->verticalHeader()->setDefaultSectionSize(dbGrid->fontMetrics().height() + 6);
     QPalette palette = dbGrid->palette();
-    palette.setColor(QPalette::Base, StripedRowDelegate::evenColour);
+    palette.setColor(QPalette::Base, stripedrows::evenColour);
     dbGrid->setPalette(palette);
 
     QHeaderView *header = dbGrid->horizontalHeader();
@@ -358,7 +363,7 @@ void TTickdoneform::buildGrid()
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(20);
-    const auto &columns = MovementListModel::columns();
+    const auto &columns = movementListColumns();
     for (int i = 0; i < columns.size(); ++i) {
         // A title never gets cut: the column is as wide as the title needs when that is more.
         const int titleWidth = header->fontMetrics().horizontalAdvance(columns.at(i).title) + 16;
@@ -566,22 +571,19 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
         sql += u" where "_s + where.where;
     sql += u" order by "_s + orderfields + u",artkind"_s;
 
-    m_loadingGrid = true;
-    DataSet1->close();
-    DataSet1->clearParams();
-    DataSet1->setSQL(sql);
-    for (auto it = where.params.cbegin(); it != where.params.cend(); ++it)
-        DataSet1->setParam(it.key(), it.value());
-    try {
+    {
+        // The grid's model follows the dataset's closing and opening by itself; meanwhile its
+        // row changes are not the user's.
+        m_loadingGrid = true;
+        const auto loaded = qScopeGuard([this] { m_loadingGrid = false; });
+        DataSet1->close();
+        DataSet1->clearParams();
+        DataSet1->setSQL(sql);
+        for (auto it = where.params.cbegin(); it != where.params.cend(); ++it)
+            DataSet1->setParam(it.key(), it.value());
         DataSet1->open();
-    } catch (...) {
-        static_cast<MovementListModel *>(m_model)->refresh();
-        m_loadingGrid = false;
-        throw;
+        DataSet1->last();
     }
-    DataSet1->last();
-    static_cast<MovementListModel *>(m_model)->refresh();
-    m_loadingGrid = false;
     syncGridToDataSet();
 }
 
@@ -767,7 +769,6 @@ void TTickdoneform::FormShow()
 void TTickdoneform::closeEvent(QCloseEvent *event)
 {
     DataSet1->close();
-    static_cast<MovementListModel *>(m_model)->refresh();
     QDialog::closeEvent(event);
 }
 
@@ -1018,7 +1019,7 @@ void TTickdoneform::filterChosen()
 
 void TTickdoneform::titleClick(int column)
 {
-    const auto &columns = MovementListModel::columns();
+    const auto &columns = movementListColumns();
     if (column < 0 || column >= columns.size())
         return;
     guarded([this, &columns, column] {

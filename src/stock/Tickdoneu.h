@@ -16,7 +16,7 @@ class QPushButton;
 class QStatusBar;
 class QTableView;
 class TDataSet;
-class QAbstractTableModel;
+class TDataSetModel;
 
 // The operations window: the filterable movement list on top, the movement form below it, the
 // button bar and the menu that opens printing, voiding, search and the reports.
@@ -139,7 +139,7 @@ private:
     void printMovementReceipt(bool selectedRows);
     ProgressSink progressSink();
 
-    QAbstractTableModel *m_model = nullptr;
+    TDataSetModel *m_model = nullptr;
     bool m_shown = false;
     bool m_loadingGrid = false;
     bool m_leaving = false;

@@ -301,7 +301,7 @@ void TickdoneTest::opensReadyForANewMovement()
     for (int i = 0; i < titles.size(); ++i) {
         QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), titles.at(i));
         QVERIFY(grid->horizontalHeader()->sectionSize(i)
-                >= MovementListModel::columns().at(i).width);
+                >= movementListColumns().at(i).width);
     }
     QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);

@@ -1,0 +1,45 @@
+#include "stripedrows.h"
+
+#include "data/tablemodel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
+
+StripedRowDelegate::StripedRowDelegate(Highlight highlight, QObject *parent)
+    : QStyledItemDelegate(parent), m_highlight(highlight)
+{
+}
+
+void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+
+    bool highlighted = opt.state & QStyle::State_Selected;
+    if (!highlighted && m_highlight == Highlight::SelectedOrCurrentRow) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        highlighted = view && view->currentIndex().isValid()
+                      && view->currentIndex().row() == index.row();
+    }
+    QColor background;
+    if (highlighted) {
+        background = stripedrows::selectedColour;
+    } else {
+        bool ok = false;
+        const int recNo = index.data(TDataSetModel::RecNoRole).toInt(&ok);
+        if (ok && recNo >= 0)
+            background = recNo % 2 == 0 ? stripedrows::evenColour : stripedrows::oddColour;
+    }
+    if (background.isValid()) {
+        // The style would paint the selection in its own highlight over ours; the text stays
+        // dark on these light colours whatever the desktop's palette.
+        opt.state &= ~QStyle::State_Selected;
+        opt.backgroundBrush = background;
+        opt.palette.setColor(QPalette::Text, Qt::black);
+    }
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}

@@ -21,15 +21,7 @@ namespace {
 
 QString scriptNameFor(Backend backend)
 {
-    switch (backend) {
-    case Backend::Sqlite:
-        return u":/schema/sqlite.sql"_s;
-    case Backend::Postgres:
-        return u":/schema/postgres.sql"_s;
-    case Backend::SqlServer:
-        return u":/schema/sqlserver.sql"_s;
-    }
-    return {};
+    return u":/schema/"_s + Dialect::backendName(backend) + u".sql"_s;
 }
 
 QString readScript(const QString &resourceName)

@@ -150,19 +150,6 @@ Tcustlistform::~Tcustlistform()
 
 void Tcustlistform::bindDataSet()
 {
-    // The list reads through the data module's connection; a data module made after this
-    // window (a new run of the tests) gets a dataset of its own.
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    if (m_data && m_data->connection() == connection)
-        return;
-    TDataSet *previous = m_data;
-    TDataSetModel *previousModel = m_model;
-    m_data = new TDataSet(connection, this);
-    m_data->setObjectName(u"custquery"_s);
-    m_model = new TDataSetModel(m_data, this);
-    m_model->setColumns({{u"custcode"_s, u"کد"_s},
-                         {u"custname"_s, u"نام"_s},
-                         {u"kindname"_s, u"نوع"_s}});
     if (!DBGrid) {
         DBGrid = picker::makeGrid(this);
         DBGrid->setToolTip(u"F1 "_s);
@@ -171,27 +158,15 @@ void Tcustlistform::bindDataSet()
                 [this](int section) { DBGridTitleClick(section); });
         connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
     }
-    picker::attachModel(DBGrid, m_model);
-    DBGrid->setColumnWidth(0, 75);
-    DBGrid->setColumnWidth(1, 240);
-    DBGrid->setColumnWidth(2, 150);
-    delete previousModel;
-    delete previous;
+    picker::bindList(this, DBGrid, m_data, m_model, u"custquery"_s,
+                     {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
+                     {75, 240, 150});
 }
 
 void Tcustlistform::reopen(const QString &sql, const QVariantMap &params)
 {
     bindDataSet();
-    if (!m_data->connection())
-        throw DbError(QStringList{u"No database connection."_s});
-    m_data->close();
-    // A reopened list is in the statement's order until a title is clicked again.
-    m_data->setSort(QString());
-    m_data->setSQL(sql);
-    m_data->clearParams();
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        m_data->setParam(it.key(), it.value());
-    m_data->open();
+    picker::reopenList(m_data, sql, params);
 }
 
 void Tcustlistform::opentable(const QString &sqlwhere, const QVariantMap &params)

@@ -1,11 +1,17 @@
 #include "pickergrid.h"
 
+#include "data/connection.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 
 #include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +57,37 @@ void attachModel(QTableView *grid, TDataSetModel *model)
                          if (current.isValid())
                              grid->scrollTo(current);
                      });
+}
+
+void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,
+              const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths)
+{
+    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
+    if (data && data->connection() == connection)
+        return;
+    // Freed once the grid shows the new model: the model first, then its dataset.
+    std::unique_ptr<TDataSet> previous(data);
+    std::unique_ptr<TDataSetModel> previousModel(model);
+    data = new TDataSet(connection, owner);
+    data->setObjectName(name);
+    model = new TDataSetModel(data, owner);
+    model->setColumns(columns);
+    attachModel(grid, model);
+    for (int column = 0; column < widths.size(); ++column)
+        grid->setColumnWidth(column, widths.at(column));
+}
+
+void reopenList(TDataSet *data, const QString &sql, const QVariantMap &params)
+{
+    if (!data->connection())
+        throw DbError(QStringList{u"No database connection."_s});
+    data->close();
+    data->setSort(QString());
+    data->setSQL(sql);
+    data->clearParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        data->setParam(it.key(), it.value());
+    data->open();
 }
 
 int answerPicker(QDialog *dialog, QString &result)

@@ -2,11 +2,15 @@
 
 #include "app/stripedrows.h"
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 class QDialog;
 class QTableView;
+class TDataSet;
 class TDataSetModel;
+struct TDataColumn;
 
 // What the two pickers share: their list's look, its title-click sorting and the way a caller's
 // modal showing is answered while a dialog answerer is installed.
@@ -27,6 +31,16 @@ QTableView *makeGrid(QWidget *parent);
 // Shows the model in the grid with the grid's selection and the dataset's current record kept
 // together; replaces a model shown before (the caller frees that one).
 void attachModel(QTableView *grid, TDataSetModel *model);
+
+// Binds the picker's list to the data module's connection: a data module made after the window
+// (a new run of the tests) gets a dataset and model of their own, shown in the grid with these
+// columns and widths; the previous ones are freed. Nothing changes while the connection is the
+// same.
+void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,
+              const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths);
+// Re-opens the list on a statement; it is in the statement's order until a title is clicked
+// again. Throws DbError when there is no connection or the statement fails.
+void reopenList(TDataSet *data, const QString &sql, const QVariantMap &params = {});
 
 // A caller's modal showing while a dialog answerer is installed: the answerer gets the picker
 // (DialogRequest::Picker) and answers with QDialog::Accepted and the chosen code in

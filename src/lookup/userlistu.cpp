@@ -102,18 +102,6 @@ Tuserlistform::~Tuserlistform()
 
 void Tuserlistform::bindDataSet()
 {
-    // The list reads through the data module's connection; a data module made after this
-    // window (a new run of the tests) gets a dataset of its own.
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    if (m_data && m_data->connection() == connection)
-        return;
-    TDataSet *previous = m_data;
-    TDataSetModel *previousModel = m_model;
-    m_data = new TDataSet(connection, this);
-    m_data->setObjectName(u"userquery"_s);
-    m_model = new TDataSetModel(m_data, this);
-    m_model->setColumns({{u"userid"_s, u"کد"_s, Qt::AlignCenter},
-                         {u"name"_s, u"نام"_s}});
     if (!DBGrid) {
         DBGrid = picker::makeGrid(this);
         DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -121,24 +109,14 @@ void Tuserlistform::bindDataSet()
                 [this](int section) { DBGridTitleClick(section); });
         connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
     }
-    picker::attachModel(DBGrid, m_model);
-    DBGrid->setColumnWidth(0, 60);
-    DBGrid->setColumnWidth(1, 256);
-    delete previousModel;
-    delete previous;
+    picker::bindList(this, DBGrid, m_data, m_model, u"userquery"_s,
+                     {{u"userid"_s, u"کد"_s, Qt::AlignCenter}, {u"name"_s, u"نام"_s}}, {60, 256});
 }
 
 void Tuserlistform::opentable()
 {
     bindDataSet();
-    if (!m_data->connection())
-        throw DbError(QStringList{u"No database connection."_s});
-    m_data->close();
-    // A reopened list is in the statement's order until a title is clicked again.
-    m_data->setSort(QString());
-    m_data->setSQL(u"select *from userdb  order by name"_s);
-    m_data->clearParams();
-    m_data->open();
+    picker::reopenList(m_data, u"select *from userdb  order by name"_s);
 }
 
 int Tuserlistform::exec()

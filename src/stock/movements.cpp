@@ -177,6 +177,32 @@ MovementOutcome refusedOutcome(UserPrompt &prompt, const Stop &stop)
     return out;
 }
 
+// A failed entry or sending: the form is cleared and the list reloaded, as after a save.
+MovementOutcome failedAndCleared()
+{
+    MovementOutcome out;
+    out.clearForm = true;
+    out.reloadList = true;
+    out.focus = FocusTarget::hdate;
+    return out;
+}
+
+// What the window does once a movement's transaction is over; `failed` after a database error
+// (already shown by then).
+MovementOutcome afterTransaction(TxResult result, UserPrompt &prompt, const Stop &stop,
+                                 qint32 artid, const MovementOutcome &failed = {})
+{
+    switch (result) {
+    case TxResult::Refused:
+        return refusedOutcome(prompt, stop);
+    case TxResult::Failed:
+        return failed;
+    case TxResult::Committed:
+        break;
+    }
+    return finished(artid);
+}
+
 // Writes the article with the next movement id and returns that id.
 qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const Range &range)
 {
@@ -386,13 +412,8 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
         switch (result) {
         case TxResult::Committed:
             return finished(sid);
-        case TxResult::Failed: {
-            MovementOutcome out;
-            out.clearForm = true;
-            out.reloadList = true;
-            out.focus = FocusTarget::hdate;
-            return out;
-        }
+        case TxResult::Failed:
+            return failedAndCleared();
         case TxResult::Refused:
             if (!stop.askAgain)
                 return refusedOutcome(m_prompt, stop);
@@ -419,15 +440,8 @@ MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Ra
         editTicketdb(cmd, form.edit1, range, form.edit7, sid, mkSending);
         return std::nullopt;
     });
-    if (result == TxResult::Refused)
-        return refusedOutcome(m_prompt, stop);
-    if (result == TxResult::Failed) {
-        MovementOutcome out;
-        out.clearForm = true;
-        out.reloadList = true;
-        out.focus = FocusTarget::hdate;
-        return out;
-    }
+    if (result != TxResult::Committed)
+        return afterTransaction(result, m_prompt, stop, sid, failedAndCleared());
     MovementOutcome out = finished(sid);
     // Asked only once the sending is stored and the lock released.
     out.printReceipt = m_prompt.ask(msgReceipt);
@@ -451,11 +465,7 @@ MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Ran
         editTicketdb(cmd, form.edit1, range, cur.companycode, sid, mkReturn);
         return std::nullopt;
     });
-    if (result == TxResult::Refused)
-        return refusedOutcome(m_prompt, stop);
-    if (result == TxResult::Failed)
-        return {};
-    return finished(sid);
+    return afterTransaction(result, m_prompt, stop, sid);
 }
 
 MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const Range &range)
@@ -472,11 +482,7 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
         editbackTicketdb(cmd, form.edit1, range, sid, mkDelivery);
         return std::nullopt;
     });
-    if (result == TxResult::Refused)
-        return refusedOutcome(m_prompt, stop);
-    if (result == TxResult::Failed)
-        return {};
-    return finished(sid);
+    return afterTransaction(result, m_prompt, stop, sid);
 }
 
 MovementOutcome MovementRecorder::remove(const MovementForm &form)
@@ -524,14 +530,9 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
         cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
         return std::nullopt;
     });
-    if (result == TxResult::Refused)
-        return refusedOutcome(m_prompt, stop);
-    if (result == TxResult::Failed) {
-        MovementOutcome out;
-        out.reloadList = true;
-        return out;
-    }
-    return finished(id);
+    MovementOutcome failed;
+    failed.reloadList = true; // the form is kept, the list shows the stock as it stands
+    return afterTransaction(result, m_prompt, stop, id, failed);
 }
 
 void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, const QString &tkind,

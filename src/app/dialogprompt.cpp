@@ -1,7 +1,10 @@
 #include "dialogprompt.h"
 
+#include "data/dberror.h"
 #include "errorreport.h"
 #include "locale/FarDialogs.h"
+
+#include <exception>
 
 bool DialogPrompt::ask(const QString &question)
 {
@@ -23,4 +26,15 @@ void DialogPrompt::databaseError(const QStringList &providerErrors)
 void showExceptionMessage(const QString &message)
 {
     MessageDlg(message, mtError, {mbOK}, 0, mbYes);
+}
+
+void guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const DbError &e) {
+        showExceptionMessage(e.text());
+    } catch (const std::exception &e) {
+        showExceptionMessage(QString::fromStdString(e.what()));
+    }
 }

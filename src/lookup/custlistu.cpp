@@ -23,7 +23,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -31,19 +30,6 @@ Tcustlistform *custlistform = nullptr;
 QString custselect;
 
 namespace {
-
-// A failed list stays as it was; the failure goes to the application's error box.
-template<typename F>
-void guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        showExceptionMessage(e.text());
-    } catch (const std::exception &e) {
-        showExceptionMessage(QString::fromStdString(e.what()));
-    }
-}
 
 bool isEnter(const QKeyEvent *key)
 {

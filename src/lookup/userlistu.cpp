@@ -17,29 +17,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
 Tuserlistform *userlistform = nullptr;
 QString userselect;
-
-namespace {
-
-// A failed list stays as it was; the failure goes to the application's error box.
-template<typename F>
-void guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        showExceptionMessage(e.text());
-    } catch (const std::exception &e) {
-        showExceptionMessage(QString::fromStdString(e.what()));
-    }
-}
-
-} // namespace
 
 Tuserlistform::Tuserlistform(QWidget *parent) : QDialog(parent)
 {

@@ -44,7 +44,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <exception>
+#include <stdexcept>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -116,19 +116,6 @@ qint64 toSerial(const QString &text)
     if (!ok)
         throw std::invalid_argument(msgBadKey.toStdString());
     return value;
-}
-
-// Any failure inside a window handler ends in the application's error box; the window stays.
-template<typename F>
-void guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        showExceptionMessage(e.text());
-    } catch (const std::exception &e) {
-        showExceptionMessage(QString::fromStdString(e.what()));
-    }
 }
 
 QLabel *caption(const QString &text, QWidget *parent)

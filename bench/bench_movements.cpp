@@ -2,8 +2,8 @@
 // same run: the same statements each committed on its own, and a raw insert of 500 ticket rows
 // in one transaction (the floor). SQLite on a file on disk with its default synchronous
 // setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
-#include "app/datau.h"
-#include "app/userprompt.h"
+#include "base/datau.h"
+#include "base/userprompt.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"

@@ -1,8 +1,8 @@
-#include "Errors.h"
+#include "app/Errors.h"
 
-#include "datau.h"
-#include "dialogprompt.h"
-#include "inifile.h"
+#include "base/datau.h"
+#include "widgets/dialogprompt.h"
+#include "base/inifile.h"
 #include "locale/FarDialogs.h"
 
 #include <QApplication>

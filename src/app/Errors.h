@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errorreport.h"
+#include "base/errorreport.h"
 
 #include <QDialog>
 

@@ -3,6 +3,7 @@
 #include "data/datamodu.h"
 #include "lookup/custlistu.h"
 #include "lookup/userlistu.h"
+#include "printing/report.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
 
     auto dataModule = std::make_unique<TDataMod>();
     DataMod = dataModule.get();
+    attachReports(*dataModule);
 
     auto splash = std::make_unique<Tlogoform>();
     logoform = splash.get();

@@ -1,6 +1,6 @@
-#include "logou.h"
+#include "app/logou.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "app/mainu.h"
 #include "app/startdoneu.h"
 

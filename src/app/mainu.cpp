@@ -1,8 +1,8 @@
-#include "mainu.h"
+#include "app/mainu.h"
 
-#include "app/datau.h"
-#include "app/errorreport.h"
-#include "app/filingDatau.h"
+#include "base/datau.h"
+#include "base/errorreport.h"
+#include "data/filingDatau.h"
 #include "app/startdoneu.h"
 #include "data/datamodu.h"
 #include "data/dberror.h"

@@ -1,7 +1,7 @@
-#include "startdoneu.h"
+#include "app/startdoneu.h"
 
-#include "app/datau.h"
-#include "app/inifile.h"
+#include "base/datau.h"
+#include "base/inifile.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 

@@ -1,9 +1,8 @@
-#include "datamodu.h"
+#include "data/datamodu.h"
 
-#include "app/errorreport.h"
+#include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dataset.h"
-#include "printing/report.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,15 +14,13 @@ TDataMod::TDataMod(QObject *parent)
       MainConnection(new TConnection(u"MainConnection"_s, this)),
       query(new TDataSet(MainConnection, this)),
       queryTmp(new TDataSet(MainConnection, this)),
-      CommandTmp(new TCommand(MainConnection, this)),
-      AgencyReports(new TReport(this))
+      CommandTmp(new TCommand(MainConnection, this))
 {
     setObjectName(u"DataMod"_s);
     MainConnection->setObjectName(u"MainConnection"_s);
     query->setObjectName(u"query"_s);
     queryTmp->setObjectName(u"queryTmp"_s);
     CommandTmp->setObjectName(u"CommandTmp"_s);
-    AgencyReports->setObjectName(u"AgencyReports"_s);
     DataMod = this;
     MainCon = MainConnection;
 }

@@ -23,7 +23,9 @@ public:
     TDataSet *query;
     TDataSet *queryTmp;
     TCommand *CommandTmp;
-    TReport *AgencyReports;
+    // The report component; the printing layer creates it on the data module and offers it
+    // the data module's report datasets (see printing/report.h, attachReports).
+    TReport *AgencyReports = nullptr;
 
     // Shows a connection's provider errors in the error window (through the handler the
     // window layer installs; see app/errorreport.h).

@@ -1,6 +1,6 @@
-#include "dataset.h"
+#include "data/dataset.h"
 
-#include "app/errorreport.h"
+#include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dberror.h"
 

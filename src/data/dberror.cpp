@@ -1,4 +1,4 @@
-#include "dberror.h"
+#include "data/dberror.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

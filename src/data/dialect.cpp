@@ -1,4 +1,4 @@
-#include "dialect.h"
+#include "data/dialect.h"
 
 #include <QList>
 #include <QRegularExpression>

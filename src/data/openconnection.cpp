@@ -1,8 +1,8 @@
-#include "datamodu.h"
+#include "data/datamodu.h"
 
-#include "app/datau.h"
-#include "app/inifile.h"
-#include "app/strtools.h"
+#include "base/datau.h"
+#include "base/inifile.h"
+#include "base/strtools.h"
 #include "data/connection.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "schemaloader.h"
+#include "data/schemaloader.h"
 
 #include "data/connection.h"
 #include "data/dberror.h"

@@ -1,4 +1,4 @@
-#include "tablemodel.h"
+#include "data/tablemodel.h"
 
 #include "data/dataset.h"
 

@@ -1,4 +1,4 @@
-#include "transaction.h"
+#include "data/transaction.h"
 
 #include "data/connection.h"
 #include "data/dberror.h"

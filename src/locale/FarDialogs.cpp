@@ -1,4 +1,4 @@
-#include "FarDialogs.h"
+#include "locale/FarDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "custlistu.h"
+#include "lookup/custlistu.h"
 
-#include "app/dialogprompt.h"
-#include "app/strtools.h"
+#include "widgets/dialogprompt.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"

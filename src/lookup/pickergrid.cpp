@@ -1,4 +1,4 @@
-#include "pickergrid.h"
+#include "lookup/pickergrid.h"
 
 #include "data/connection.h"
 #include "data/datamodu.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stripedrows.h"
+#include "widgets/stripedrows.h"
 
 #include <QList>
 #include <QString>

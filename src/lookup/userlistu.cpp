@@ -1,6 +1,6 @@
-#include "userlistu.h"
+#include "lookup/userlistu.h"
 
-#include "app/dialogprompt.h"
+#include "widgets/dialogprompt.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "printing/report.h"
 
 #include "data/datamodu.h"
 #include "data/dataset.h"
@@ -264,6 +264,18 @@ TReport::TReport(QObject *parent) : QObject(parent) {}
 
 TReport::~TReport() = default;
 
+TReport *attachReports(TDataMod &dataModule)
+{
+    if (dataModule.AgencyReports)
+        return dataModule.AgencyReports;
+    auto *report = new TReport(&dataModule);
+    report->setObjectName(u"AgencyReports"_s);
+    report->addDataset(u"frdatasetTmp"_s, dataModule.queryTmp);
+    report->addDataset(u"frquerydataset"_s, dataModule.query);
+    dataModule.AgencyReports = report;
+    return report;
+}
+
 void TReport::LoadFromFile(const QString &fileName)
 {
     m_template.clear();
@@ -320,10 +332,6 @@ std::optional<TReport::Source> TReport::source(const QString &name) const
     const auto it = m_sources.constFind(name);
     if (it != m_sources.cend())
         return *it;
-    if (DataMod && name == u"frdatasetTmp"_s)
-        return Source{DataMod->queryTmp, {}};
-    if (DataMod && name == u"frquerydataset"_s)
-        return Source{DataMod->query, {}};
     return std::nullopt;
 }
 

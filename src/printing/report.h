@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+class TDataMod;
 class TDataSet;
 class QTextDocument;
 class QPagedPaintDevice;
@@ -111,8 +112,7 @@ private:
         QHash<QString, CalcField> calcFields; // by lower-case field name
     };
 
-    // The dataset offered under a name; the data module's report datasets "frdatasetTmp"
-    // (queryTmp) and "frquerydataset" (query) are always there unless offered otherwise.
+    // The dataset offered under a name.
     std::optional<Source> source(const QString &name) const;
     QVariant fieldValue(const Source &source, int row, const QString &field) const;
     void expandBands(QDomDocument &doc) const;
@@ -122,3 +122,7 @@ private:
     QString m_fileName;
     QHash<QString, Source> m_sources; // by dataset name
 };
+
+// Creates the data module's report component AgencyReports (once) and offers it the data
+// module's report datasets: "frdatasetTmp" (queryTmp) and "frquerydataset" (query).
+TReport *attachReports(TDataMod &dataModule);

@@ -1,4 +1,4 @@
-#include "reportpreview.h"
+#include "printing/reportpreview.h"
 
 #include "locale/FarDialogs.h"
 #include "printing/report.h"

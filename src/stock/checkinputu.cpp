@@ -1,6 +1,6 @@
-#include "checkinputu.h"
+#include "stock/checkinputu.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 

@@ -1,4 +1,4 @@
-#include "createtemptables.h"
+#include "stock/createtemptables.h"
 
 #include "data/datamodu.h"
 #include "data/dataset.h"

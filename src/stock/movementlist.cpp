@@ -1,4 +1,4 @@
-#include "movementlist.h"
+#include "stock/movementlist.h"
 
 using namespace Qt::StringLiterals;
 

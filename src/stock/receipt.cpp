@@ -1,8 +1,8 @@
-#include "receipt.h"
+#include "stock/receipt.h"
 
-#include "app/datau.h"
-#include "app/filingDatau.h"
-#include "app/userprompt.h"
+#include "base/datau.h"
+#include "data/filingDatau.h"
+#include "base/userprompt.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "printing/report.h"

@@ -1,8 +1,8 @@
-#include "stockcheck.h"
+#include "stock/stockcheck.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/dataset.h"
-#include "movements.h"
+#include "stock/movements.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
 // The range checks asked before a movement is written, on every test backend.
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "stock/checkinputu.h"

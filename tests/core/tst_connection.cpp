@@ -1,8 +1,8 @@
 #include "support/dbfixture.h"
 
-#include "app/datau.h"
-#include "app/errorreport.h"
-#include "app/strtools.h"
+#include "base/datau.h"
+#include "base/errorreport.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/transaction.h"

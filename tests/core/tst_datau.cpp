@@ -1,4 +1,4 @@
-#include "app/datau.h"
+#include "base/datau.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "locale/datetoolsu.h"
+#include "base/datetoolsu.h"
 
 #include <QTest>
 

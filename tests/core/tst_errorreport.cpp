@@ -1,5 +1,5 @@
-#include "app/datau.h"
-#include "app/errorreport.h"
+#include "base/datau.h"
+#include "base/errorreport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

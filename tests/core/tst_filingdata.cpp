@@ -1,10 +1,10 @@
 // The rights check and the name and date look-ups, against a real database on each backend.
 #include "support/dbfixture.h"
 
-#include "app/datau.h"
-#include "app/filingDatau.h"
+#include "base/datau.h"
+#include "data/filingDatau.h"
 #include "data/datamodu.h"
-#include "locale/datetoolsu.h"
+#include "base/datetoolsu.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,5 +1,5 @@
 // A statement failing in the middle of a movement leaves the stock as it was.
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"

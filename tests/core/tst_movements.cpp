@@ -1,5 +1,5 @@
 // Recording, deleting and correcting stock movements, on every test backend.
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/transaction.h"

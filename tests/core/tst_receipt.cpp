@@ -1,5 +1,5 @@
-#include "app/datau.h"
-#include "app/userprompt.h"
+#include "base/datau.h"
+#include "base/userprompt.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "printing/report.h"

@@ -247,7 +247,8 @@ void tst_report::dataModuleDatasets()
                             "<tr data-band=\"frdatasetTmp\"><td data-field=\"custname\"/></tr>"
                             "<tr data-band=\"frquerydataset\"><td data-field=\"custcode\"/></tr>"
                             "</table></body></html>"));
-    TReport report;
+    // The data module's report component carries them.
+    TReport &report = *DataMod->AgencyReports;
     report.LoadFromFile(file);
     const QString pdf = db.folder() + u"module.pdf"_s;
     QCOMPARE(report.exportToPdf(pdf), 1);

@@ -3,7 +3,7 @@
 // defaults, and the loader that reads the embedded scripts.
 #include "support/dbfixture.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/schemaloader.h"

@@ -1,4 +1,4 @@
-#include "app/strtools.h"
+#include "base/strtools.h"
 
 #include <QTest>
 

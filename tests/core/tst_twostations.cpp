@@ -1,6 +1,6 @@
 // Two stations recording on one database at the same moment: each is a process of its own
 // (this test binary run again in station mode), with its own connection.
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"

@@ -1,10 +1,11 @@
 #include "support/dbfixture.h"
 
-#include "app/datau.h"
-#include "app/strtools.h"
+#include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/schemaloader.h"
+#include "printing/report.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -158,7 +159,7 @@ bool TestDatabase::create(const QString &backend, Content content)
 
     // One data module serves every test of the process, as it serves the whole program run.
     if (!DataMod)
-        new TDataMod();
+        attachReports(*new TDataMod());
     DataMod->query->close();
     DataMod->queryTmp->close();
     if (!DataMod->MainConnection->open(m_settings)) {

@@ -1,6 +1,6 @@
 #include "support/stockfixture.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 

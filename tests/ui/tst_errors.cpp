@@ -1,6 +1,6 @@
 #include "app/Errors.h"
-#include "app/datau.h"
-#include "app/inifile.h"
+#include "base/datau.h"
+#include "base/inifile.h"
 #include "locale/FarDialogs.h"
 
 #include <QCheckBox>

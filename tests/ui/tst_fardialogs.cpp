@@ -1,4 +1,4 @@
-#include "app/dialogprompt.h"
+#include "widgets/dialogprompt.h"
 #include "locale/FarDialogs.h"
 
 #include <QApplication>

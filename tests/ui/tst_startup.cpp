@@ -1,5 +1,5 @@
-#include "app/datau.h"
-#include "app/inifile.h"
+#include "base/datau.h"
+#include "base/inifile.h"
 #include "app/logou.h"
 #include "app/mainu.h"
 #include "app/startdoneu.h"

@@ -1,4 +1,4 @@
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "locale/FarDialogs.h"

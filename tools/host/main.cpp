@@ -3,9 +3,9 @@
 // demo users into "Config.ini" [Last], starts the program in its own folder and stays running
 // (the program checks that the host runs) until the program ends.
 
-#include "app/datau.h"
-#include "app/inifile.h"
-#include "app/strtools.h"
+#include "base/datau.h"
+#include "base/inifile.h"
+#include "base/strtools.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dberror.h"

@@ -1,4 +1,4 @@
-#include "strtools.h"
+#include "base/strtools.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "datetoolsu.h"
+#include "base/datetoolsu.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "datau.h"
+#include "base/datau.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "filingDatau.h"
+#include "data/filingDatau.h"
 
-#include "app/datau.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
-#include "locale/datetoolsu.h"
+#include "base/datetoolsu.h"
 
 #include <QDateTime>
 #include <QMetaType>

@@ -1,6 +1,6 @@
-#include "errorreport.h"
+#include "base/errorreport.h"
 
-#include "datau.h"
+#include "base/datau.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "dialogprompt.h"
+#include "widgets/dialogprompt.h"
 
 #include "data/dberror.h"
-#include "errorreport.h"
+#include "base/errorreport.h"
 #include "locale/FarDialogs.h"
 
 #include <exception>

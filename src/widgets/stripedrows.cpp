@@ -1,4 +1,4 @@
-#include "stripedrows.h"
+#include "widgets/stripedrows.h"
 
 #include "data/tablemodel.h"
 

@@ -56,16 +56,16 @@ public:
 MovementForm form(int kind, const QString &tkind, const QString &agency = {})
 {
     MovementForm f;
-    f.hdate = u"1403/01/05"_s;
-    f.edit1 = tkind;
-    f.edit5 = u"kind"_s;
-    f.edit2 = QString::number(first);
-    f.edit4 = QString::number(last);
-    f.edit3 = QString::number(last - first + 1);
-    f.edit6 = u"H1"_s;
-    f.edit8 = u"holder"_s;
-    f.edit7 = kind == mkSending ? agency : cur.companycode;
-    f.edit9 = u"agency"_s;
+    f.date = u"1403/01/05"_s;
+    f.ticketKind = tkind;
+    f.kindName = u"kind"_s;
+    f.firstSerial = QString::number(first);
+    f.lastSerial = QString::number(last);
+    f.count = QString::number(last - first + 1);
+    f.holder = u"H1"_s;
+    f.holderName = u"holder"_s;
+    f.agency = kind == mkSending ? agency : cur.companycode;
+    f.agencyName = u"agency"_s;
     f.artkind = kind;
     return f;
 }
@@ -124,7 +124,7 @@ void insertArticleCommitted(TConnection *c, qint32 sid, const QString &tkind, co
 void entry(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
-    MovementRecorder recorder(c, prompt);
+    MovementRecorder recorder(c, cur, prompt);
     for (auto _ : state) {
         if (!recorder.save(form(mkEntry, u"B1"_s)).written)
             std::abort();
@@ -137,7 +137,7 @@ void entry(benchmark::State &state, TConnection *c)
 void sending(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
-    MovementRecorder recorder(c, prompt);
+    MovementRecorder recorder(c, cur, prompt);
     clearKind(c, u"B2"_s);
     recorder.save(form(mkEntry, u"B2"_s));
     for (auto _ : state) {
@@ -146,10 +146,10 @@ void sending(benchmark::State &state, TConnection *c)
             std::abort();
         state.PauseTiming();
         MovementForm picked;
-        picked.curid = out.artid;
+        picked.pickedArtid = out.artid;
         picked.artkind = mkSending;
         QuietYes yes;
-        MovementRecorder(c, yes).remove(picked);
+        MovementRecorder(c, cur, yes).remove(picked);
         state.ResumeTiming();
     }
     clearKind(c, u"B2"_s);
@@ -159,15 +159,15 @@ void deleteSending(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
     QuietYes yes;
-    MovementRecorder recorder(c, prompt);
-    MovementRecorder remover(c, yes);
+    MovementRecorder recorder(c, cur, prompt);
+    MovementRecorder remover(c, cur, yes);
     clearKind(c, u"B3"_s);
     recorder.save(form(mkEntry, u"B3"_s));
     for (auto _ : state) {
         state.PauseTiming();
         const MovementOutcome out = recorder.save(form(mkSending, u"B3"_s, u"AG1"_s));
         MovementForm picked;
-        picked.curid = out.artid;
+        picked.pickedArtid = out.artid;
         picked.artkind = mkSending;
         state.ResumeTiming();
         if (!remover.remove(picked).written)
@@ -200,8 +200,8 @@ void sendingOneByOne(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
     QuietYes yes;
-    MovementRecorder recorder(c, prompt);
-    MovementRecorder remover(c, yes);
+    MovementRecorder recorder(c, cur, prompt);
+    MovementRecorder remover(c, cur, yes);
     clearKind(c, u"B5"_s);
     recorder.save(form(mkEntry, u"B5"_s));
     TDataSet q(c);
@@ -218,7 +218,7 @@ void sendingOneByOne(benchmark::State &state, TConnection *c)
                      {u"l"_s, QVariant::fromValue<qint64>(last)}});
         state.PauseTiming();
         MovementForm picked;
-        picked.curid = sid;
+        picked.pickedArtid = sid;
         picked.artkind = mkSending;
         remover.remove(picked);
         state.ResumeTiming();
@@ -229,7 +229,7 @@ void sendingOneByOne(benchmark::State &state, TConnection *c)
 void deleteSendingOneByOne(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
-    MovementRecorder recorder(c, prompt);
+    MovementRecorder recorder(c, cur, prompt);
     clearKind(c, u"B6"_s);
     recorder.save(form(mkEntry, u"B6"_s));
     TDataSet q(c);

@@ -122,7 +122,7 @@ int datePart(const QString &hdate, qsizetype from, qsizetype length)
     const int value = part.trimmed().toInt(&ok, 10);
     if (!ok)
         throw std::invalid_argument(
-            (u"'"_s + part + u"' is not a valid integer value"_s).toStdString());
+            QString(u"'"_s + part + u"' is not a valid integer value"_s).toStdString());
     return value;
 }
 

@@ -34,7 +34,7 @@ QString inFolder(const QString &folder, const QString &name)
 
 [[noreturn]] void fileError(const QString &what, const QString &fileName, const QString &reason)
 {
-    throw std::runtime_error((what + u" \""_s + fileName + u"\": "_s + reason).toStdString());
+    throw std::runtime_error(QString(what + u" \""_s + fileName + u"\": "_s + reason).toStdString());
 }
 
 // One entry per line, as the lists are edited by hand: a final line break adds no empty entry,

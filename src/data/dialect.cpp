@@ -155,11 +155,6 @@ QStringList Dialect::beginWriteTransactionStatements() const
     return {};
 }
 
-QString Dialect::beginWriteTransaction() const
-{
-    return beginWriteTransactionStatements().join(u";\n"_s);
-}
-
 QString Dialect::commitTransaction() const
 {
     return m_backend == Backend::SqlServer ? u"COMMIT TRANSACTION"_s : u"COMMIT"_s;

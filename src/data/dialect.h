@@ -20,14 +20,13 @@ public:
     Backend backend() const { return m_backend; }
 
     // Rewrites a statement written in the SQL Server dialect for this backend: "#name"
-    // temporary tables, getdate(), "select *from", case-insensitive LIKE, bit columns.
+    // temporary tables, getdate(), case-insensitive LIKE, isnull/len, bit casts.
     QString translate(const QString &sql) const;
 
     // The name under which a "#name" temporary table is reached on this backend.
     QString tempTableName(const QString &hashName) const;
 
     // Statements that take the stock's write lock at the start of a write transaction.
-    QString beginWriteTransaction() const; // the statements below, joined by ";\n"
     QStringList beginWriteTransactionStatements() const;
     QString commitTransaction() const;
     QString rollbackTransaction() const;

@@ -13,10 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Reads the shared dataset afresh with this statement and its parameters.
-TDataSet *openQuery(const QString &sql, const QVariantMap &params)
+// Reads a dataset (the shared one unless another is given) afresh with this statement.
+TDataSet *openQuery(const QString &sql, const QVariantMap &params, TDataSet *on = nullptr)
 {
-    TDataSet *query = DataMod->query;
+    TDataSet *query = on ? on : DataMod->query;
     query->close();
     query->setSQL(sql);
     query->clearParams();
@@ -80,17 +80,22 @@ bool rightFlagValue(const QVariant &value)
 
 bool trueuser(const QString &act, int fieldindex)
 {
-    if (cur.useradmin)
+    return hasRight(*DataMod->query, cur, act, fieldindex);
+}
+
+bool hasRight(TDataSet &query, const current &session, const QString &act, int fieldindex)
+{
+    if (session.useradmin)
         return true;
-    TDataSet *query = openQuery(u"select *from userrolsdb where (userid=:userid)and(curact=:curact)"_s,
-                                {{u"userid"_s, cur.userid}, {u"curact"_s, act}});
-    if (query->recordCount() <= 0)
+    openQuery(u"select *from userrolsdb where (userid=:userid)and(curact=:curact)"_s,
+              {{u"userid"_s, session.userid}, {u"curact"_s, act}}, &query);
+    if (query.recordCount() <= 0)
         return false;
-    query->first();
+    query.first();
     // A position past the row's columns names no right.
-    if (fieldindex < 0 || fieldindex >= query->fieldCount())
+    if (fieldindex < 0 || fieldindex >= query.fieldCount())
         return false;
-    return rightFlagValue(query->field(fieldindex));
+    return rightFlagValue(query.field(fieldindex));
 }
 
 QString usercodename(const QString &code)

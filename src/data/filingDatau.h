@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariant>
 
+class TDataSet;
+struct current;
+
 // The rights check and the small look-ups every window uses. Each runs on the data module's
 // shared dataset query, so a caller reads what it needs before the next call.
 
@@ -10,6 +13,9 @@
 // columns of userrolsdb) for the action act ("Tick", "netconf"). The administrator holds every
 // right without a look-up; a missing row or a flag of 0 refuses. Leaves query open on the row.
 bool trueuser(const QString &act, int fieldindex);
+
+// The same check for a given session on a given dataset (the core services pass their own).
+bool hasRight(TDataSet &query, const current &session, const QString &act, int fieldindex);
 
 // The name of the user whose id is code; empty when code is empty or names no user.
 QString usercodename(const QString &code);

@@ -138,7 +138,6 @@ void makeCodeBox(QLineEdit *edit)
     edit->setValidator(new UpperCaseValidator(edit));
 }
 
-const int kindOfItem[4] = {mkEntry, mkSending, mkReturn, mkDelivery};
 
 } // namespace
 
@@ -268,7 +267,9 @@ void TTickdoneform::buildTopPanel()
         box->setMinimumWidth(100);
         connect(box, &QComboBox::activated, this, &TTickdoneform::filterChosen);
     }
-    ComboBox3->addItems({u"ورود "_s, u"ارسال"_s, u"برگشت"_s, u"تحويل"_s, u" "_s});
+    for (const MovementKindInfo &kind : movementKinds())
+        ComboBox3->addItem(kind.filterItem);
+    ComboBox3->addItem(u" "_s);
     // No kind is chosen until the window has listed every movement.
     ComboBox3->setCurrentIndex(-1);
     ComboBox3->setMinimumWidth(100);
@@ -406,8 +407,8 @@ void TTickdoneform::buildFormPanel()
 
     ComboBox4 = new QComboBox(Panel3);
     ComboBox4->setObjectName(u"ComboBox4"_s);
-    ComboBox4->addItems({u"ورود بليت خام"_s, u"ارسال به آژانس"_s, u"برگشت از آژانس"_s,
-                         u"تحويل به صاحب امتياز"_s});
+    for (const MovementKindInfo &kind : movementKinds())
+        ComboBox4->addItem(kind.formItem);
     connect(ComboBox4, &QComboBox::activated, this, &TTickdoneform::ComboBox4Select);
 
     Button4 = new QPushButton(u"اصلاح عطف"_s, Panel3);
@@ -537,9 +538,8 @@ TTickdoneform::FilterCondition TTickdoneform::sqlwhere() const
         c.where += u"(Tickserialdb.custcode=:custcode)"_s;
         c.params.insert(u"custcode"_s, agency);
     }
-    const int kind = ComboBox3->currentIndex();
-    if (kind >= 0 && kind < 4) {
-        const QString part = u"(artkind=%1)"_s.arg(kindOfItem[kind]);
+    if (const MovementKindInfo *kind = movementKindAt(ComboBox3->currentIndex())) {
+        const QString part = u"(artkind=%1)"_s.arg(int(kind->kind));
         c.where += c.where.isEmpty() ? part : u"and"_s + part;
     }
     return c;
@@ -650,18 +650,14 @@ void TTickdoneform::filledits()
     if (!DataSet1->active() || DataSet1->isEmpty() || DataSet1->recNo() < 1)
         return;
 
-    static const struct
-    {
-        const char16_t *field;
-        int kind;
-    } counters[] = {{u"Tnumin", mkEntry}, {u"tnumsend", mkSending},
-                    {u"tnumback", mkReturn}, {u"tnumout", mkDelivery}};
-    for (int i = 0; i < 4; ++i) {
-        const QVariant count = DataSet1->fieldByName(QString::fromUtf16(counters[i].field));
+    // The kind is the first counter that holds a count.
+    const QList<MovementKindInfo> &kinds = movementKinds();
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const QVariant count = DataSet1->fieldByName(kinds.at(i).counter);
         if (count.toLongLong() > 0) {
-            artkind = counters[i].kind;
+            artkind = kinds.at(i).kind;
             edit3->setText(count.toString());
-            ComboBox4->setCurrentIndex(i);
+            ComboBox4->setCurrentIndex(int(i));
             break;
         }
     }
@@ -697,20 +693,20 @@ void TTickdoneform::setTickproperty()
 MovementForm TTickdoneform::movementForm() const
 {
     MovementForm f;
-    f.hdate = hdateText();
-    f.edit1 = edit1->text();
-    f.edit2 = edit2->text();
-    f.edit3 = edit3->text();
-    f.edit4 = edit4->text();
-    f.edit5 = edit5->text();
-    f.edit6 = edit6->text();
-    f.edit7 = edit7->text();
-    f.edit8 = edit8->text();
-    f.edit9 = edit9->text();
-    f.Edit10 = Edit10->text();
-    f.edit6Enabled = edit6->isEnabled();
+    f.date = hdateText();
+    f.ticketKind = edit1->text();
+    f.firstSerial = edit2->text();
+    f.count = edit3->text();
+    f.lastSerial = edit4->text();
+    f.kindName = edit5->text();
+    f.holder = edit6->text();
+    f.agency = edit7->text();
+    f.holderName = edit8->text();
+    f.agencyName = edit9->text();
+    f.reference = Edit10->text();
+    f.holderEditable = edit6->isEnabled();
     f.artkind = artkind;
-    f.curid = curid;
+    f.pickedArtid = curid;
     return f;
 }
 
@@ -965,8 +961,8 @@ void TTickdoneform::fillFromStock()
 
 void TTickdoneform::ComboBox4Select(int index)
 {
-    if (index >= 0 && index < 4)
-        artkind = kindOfItem[index];
+    if (const MovementKindInfo *kind = movementKindAt(index))
+        artkind = kind->kind;
     setTickproperty();
 }
 
@@ -1042,22 +1038,22 @@ void TTickdoneform::focusTarget(FocusTarget target)
     switch (target) {
     case FocusTarget::None:
         break;
-    case FocusTarget::hdate:
+    case FocusTarget::Date:
         hdate->setFocus(Qt::TabFocusReason);
         break;
-    case FocusTarget::edit2:
+    case FocusTarget::FirstSerial:
         edit2->setFocus(Qt::TabFocusReason);
         break;
-    case FocusTarget::edit3:
+    case FocusTarget::Count:
         edit3->setFocus(Qt::TabFocusReason);
         break;
-    case FocusTarget::edit6:
+    case FocusTarget::Holder:
         edit6->setFocus(Qt::TabFocusReason);
         break;
-    case FocusTarget::edit7:
+    case FocusTarget::Agency:
         edit7->setFocus(Qt::TabFocusReason);
         break;
-    case FocusTarget::dbGrid:
+    case FocusTarget::List:
         dbGrid->setFocus(Qt::TabFocusReason);
         break;
     }
@@ -1077,7 +1073,7 @@ void TTickdoneform::button2Click()
             BusyCursor busy;
             DisabledWhile saving(button2);
             DialogPrompt prompt;
-            MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
             outcome = recorder.save(movementForm());
             Prog->hide();
             if (outcome.printReceipt) {
@@ -1104,7 +1100,7 @@ void TTickdoneform::button3Click()
         {
             DisabledWhile deleting(Panel2);
             DialogPrompt prompt;
-            MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
             outcome = recorder.remove(movementForm());
             Prog->hide();
         }
@@ -1123,7 +1119,7 @@ void TTickdoneform::Button4Click()
                                  ? DataSet1->fieldByName(u"artid"_s).toInt()
                                  : 0;
         DialogPrompt prompt;
-        MovementRecorder recorder(DataMod->MainConnection, prompt, progressSink());
+        MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
         const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
         if (outcome.reloadList)

@@ -75,13 +75,19 @@ void setTickproperties(QString &Ticker, QString &ag, const QString &num, const Q
 
 bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds)
 {
+    return findbackTick(Tkind, fnum, lnum, ds, cur.companycode);
+}
+
+bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds,
+                  const QString &companycode)
+{
     return runCount(target(ds),
                     u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(custcode=:custcode)"_s,
                     [&](TDataSet *d) {
                         d->setParam(u"fnum"_s, fnum);
                         d->setParam(u"lnum"_s, lnum);
                         d->setParam(u"Tkind"_s, Tkind);
-                        d->setParam(u"custcode"_s, cur.companycode);
+                        d->setParam(u"custcode"_s, companycode);
                     })
         > 0;
 }

@@ -24,6 +24,9 @@ void setTickproperties(QString &Ticker, QString &ag, const QString &num, const Q
 // Any ticket of the range already held by the company.
 bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum,
                   TDataSet *ds = nullptr);
+// The same for a given company code (a recorder's session).
+bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds,
+                  const QString &companycode);
 
 // Any serial of the range already registered in the kind.
 bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds = nullptr);

@@ -31,9 +31,6 @@ const QString msgBadSerial = u"سريال بليت صحيح نيست"_s;
 const QString msgReturned = u"بليت برگشتي موجود است"_s;
 const QString msgReceipt = u"آيا رسيد تحويل صادر گردد ؟"_s;
 const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
-const QString msgSentExists = u"بليت ارسالي موجود است"_s;
-const QString msgSentOrDelivered = u"بليت ارسالي يا تحويل شده موجود است"_s;
-const QString msgReRegistered = u"بليت ثبت شده مجدد موجود است"_s;
 const QString msgBadInput = u"ورودي صحيح نيست"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
 
@@ -61,33 +58,19 @@ bool toSerial(const QString &text, qint64 &value)
     return ok && value >= 0;
 }
 
+// The counter column a kind writes (the recorder writes only the four kinds; anything else
+// counts as a delivery, as it always did).
 QString counterColumn(int artkind)
 {
-    switch (artkind) {
-    case mkEntry:
-        return u"tnumin"_s;
-    case mkSending:
-        return u"tnumsend"_s;
-    case mkReturn:
-        return u"tnumback"_s;
-    default:
-        return u"tnumout"_s;
-    }
+    const MovementKindInfo *info = movementKind(artkind);
+    return info ? info->counter : movementKind(mkDelivery)->counter;
 }
 
 // The refusal shown when a movement cannot be deleted because a later one touched its tickets.
 QString guardMessage(int artkind)
 {
-    switch (artkind) {
-    case mkEntry:
-        return msgSentExists;
-    case mkSending:
-        return msgReturned;
-    case mkReturn:
-        return msgSentOrDelivered;
-    default:
-        return msgReRegistered;
-    }
+    const MovementKindInfo *info = movementKind(artkind);
+    return info ? info->deleteRefusal : movementKind(mkDelivery)->deleteRefusal;
 }
 
 QVariant serialValue(qint64 value)
@@ -165,7 +148,7 @@ MovementOutcome finished(qint32 artid)
     out.written = true;
     out.clearForm = true;
     out.reloadList = true;
-    out.focus = FocusTarget::hdate;
+    out.focus = FocusTarget::Date;
     out.artid = artid;
     return out;
 }
@@ -183,7 +166,7 @@ MovementOutcome failedAndCleared()
     MovementOutcome out;
     out.clearForm = true;
     out.reloadList = true;
-    out.focus = FocusTarget::hdate;
+    out.focus = FocusTarget::Date;
     return out;
 }
 
@@ -209,14 +192,14 @@ qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const
     const qint32 sid = newartid(&q);
     QVariantMap p;
     p.insert(u"artid"_s, sid);
-    p.insert(u"artdate"_s, form.hdate);
+    p.insert(u"artdate"_s, form.date);
     p.insert(u"Tickfnum"_s, serialValue(range.first));
     p.insert(u"Ticklnum"_s, serialValue(range.last));
     p.insert(u"counter"_s, range.count);
-    p.insert(u"Tkind"_s, form.edit1);
-    p.insert(u"Tickercode"_s, form.edit6);
-    p.insert(u"custcode"_s, form.edit7);
-    p.insert(u"refer"_s, form.Edit10);
+    p.insert(u"Tkind"_s, form.ticketKind);
+    p.insert(u"Tickercode"_s, form.holder);
+    p.insert(u"custcode"_s, form.agency);
+    p.insert(u"refer"_s, form.reference);
     p.insert(u"artkind"_s, form.artkind);
     cmd.execute(u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counterColumn(form.artkind)
                     + u",Tkind,Tickercode,custcode,refer,artkind)values (:artid,:artdate,:Tickfnum,:Ticklnum,:counter,:Tkind,:Tickercode,:custcode,:refer,:artkind)"_s,
@@ -269,9 +252,9 @@ void insertTickets(TConnection *connection, QSqlQuery &insert, const MovementFor
     if (!insert.prepare(connection->translate(
             u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:Ticknum,:Tkind,:Tickercode,:custcode,:serialid)"_s)))
         throwQueryError(connection, insert);
-    insert.bindValue(u":Tkind"_s, form.edit1);
-    insert.bindValue(u":Tickercode"_s, form.edit6);
-    insert.bindValue(u":custcode"_s, form.edit7);
+    insert.bindValue(u":Tkind"_s, form.ticketKind);
+    insert.bindValue(u":Tickercode"_s, form.holder);
+    insert.bindValue(u":custcode"_s, form.agency);
     insert.bindValue(u":serialid"_s, sid);
     for (qint64 n = range.first; n <= range.last; ++n) {
         insert.bindValue(u":Ticknum"_s, serialValue(n));
@@ -308,46 +291,53 @@ void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range 
 
 } // namespace
 
-MovementRecorder::MovementRecorder(TConnection *connection, UserPrompt &prompt, ProgressSink progress)
-    : m_connection(connection), m_prompt(prompt), m_progress(std::move(progress))
+MovementRecorder::MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
+                                   ProgressSink progress)
+    : m_connection(connection), m_session(session), m_prompt(prompt), m_progress(std::move(progress))
 {
+}
+
+bool MovementRecorder::granted(int fieldindex) const
+{
+    TDataSet q(m_connection);
+    return hasRight(q, m_session, u"Tick"_s, fieldindex);
 }
 
 MovementOutcome MovementRecorder::save(const MovementForm &form)
 {
     // The count comes first, before any other test.
     bool countOk = false;
-    const int count = form.edit3.trimmed().toInt(&countOk);
+    const int count = form.count.trimmed().toInt(&countOk);
     if (!countOk)
-        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit3});
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::Count});
     if (count > maxTickets)
-        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::edit3, true});
+        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::Count, true});
 
-    if (form.edit9.isEmpty() || form.edit5.isEmpty() || form.edit8.isEmpty()
-        || !sortsAfterZero(form.edit2) || !sortsAfterZero(form.edit4))
-        return refusedOutcome(m_prompt, Stop{msgIncomplete, form.edit6Enabled ? FocusTarget::edit6
-                                                                             : FocusTarget::edit7});
+    if (form.agencyName.isEmpty() || form.kindName.isEmpty() || form.holderName.isEmpty()
+        || !sortsAfterZero(form.firstSerial) || !sortsAfterZero(form.lastSerial))
+        return refusedOutcome(m_prompt, Stop{msgIncomplete, form.holderEditable ? FocusTarget::Holder
+                                                                             : FocusTarget::Agency});
 
-    if (form.curid >= 1) {
+    if (form.pickedArtid >= 1) {
         // A picked movement is never edited in place; only the right is asked.
-        trueuser(u"Tick"_s, 3);
+        granted(3);
         return {};
     }
-    if (!trueuser(u"Tick"_s, 2))
+    if (!granted(2))
         return {};
 
     Range range;
-    if (!toSerial(form.edit2, range.first))
-        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit2});
-    if (!toSerial(form.edit4, range.last))
-        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::edit2});
+    if (!toSerial(form.firstSerial, range.first))
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::FirstSerial});
+    if (!toSerial(form.lastSerial, range.last))
+        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::FirstSerial});
     if (range.last < range.first)
-        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::edit2});
+        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::FirstSerial});
     if (range.last - range.first + 1 > maxTickets)
-        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::edit3, true});
+        return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::Count, true});
     // The counter written must be the range's length, or the stock figures lie.
     if (count != range.last - range.first + 1)
-        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::edit3});
+        return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::Count});
     range.count = count;
 
     switch (form.artkind) {
@@ -368,15 +358,15 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
 {
     TDataSet q(m_connection);
     TCommand cmd(m_connection);
-    const QString first = form.edit2.trimmed();
-    const QString last = form.edit4.trimmed();
+    const QString first = form.firstSerial.trimmed();
+    const QString last = form.lastSerial.trimmed();
 
     bool copySold = false;
     // At most twice: other agencies' tickets may appear between the question and the lock.
     for (int attempt = 0; attempt < 2; ++attempt) {
         QString num;
         try {
-            if (!copySold && findserialagTick(num, form.edit1, first, last, &q)) {
+            if (!copySold && findserialagTick(num, form.ticketKind, first, last, &q)) {
                 if (!m_prompt.ask(msgOtherAgencies))
                     return {};
                 copySold = true;
@@ -393,20 +383,20 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
         QSqlQuery insert(m_connection->database());
         const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
             QString seen;
-            if (findserialagTick(seen, form.edit1, first, last, &q) && !copySold) {
+            if (findserialagTick(seen, form.ticketKind, first, last, &q) && !copySold) {
                 Stop again;
                 again.askAgain = true;
                 return again;
             }
-            if (findtotalTick(range.first, range.last, form.edit1, &q))
-                return Stop{msgRegistered, FocusTarget::edit2};
+            if (findtotalTick(range.first, range.last, form.ticketKind, &q))
+                return Stop{msgRegistered, FocusTarget::FirstSerial};
             sid = insertArticle(q, cmd, form, range);
             {
                 ProgressScope progress(m_progress, range.count);
                 insertTickets(m_connection, insert, form, range, sid, progress);
             }
             if (copySold)
-                copySoldMarks(q, cmd, form.edit1, range, m_progress);
+                copySoldMarks(q, cmd, form.ticketKind, range, m_progress);
             return std::nullopt;
         });
         switch (result) {
@@ -425,19 +415,19 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
 
 MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Range &range)
 {
-    if (form.edit7 == cur.companycode || form.edit7 == form.edit6)
-        return refusedOutcome(m_prompt, Stop{msgBadAgency, FocusTarget::edit7});
+    if (form.agency == m_session.companycode || form.agency == form.holder)
+        return refusedOutcome(m_prompt, Stop{msgBadAgency, FocusTarget::Agency});
 
     TDataSet q(m_connection);
     TCommand cmd(m_connection);
     qint32 sid = 0;
     Stop stop;
     const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.edit1, mkSending, &q)
-            || !findtotalagTick(range.first, range.last, form.edit1, form.edit6, cur.companycode, &q))
-            return Stop{msgBadSerial, FocusTarget::edit2};
+        if (findact(range.first, range.last, form.ticketKind, mkSending, &q)
+            || !findtotalagTick(range.first, range.last, form.ticketKind, form.holder, m_session.companycode, &q))
+            return Stop{msgBadSerial, FocusTarget::FirstSerial};
         sid = insertArticle(q, cmd, form, range);
-        editTicketdb(cmd, form.edit1, range, form.edit7, sid, mkSending);
+        editTicketdb(cmd, form.ticketKind, range, form.agency, sid, mkSending);
         return std::nullopt;
     });
     if (result != TxResult::Committed)
@@ -455,14 +445,14 @@ MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Ran
     qint32 sid = 0;
     Stop stop;
     const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.edit1, mkReturn, &q))
-            return Stop{msgBadSerial, FocusTarget::edit2};
-        if (findbackTick(form.edit1, form.edit2.trimmed(), form.edit4.trimmed(), &q))
-            return Stop{msgReturned, FocusTarget::edit2};
-        if (!findtotalagTick(range.first, range.last, form.edit1, form.edit6, form.edit7, &q))
-            return Stop{msgBadSerial, FocusTarget::edit2};
+        if (findact(range.first, range.last, form.ticketKind, mkReturn, &q))
+            return Stop{msgBadSerial, FocusTarget::FirstSerial};
+        if (findbackTick(form.ticketKind, form.firstSerial.trimmed(), form.lastSerial.trimmed(), &q, m_session.companycode))
+            return Stop{msgReturned, FocusTarget::FirstSerial};
+        if (!findtotalagTick(range.first, range.last, form.ticketKind, form.holder, form.agency, &q))
+            return Stop{msgBadSerial, FocusTarget::FirstSerial};
         sid = insertArticle(q, cmd, form, range);
-        editTicketdb(cmd, form.edit1, range, cur.companycode, sid, mkReturn);
+        editTicketdb(cmd, form.ticketKind, range, m_session.companycode, sid, mkReturn);
         return std::nullopt;
     });
     return afterTransaction(result, m_prompt, stop, sid);
@@ -475,11 +465,11 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
     qint32 sid = 0;
     Stop stop;
     const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.edit1, mkDelivery, &q)
-            || !findtotalagTick(range.first, range.last, form.edit1, form.edit6, cur.companycode, &q))
-            return Stop{msgBadSerial, FocusTarget::edit2};
+        if (findact(range.first, range.last, form.ticketKind, mkDelivery, &q)
+            || !findtotalagTick(range.first, range.last, form.ticketKind, form.holder, m_session.companycode, &q))
+            return Stop{msgBadSerial, FocusTarget::FirstSerial};
         sid = insertArticle(q, cmd, form, range);
-        editbackTicketdb(cmd, form.edit1, range, sid, mkDelivery);
+        editbackTicketdb(cmd, form.ticketKind, range, sid, mkDelivery);
         return std::nullopt;
     });
     return afterTransaction(result, m_prompt, stop, sid);
@@ -487,14 +477,14 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
 
 MovementOutcome MovementRecorder::remove(const MovementForm &form)
 {
-    if (!trueuser(u"Tick"_s, 4))
+    if (!granted(4))
         return {};
-    if (form.curid == 0)
+    if (form.pickedArtid == 0)
         return {};
     if (!m_prompt.ask(msgConfirmDelete))
         return {};
 
-    const qint32 id = form.curid;
+    const qint32 id = form.pickedArtid;
     TDataSet q(m_connection);
     TCommand cmd(m_connection);
     Stop stop;
@@ -587,9 +577,9 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
         part.first = st.first;
         part.last = st.last;
         if (kind == mkSending) {
-            editTicketdb(cmd, tkind, part, cur.companycode, st.sid, mkEntry); // in stock, as entered
+            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid, mkEntry); // in stock, as entered
         } else if (kind == mkDelivery) {
-            editTicketdb(cmd, tkind, part, cur.companycode, st.sid, mkReturn); // in stock, as returned
+            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid, mkReturn); // in stock, as returned
         } else if (st.earlierKind == mkDelivery) {
             // A return that registered delivered tickets again: they were at their holder and
             // go back there, still delivered.
@@ -603,7 +593,7 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
 MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &refer)
 {
     // Changing a stored movement takes the right to change movements.
-    if (!trueuser(u"Tick"_s, 3))
+    if (!granted(3))
         return {};
     MovementOutcome out;
     if (artid > 0) {
@@ -620,6 +610,6 @@ MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &
     out.reloadList = true;
     out.locateArtid = true;
     out.artid = artid;
-    out.focus = FocusTarget::dbGrid;
+    out.focus = FocusTarget::List;
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stock/movementkinds.h"
+
 #include <QString>
 #include <functional>
 
@@ -7,45 +9,37 @@ class TCommand;
 class TConnection;
 class TDataSet;
 class UserPrompt;
-
-// The movement kinds (artkind) and the counter column each one writes.
-enum MovementKind
-{
-    mkEntry = 11,    // entry of blank tickets from a holder: Tnumin
-    mkSending = 21,  // sending to an agency: Tnumsend
-    mkReturn = 31,   // return from an agency: Tnumback
-    mkDelivery = 41  // delivery back to the holder: Tnumout
-};
+struct current;
 
 // The movement form of the operations window, read into a plain record: the texts as typed.
 struct MovementForm
 {
-    QString hdate;      // movement date, Persian, 10 characters
-    QString edit1;      // ticket kind code
-    QString edit2;      // first serial
-    QString edit3;      // count
-    QString edit4;      // last serial
-    QString edit5;      // kind name (looked up)
-    QString edit6;      // holder code
-    QString edit7;      // agency code (cur.companycode for an entry)
-    QString edit8;      // holder name (looked up)
-    QString edit9;      // agency name (looked up)
-    QString Edit10;     // reference
-    bool edit6Enabled = true;
+    QString date;        // movement date, Persian, 10 characters
+    QString ticketKind;  // ticket kind code
+    QString firstSerial; // first serial
+    QString count;       // count of tickets
+    QString lastSerial;  // last serial
+    QString kindName;    // name of the ticket kind (looked up)
+    QString holder;      // holder code
+    QString agency;      // agency code (the company's own code for an entry or a delivery)
+    QString holderName;  // name of the holder (looked up)
+    QString agencyName;  // name of the agency (looked up)
+    QString reference;   // reference
+    bool holderEditable = true; // the holder is typed (an entry), not taken from the stock
     int artkind = mkEntry;
-    qint32 curid = 0;   // artid of the picked movement; below 1 for a new one
+    qint32 pickedArtid = 0; // artid of the movement picked in the list; below 1 for a new one
 };
 
 // Where the window puts the focus after an operation.
 enum class FocusTarget
 {
     None,
-    hdate,
-    edit2,
-    edit3,
-    edit6,
-    edit7,
-    dbGrid
+    Date,
+    FirstSerial,
+    Count,
+    Holder,
+    Agency,
+    List
 };
 
 // What the window does after an operation: the recorder decides, the window carries it out.
@@ -84,7 +78,9 @@ struct MovementRange
 class MovementRecorder
 {
 public:
-    MovementRecorder(TConnection *connection, UserPrompt &prompt, ProgressSink progress = {});
+    // The session says who records (rights) and which company's stock it is.
+    MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
+                     ProgressSink progress = {});
 
     MovementOutcome save(const MovementForm &form);                 // button2Click
     MovementOutcome remove(const MovementForm &form);               // button3Click
@@ -98,7 +94,10 @@ private:
     void restoreTickets(TDataSet &q, TCommand &cmd, int kind, const QString &tkind,
                         const MovementRange &range, qint32 id);
 
+    bool granted(int fieldindex) const; // right "Tick"/fieldindex of the session's user
+
     TConnection *m_connection;
+    const current &m_session;
     UserPrompt &m_prompt;
     ProgressSink m_progress;
 };

@@ -1,5 +1,7 @@
 #include "stock/receipt.h"
 
+#include "stock/movementkinds.h"
+
 #include "base/datau.h"
 #include "data/filingDatau.h"
 #include "base/userprompt.h"
@@ -7,6 +9,8 @@
 #include "data/dataset.h"
 #include "printing/report.h"
 #include "stock/createtemptables.h"
+
+#include <algorithm>
 
 #include <QVariant>
 
@@ -23,7 +27,6 @@ const QStringList kReceiptMemos = {u"summemo"_s,  u"agnamememo"_s,  u"agmemo"_s,
                                    u"datememo"_s};
 
 // The counter columns, the only names ever put into the total's SQL text.
-const QStringList kCounters = {u"Tnumin"_s, u"Tnumsend"_s, u"Tnumback"_s, u"Tnumout"_s};
 
 QString firstRowText(TDataSet *data, const QString &field)
 {
@@ -91,7 +94,11 @@ void TReceiptPrint::savetemptable(qint32 id)
 
 QString TReceiptPrint::sumvalue(const QString &fld)
 {
-    if (!kCounters.contains(fld, Qt::CaseInsensitive))
+    // Only a counter column is ever spliced into the statement.
+    const auto &kinds = movementKinds();
+    if (std::none_of(kinds.begin(), kinds.end(), [&fld](const MovementKindInfo &k) {
+            return k.counter.compare(fld, Qt::CaseInsensitive) == 0;
+        }))
         return {};
     TDataSet *query = m_dataModule->query;
     query->close();
@@ -147,24 +154,23 @@ TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const 
     QString receiver;
     QString receiverAgain;
     QString giver;
+    const MovementKindInfo *kind = movementKind(artkind);
+    if (kind)
+        counter = kind->counter;
     switch (artkind) {
-    case 11:
-        counter = u"Tnumin"_s;
+    case mkEntry:
         receiver = receiverAgain = cur.companyname;
         giver = custcodename(tickercode);
         break;
-    case 21:
-        counter = u"Tnumsend"_s;
+    case mkSending:
         receiver = receiverAgain = custcodename(custcode);
         giver = cur.companyname;
         break;
-    case 31:
-        counter = u"Tnumback"_s;
+    case mkReturn:
         receiver = receiverAgain = cur.companyname;
         giver = custcodename(custcode);
         break;
-    case 41:
-        counter = u"Tnumout"_s;
+    case mkDelivery:
         receiver = custcodename(tickercode);
         receiverAgain = tickercode; // the holder's code itself
         giver = cur.companyname;

@@ -24,28 +24,6 @@ struct Article
     QString custcode;
 };
 
-QString counterName(int index)
-{
-    static const char *const names[] = {"Tnumin", "Tnumsend", "Tnumback", "Tnumout"};
-    return QString::fromLatin1(names[index]);
-}
-
-int counterIndexOf(int kind)
-{
-    switch (kind) {
-    case mkEntry:
-        return 0;
-    case mkSending:
-        return 1;
-    case mkReturn:
-        return 2;
-    case mkDelivery:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 } // namespace
 
 QStringList stockViolations(TConnection *connection, const QString &companycode)
@@ -71,14 +49,14 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
         ids.insert(a.artid);
         if (a.last < a.first)
             violations << where + u": last serial below the first"_s;
-        const int own = counterIndexOf(a.kind);
+        const int own = movementKindIndex(a.kind);
         if (own < 0)
             violations << where + u": unknown kind %1"_s.arg(a.kind);
         for (int i = 0; i < 4; ++i) {
-            const qint64 value = q.fieldByName(counterName(i)).toLongLong();
+            const qint64 value = q.fieldByName(movementKinds().at(i).counter).toLongLong();
             const qint64 expected = i == own ? a.last - a.first + 1 : 0;
             if (value != expected)
-                violations << where + u": %1 is %2, expected %3"_s.arg(counterName(i)).arg(value).arg(expected);
+                violations << where + u": %1 is %2, expected %3"_s.arg(movementKinds().at(i).counter).arg(value).arg(expected);
         }
         byKind[q.fieldByName(u"Tkind"_s).toString()].append(a);
     }

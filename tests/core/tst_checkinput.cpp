@@ -95,12 +95,12 @@ void TestCheckInput::wholeRange_data()
     for (const QString &backend : dbtest::backends()) {
         for (qint64 base : {qint64(1000), big}) {
             const QByteArray tag = backend.toLatin1() + (base == big ? " 64-bit " : " ");
-            QTest::newRow(tag + "all ten") << backend << base << u""_s << true << true;
-            QTest::newRow(tag + "nine") << backend << base << u"missing"_s << false << false;
-            QTest::newRow(tag + "neighbour outside") << backend << base << u"extra"_s << true << true;
-            QTest::newRow(tag + "one at agency") << backend << base << u"agency"_s << false << true;
-            QTest::newRow(tag + "one from other holder") << backend << base << u"holder"_s << false << true;
-            QTest::newRow(tag + "one touched later") << backend << base << u"later"_s << true << false;
+            QTest::newRow(QByteArray(tag + "all ten").constData()) << backend << base << u""_s << true << true;
+            QTest::newRow(QByteArray(tag + "nine").constData()) << backend << base << u"missing"_s << false << false;
+            QTest::newRow(QByteArray(tag + "neighbour outside").constData()) << backend << base << u"extra"_s << true << true;
+            QTest::newRow(QByteArray(tag + "one at agency").constData()) << backend << base << u"agency"_s << false << true;
+            QTest::newRow(QByteArray(tag + "one from other holder").constData()) << backend << base << u"holder"_s << false << true;
+            QTest::newRow(QByteArray(tag + "one touched later").constData()) << backend << base << u"later"_s << true << false;
         }
     }
 }

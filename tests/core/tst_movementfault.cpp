@@ -46,7 +46,7 @@ MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
 {
     if (step.startsWith(u'X')) {
         MovementForm f;
-        f.curid = ids.value(step.mid(1).toInt() - 1);
+        f.pickedArtid = ids.value(step.mid(1).toInt() - 1);
         s.prompt.answer(true);
         return s.recorder->remove(f);
     }

@@ -96,7 +96,7 @@ void TestMovements::countLimit()
 
     MovementForm f = movementForm(mkEntry, 1000, 1000 + count - 1);
     if (count > 500) {
-        f.edit5.clear();       // incomplete too,
+        f.kindName.clear();       // incomplete too,
         cur.useradmin = false; // and without any right: the count is still what is told
     }
     MovementOutcome out;
@@ -108,14 +108,14 @@ void TestMovements::countLimit()
     if (count > 500) {
         QCOMPARE(s.prompt.texts(), QStringList{texts[u"toomany"_s]});
         QCOMPARE(s.prompt.messages().first().kind, ScriptedPrompt::Notice);
-        QCOMPARE(out.focus, FocusTarget::edit3);
+        QCOMPARE(out.focus, FocusTarget::Count);
         QVERIFY(!out.written && !out.clearForm);
         QCOMPARE(q.fieldByName(u"n"_s).toInt(), 0);
         return;
     }
     QVERIFY2(s.prompt.isSilent(), qPrintable(describe(s.prompt)));
     QVERIFY(out.written && out.clearForm && out.reloadList);
-    QCOMPARE(out.focus, FocusTarget::hdate);
+    QCOMPARE(out.focus, FocusTarget::Date);
     QCOMPARE(out.artid, 1);
     QCOMPARE(q.fieldByName(u"n"_s).toInt(), 500);
     QCOMPARE(s.progressShown, QList<int>{500});
@@ -144,26 +144,26 @@ void TestMovements::refusals_data()
         FocusTarget focus;
     };
     const Row rows[] = {
-        {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered", FocusTarget::edit2},
-        {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency", FocusTarget::edit7},
-        {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency", FocusTarget::edit7},
-        {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial", FocusTarget::edit2},
-        {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "", "badserial", FocusTarget::edit2},
-        {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial", FocusTarget::edit2},
-        {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned", FocusTarget::edit2},
-        {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "", "badserial", FocusTarget::edit2},
-        {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "", "badserial", FocusTarget::edit2},
-        {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial", FocusTarget::edit2},
-        {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "", "badserial", FocusTarget::edit2},
-        {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::edit6},
-        {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName", "incomplete", FocusTarget::edit7},
-        {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::edit6},
-        {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::edit6},
-        {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::edit2},
-        {"count differs from the range", "", "E1000-1009", "count=5", "badrange", FocusTarget::edit3},
-        {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::edit3},
-        {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput", FocusTarget::edit2},
-        {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::edit3},
+        {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered", FocusTarget::FirstSerial},
+        {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency", FocusTarget::Agency},
+        {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency", FocusTarget::Agency},
+        {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial", FocusTarget::FirstSerial},
+        {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "", "badserial", FocusTarget::FirstSerial},
+        {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial", FocusTarget::FirstSerial},
+        {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned", FocusTarget::FirstSerial},
+        {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "", "badserial", FocusTarget::FirstSerial},
+        {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "", "badserial", FocusTarget::FirstSerial},
+        {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial", FocusTarget::FirstSerial},
+        {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "", "badserial", FocusTarget::FirstSerial},
+        {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::Holder},
+        {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName", "incomplete", FocusTarget::Agency},
+        {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::Holder},
+        {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::Holder},
+        {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::FirstSerial},
+        {"count differs from the range", "", "E1000-1009", "count=5", "badrange", FocusTarget::Count},
+        {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::Count},
+        {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput", FocusTarget::FirstSerial},
+        {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::Count},
     };
     for (const QString &backend : dbtest::backends()) {
         for (const Row &r : rows) {
@@ -198,15 +198,15 @@ void TestMovements::refusals()
     MovementForm f;
     QVERIFY(parseStep(step, f));
     if (change == u"noKindName")
-        f.edit5.clear();
+        f.kindName.clear();
     else if (change == u"noAgencyName")
-        f.edit9.clear();
+        f.agencyName.clear();
     else if (change.startsWith(u"first="))
-        f.edit2 = change.mid(6);
+        f.firstSerial = change.mid(6);
     else if (change.startsWith(u"last="))
-        f.edit4 = change.mid(5);
+        f.lastSerial = change.mid(5);
     else if (change.startsWith(u"count="))
-        f.edit3 = change.mid(6);
+        f.count = change.mid(6);
     MovementOutcome out;
     QVERIFY_SQL(out = s.recorder->save(f));
 
@@ -295,7 +295,7 @@ void TestMovements::scripts()
             const qint32 id = ids.value(step.mid(1).toInt() - 1);
             QVERIFY2(id > 0, qPrintable(step));
             MovementForm f;
-            f.curid = id;
+            f.pickedArtid = id;
             s.prompt.answer(true);
             QVERIFY_SQL(out = s.recorder->remove(f));
             QCOMPARE(s.prompt.messages().first().text, deleteQuestion);
@@ -310,7 +310,7 @@ void TestMovements::scripts()
         if (refusal.isEmpty()) {
             QVERIFY2(out.written, qPrintable(step + u": "_s + describe(s.prompt)));
             QVERIFY(out.clearForm && out.reloadList);
-            QCOMPARE(out.focus, FocusTarget::hdate);
+            QCOMPARE(out.focus, FocusTarget::Date);
             const QStringList shown = s.prompt.texts(ScriptedPrompt::Error) + s.prompt.texts(ScriptedPrompt::Notice);
             QVERIFY2(shown.isEmpty(), qPrintable(step + u": "_s + describe(s.prompt)));
         } else {
@@ -429,7 +429,7 @@ void TestMovements::pickedMovement()
 
     for (int kind : {mkEntry, mkSending, mkReturn, mkDelivery}) {
         MovementForm f = movementForm(kind, 1000, 1009, u"AG1"_s);
-        f.curid = 1;
+        f.pickedArtid = 1;
         MovementOutcome out;
         QVERIFY_SQL(out = s.recorder->save(f));
         QVERIFY(!out.written && !out.clearForm && !out.reloadList);
@@ -474,7 +474,7 @@ void TestMovements::rights()
     s.prompt.clear();
     s.prompt.answer(true);
     MovementForm picked;
-    picked.curid = 1;
+    picked.pickedArtid = 1;
     picked.artkind = mkEntry;
     QVERIFY_SQL(out = s.recorder->remove(picked)); // refused by the guard once the sending is stored
     QCOMPARE(s.prompt.texts(ScriptedPrompt::Ask), del ? QStringList{deleteQuestion} : QStringList());
@@ -505,7 +505,7 @@ void TestMovements::correctReference()
     QVERIFY_SQL(out = s.recorder->correctReference(2, u"A'B;"_s));
     QVERIFY(out.written && out.reloadList && out.locateArtid && !out.clearForm);
     QCOMPARE(out.artid, 2);
-    QCOMPARE(out.focus, FocusTarget::dbGrid);
+    QCOMPARE(out.focus, FocusTarget::List);
     TDataSet q(s.connection());
     q.setSQL(u"select artid, refer from Tickserialdb order by artid"_s);
     QVERIFY_SQL(q.open());

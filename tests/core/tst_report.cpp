@@ -160,7 +160,7 @@ void tst_report::bandsFieldsAndPictures()
     QCOMPARE(report.title(), u"Test list"_s);
     report.addDataset(u"rows"_s, &rows);
     report.addCalcField(u"rows"_s, u"twice"_s, [&rows](int row) -> QVariant {
-        return rows.value(row, 0).toString() + rows.value(row, 0).toString();
+        return QString(rows.value(row, 0).toString() + rows.value(row, 0).toString());
     });
     report.object(u"titlememo"_s).setText(u"Filled title"_s);
     QVERIFY(!report.object(u"pic"_s).loadPicture(db.folder() + u"missing.jpg"_s));

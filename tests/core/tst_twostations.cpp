@@ -88,7 +88,7 @@ int runStation()
     }
     ScriptedPrompt prompt;
     prompt.setDefaultAnswer(false);
-    MovementRecorder recorder(DataMod->MainConnection, prompt);
+    MovementRecorder recorder(DataMod->MainConnection, cur, prompt);
 
     auto report = [&](const char *phase, int round, const MovementOutcome &out) {
         QString line = QLatin1String(phase) + u' ' + QString::number(round) + u' ';
@@ -119,7 +119,7 @@ int runStation()
                 return 3;
             const qint64 first = stockBase(i) + (name == u"A" ? 0 : 3);
             MovementForm f = movementForm(mkSending, first, stockBase(i) + 9, name == u"A" ? u"AG1"_s : u"AG2"_s);
-            f.edit1 = u"K2"_s;
+            f.ticketKind = u"K2"_s;
             report("send", i, recorder.save(f));
         }
         for (int i = 0; i < rounds; ++i) {
@@ -127,7 +127,7 @@ int runStation()
             if (!meet(meeting, name, other, u"delete%1"_s.arg(i)))
                 return 3;
             MovementForm f;
-            f.curid = id;
+            f.pickedArtid = id;
             f.artkind = mkSending;
             prompt.answer(true);
             report("delete", i, recorder.remove(f));
@@ -160,7 +160,7 @@ void TestTwoStations::overlappingRanges()
     // The stock the sendings draw on.
     for (int i = 0; i < rounds; ++i) {
         MovementForm f = movementForm(mkEntry, stockBase(i), stockBase(i) + 9);
-        f.edit1 = u"K2"_s;
+        f.ticketKind = u"K2"_s;
         QVERIFY_SQL(QVERIFY(s.recorder->save(f).written));
     }
     // The stations open their own connections; this one stays out of their way.

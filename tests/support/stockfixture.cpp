@@ -14,17 +14,17 @@ namespace stocktest {
 MovementForm movementForm(int artkind, qint64 first, qint64 last, const QString &agency)
 {
     MovementForm f;
-    f.hdate = u"1403/01/05"_s;
-    f.edit1 = u"K1"_s;
-    f.edit5 = u"بليت نوع يک"_s;
-    f.edit2 = QString::number(first);
-    f.edit4 = QString::number(last);
-    f.edit3 = QString::number(last - first + 1);
-    f.edit6 = u"H1"_s;
-    f.edit8 = u"صاحب امتياز يک"_s;
-    f.edit7 = (artkind == mkEntry || artkind == mkDelivery) ? cur.companycode : agency;
-    f.edit9 = u"آژانس"_s;
-    f.edit6Enabled = artkind == mkEntry;
+    f.date = u"1403/01/05"_s;
+    f.ticketKind = u"K1"_s;
+    f.kindName = u"بليت نوع يک"_s;
+    f.firstSerial = QString::number(first);
+    f.lastSerial = QString::number(last);
+    f.count = QString::number(last - first + 1);
+    f.holder = u"H1"_s;
+    f.holderName = u"صاحب امتياز يک"_s;
+    f.agency = (artkind == mkEntry || artkind == mkDelivery) ? cur.companycode : agency;
+    f.agencyName = u"آژانس"_s;
+    f.holderEditable = artkind == mkEntry;
     f.artkind = artkind;
     return f;
 }
@@ -111,7 +111,7 @@ bool Station::create(const QString &backend)
     sink.show = [this](int maximum) { progressShown << maximum; };
     sink.position = [this](int position) { progressLast = position; };
     sink.hide = [this]() { ++progressHidden; };
-    recorder = std::make_unique<MovementRecorder>(db.connection(), prompt, sink);
+    recorder = std::make_unique<MovementRecorder>(db.connection(), cur, prompt, sink);
     return true;
 }
 

@@ -304,10 +304,10 @@ private slots:
 
         for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
             const QByteArray b = backend.toUtf8();
-            QTest::newRow(b + ": 12.4.4") << backend << QVariant(u"12.4.4"_s) << false;
-            QTest::newRow(b + ": trailing blank") << backend << QVariant(u"12.4.4 "_s) << true;
-            QTest::newRow(b + ": older") << backend << QVariant(u"12.4.3"_s) << true;
-            QTest::newRow(b + ": paramdb empty") << backend << QVariant() << true;
+            QTest::newRow(QByteArray(b + ": 12.4.4").constData()) << backend << QVariant(u"12.4.4"_s) << false;
+            QTest::newRow(QByteArray(b + ": trailing blank").constData()) << backend << QVariant(u"12.4.4 "_s) << true;
+            QTest::newRow(QByteArray(b + ": older").constData()) << backend << QVariant(u"12.4.3"_s) << true;
+            QTest::newRow(QByteArray(b + ": paramdb empty").constData()) << backend << QVariant() << true;
         }
     }
 
@@ -422,11 +422,11 @@ private slots:
         for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
             const QByteArray b = backend.toUtf8();
             // The administrator needs no rows at all.
-            QTest::newRow(b + ": administrator") << backend << 999 << true << true << true;
-            QTest::newRow(b + ": clerk") << backend << 2 << false << true << true;
-            QTest::newRow(b + ": viewer") << backend << 3 << false << true << false;
-            QTest::newRow(b + ": no rights") << backend << 4 << false << false << false;
-            QTest::newRow(b + ": unknown user") << backend << 999 << false << false << false;
+            QTest::newRow(QByteArray(b + ": administrator").constData()) << backend << 999 << true << true << true;
+            QTest::newRow(QByteArray(b + ": clerk").constData()) << backend << 2 << false << true << true;
+            QTest::newRow(QByteArray(b + ": viewer").constData()) << backend << 3 << false << true << false;
+            QTest::newRow(QByteArray(b + ": no rights").constData()) << backend << 4 << false << false << false;
+            QTest::newRow(QByteArray(b + ": unknown user").constData()) << backend << 999 << false << false << false;
         }
     }
 

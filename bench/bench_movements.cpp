@@ -88,7 +88,8 @@ void clearKind(TConnection *c, const QString &tkind)
 QSqlQuery preparedTicketInsert(TConnection *c)
 {
     QSqlQuery q(c->database());
-    q.prepare(u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:n,:k,'H1','CO',:s)"_s);
+    q.prepare(
+        u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:n,:k,'H1','CO',:s)"_s);
     return q;
 }
 
@@ -105,18 +106,19 @@ void insertTicketsEach(QSqlQuery &q, const QString &tkind, qint32 sid)
     }
 }
 
-void insertArticleCommitted(TConnection *c, qint32 sid, const QString &tkind, const QString &counter, int kind,
-                            const QString &agency)
+void insertArticleCommitted(TConnection *c, qint32 sid, const QString &tkind,
+                            const QString &counter, int kind, const QString &agency)
 {
     TCommand cmd(c);
-    cmd.execute(u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counter
-                    + u",Tkind,Tickercode,custcode,refer,artkind)values (:a,'1403/01/05',:f,:l,500,:k,'H1',:c,'',:ak)"_s,
-                {{u"a"_s, sid},
-                 {u"f"_s, QVariant::fromValue<qint64>(first)},
-                 {u"l"_s, QVariant::fromValue<qint64>(last)},
-                 {u"k"_s, tkind},
-                 {u"c"_s, agency},
-                 {u"ak"_s, kind}});
+    cmd.execute(
+        u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counter +
+            u",Tkind,Tickercode,custcode,refer,artkind)values (:a,'1403/01/05',:f,:l,500,:k,'H1',:c,'',:ak)"_s,
+        {{u"a"_s, sid},
+         {u"f"_s, QVariant::fromValue<qint64>(first)},
+         {u"l"_s, QVariant::fromValue<qint64>(last)},
+         {u"k"_s, tkind},
+         {u"c"_s, agency},
+         {u"ak"_s, kind}});
 }
 
 // --- the recorder --------------------------------------------------------------------------
@@ -211,11 +213,12 @@ void sendingOneByOne(benchmark::State &state, TConnection *c)
         findtotalagTick(first, last, u"B5"_s, u"H1"_s, cur.companycode, &q);
         const qint32 sid = newartid(&q);
         insertArticleCommitted(c, sid, u"B5"_s, u"tnumsend"_s, mkSending, u"AG1"_s);
-        cmd.execute(u"update Ticketdb set custcode=:c, serialid=:s, act=21 where (Ticknum between :f and :l)and(Tkind='B5')"_s,
-                    {{u"c"_s, u"AG1"_s},
-                     {u"s"_s, sid},
-                     {u"f"_s, QVariant::fromValue<qint64>(first)},
-                     {u"l"_s, QVariant::fromValue<qint64>(last)}});
+        cmd.execute(
+            u"update Ticketdb set custcode=:c, serialid=:s, act=21 where (Ticknum between :f and :l)and(Tkind='B5')"_s,
+            {{u"c"_s, u"AG1"_s},
+             {u"s"_s, sid},
+             {u"f"_s, QVariant::fromValue<qint64>(first)},
+             {u"l"_s, QVariant::fromValue<qint64>(last)}});
         state.PauseTiming();
         MovementForm picked;
         picked.pickedArtid = sid;
@@ -239,7 +242,8 @@ void deleteSendingOneByOne(benchmark::State &state, TConnection *c)
         state.ResumeTiming();
         findtotalserialTicket(first, last, sid, u"B6"_s, &q);
         QSqlQuery update(c->database());
-        update.prepare(u"update Ticketdb set custcode=:c, serialid=:s, act=11 where (Ticknum=:n)and(Tkind='B6')"_s);
+        update.prepare(
+            u"update Ticketdb set custcode=:c, serialid=:s, act=11 where (Ticknum=:n)and(Tkind='B6')"_s);
         for (qint64 n = first; n <= last; ++n) {
             QString ag;
             const qint32 earlier = oldsid(ag, u"B6"_s, n, sid, &q);
@@ -289,8 +293,9 @@ void registerAll(const char *backend, TConnection *c)
         {"OneByOne_DeleteSending500", deleteSendingOneByOne, 5},
     };
     for (const Item &item : items) {
-        auto *b = benchmark::RegisterBenchmark((std::string(backend) + "/" + item.name).c_str(),
-                                               [run = item.run, c](benchmark::State &state) { run(state, c); });
+        auto *b = benchmark::RegisterBenchmark(
+            (std::string(backend) + "/" + item.name).c_str(),
+            [run = item.run, c](benchmark::State &state) { run(state, c); });
         b->Unit(benchmark::kMillisecond);
         if (item.iterations > 0)
             b->Iterations(item.iterations);
@@ -353,8 +358,9 @@ int main(int argc, char **argv)
     cur.useradmin = true;
 
     // A folder on disk (not a memory file system): QUILLON_BENCH_DIR or the working directory.
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR") ? QDir::currentPath()
-                                                                           : qEnvironmentVariable("QUILLON_BENCH_DIR");
+    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
+                             ? QDir::currentPath()
+                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
     QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
     if (!folder.isValid())
         return 1;

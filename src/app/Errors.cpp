@@ -1,9 +1,9 @@
 #include "app/Errors.h"
 
 #include "base/datau.h"
-#include "widgets/dialogprompt.h"
 #include "base/inifile.h"
 #include "locale/FarDialogs.h"
+#include "widgets/dialogprompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,7 +45,10 @@ QStringList memoLines(const QPlainTextEdit *memo)
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-QString configFile() { return cur.apppath + u"Config.ini"_s; }
+QString configFile()
+{
+    return cur.apppath + u"Config.ini"_s;
+}
 
 } // namespace
 
@@ -168,9 +171,15 @@ void Terrorsform::BitBtnSaveClick(QObject *Sender)
     }
 }
 
-void Terrorsform::BitBtnExitClick() { QDialog::reject(); }
+void Terrorsform::BitBtnExitClick()
+{
+    QDialog::reject();
+}
 
-void Terrorsform::reject() { BitBtnExitClick(); }
+void Terrorsform::reject()
+{
+    BitBtnExitClick();
+}
 
 void Terrorsform::CheckBox_Auto_SaveErrorsClick()
 {

@@ -1,8 +1,8 @@
 #include "app/logou.h"
 
-#include "base/datau.h"
 #include "app/mainu.h"
 #include "app/startdoneu.h"
+#include "base/datau.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -40,8 +40,7 @@ bool Tlogoform::hostRunning()
     return existsfile(u"Hostora.exe"_s);
 }
 
-Tlogoform::Tlogoform(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Tlogoform::Tlogoform(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(u"logoform"_s);
     setAttribute(Qt::WA_QuitOnClose, false); // the program entry ends the run on ended()

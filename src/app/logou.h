@@ -19,12 +19,12 @@ public:
     // Where the start-up stands; there is no way back to an earlier state.
     enum class State
     {
-        Shown,           // waiting for the first activation
-        Accepted,        // the hand-off is accepted, the timer runs
-        Refused,         // path, "log" or host refused the start
-        Abandoned,       // the login values did not convert, or opening the main window failed
-        MainWindowOpen,  // the main window runs modally
-        Ended            // the splash closed after the main window
+        Shown,          // waiting for the first activation
+        Accepted,       // the hand-off is accepted, the timer runs
+        Refused,        // path, "log" or host refused the start
+        Abandoned,      // the login values did not convert, or opening the main window failed
+        MainWindowOpen, // the main window runs modally
+        Ended           // the splash closed after the main window
     };
     Q_ENUM(State)
 

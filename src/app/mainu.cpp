@@ -1,11 +1,11 @@
 #include "app/mainu.h"
 
+#include "app/startdoneu.h"
 #include "base/datau.h"
 #include "base/errorreport.h"
-#include "data/filingDatau.h"
-#include "app/startdoneu.h"
 #include "data/datamodu.h"
 #include "data/dberror.h"
+#include "data/filingDatau.h"
 #include "locale/FarDialogs.h"
 #include "stock/Tickdoneu.h"
 
@@ -73,8 +73,7 @@ QIcon ticketIcon(const QColor &body, bool electronic)
 class BackgroundPanel : public QFrame
 {
 public:
-    explicit BackgroundPanel(QWidget *parent)
-        : QFrame(parent)
+    explicit BackgroundPanel(QWidget *parent) : QFrame(parent)
     {
         setObjectName(u"backgroundPanel"_s);
     }
@@ -106,12 +105,11 @@ protected:
 
 } // namespace
 
-TmainForm::TmainForm(QWidget *owner)
-    : QDialog(owner)
+TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(u"mainForm"_s);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(u"سيستم رزرواسيون "_s);
     setLayoutDirection(Qt::RightToLeft);
     QFont tahoma(u"Tahoma"_s);
@@ -164,10 +162,10 @@ TmainForm::TmainForm(QWidget *owner)
     ListView2->setWordWrap(true);
     ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->addItem(new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false),
-                                           u"عمليات بليت"_s));
-    ListView2->addItem(new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true),
-                                           u"عملیات Eticket"_s));
+    ListView2->addItem(
+        new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false), u"عمليات بليت"_s));
+    ListView2->addItem(
+        new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true), u"عملیات Eticket"_s));
     ListView2->setCurrentItem(nullptr);
     ListView2->clearSelection();
     auto *sheetLayout = new QVBoxLayout(TabSheet2);

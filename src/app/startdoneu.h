@@ -15,10 +15,10 @@ bool setcur(QString &v);
 // The host's hand-off, as it stands in "Config.ini" [Last].
 enum class HandoffRefusal
 {
-    None,           // the start goes on
-    PathMismatch,   // "path" is not exactly the program folder
-    LoggedOut,      // "log" is exactly "no"
-    HostNotRunning  // the host process is not running
+    None,          // the start goes on
+    PathMismatch,  // "path" is not exactly the program folder
+    LoggedOut,     // "log" is exactly "no"
+    HostNotRunning // the host process is not running
 };
 
 // Decides whether the host handed the session over to this program folder. hostRunning is

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -18,8 +18,8 @@ current cur;
 QString formcaption(const QString &formtitle)
 {
     static const QString blanks = u"  "_s;
-    return formtitle + u"("_s + blanks + cur.companykind + blanks + cur.companyname + blanks
-        + u"\u0643\u0627\u0631\u0628\u0631 :"_s + blanks + cur.activeuser + u" )"_s;
+    return formtitle + u"("_s + blanks + cur.companykind + blanks + cur.companyname + blanks +
+           u"\u0643\u0627\u0631\u0628\u0631 :"_s + blanks + cur.activeuser + u" )"_s;
 }
 
 namespace {

@@ -14,9 +14,9 @@ struct current
     QString server;
     QString servername; // declared, never set or read
     QString activeuser;
-    QString custid;     // declared, never set or read
+    QString custid; // declared, never set or read
     qint32 userid = 0;
-    qint32 logid = 0;   // declared, never set or read
+    qint32 logid = 0; // declared, never set or read
     bool useradmin = false;
 };
 

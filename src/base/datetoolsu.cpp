@@ -7,7 +7,14 @@ using namespace Qt::StringLiterals;
 bool ShamsiIsLeap(quint16 hYear)
 {
     switch (hYear % 33) {
-    case 1: case 5: case 9: case 13: case 17: case 22: case 26: case 30:
+    case 1:
+    case 5:
+    case 9:
+    case 13:
+    case 17:
+    case 22:
+    case 26:
+    case 30:
         return true;
     default:
         return false;
@@ -33,8 +40,8 @@ quint16 DaysOfMonth(TDateKind DateKind, quint16 Year, quint16 Month)
 
 bool IsDateValid(TDateKind DateKind, quint16 Year, quint16 Month, quint16 Day)
 {
-    return Year != 0 && Month >= 1 && Month <= 12 && Day >= 1
-        && Day <= DaysOfMonth(DateKind, Year, Month);
+    return Year != 0 && Month >= 1 && Month <= 12 && Day >= 1 &&
+           Day <= DaysOfMonth(DateKind, Year, Month);
 }
 
 bool DateOfDay(TDateKind DateKind, quint16 Days, quint16 Year, quint16 &Month, quint16 &Day)
@@ -101,8 +108,8 @@ QString longhdate(const QDateTime &myDate)
     QString monthText;
     if (month >= 1 && month <= 12)
         monthText = QString::number(month).rightJustified(2, u'0');
-    const QString dayText = (day >= 1 && day <= 9) ? u"0"_s + QString::number(day)
-                                                   : QString::number(day);
+    const QString dayText =
+        (day >= 1 && day <= 9) ? u"0"_s + QString::number(day) : QString::number(day);
     return QString::number(year) + u'/' + monthText + u'/' + dayText;
 }
 

@@ -12,7 +12,11 @@
 // (the 33-year cycle). They disagree in a few years (1403, 1436, 1469 leap only by the cycle;
 // 1404, 1437, 1470 only by the conversion rule), and dates already stored depend on both.
 
-enum TDateKind : quint8 { dkSolar = 0, dkGregorian = 1 };
+enum TDateKind : quint8
+{
+    dkSolar = 0,
+    dkGregorian = 1
+};
 
 // The month that gains a day in a leap year, per calendar kind.
 inline constexpr quint16 LeapMonth[2] = {12, 2};

@@ -34,7 +34,8 @@ QString inFolder(const QString &folder, const QString &name)
 
 [[noreturn]] void fileError(const QString &what, const QString &fileName, const QString &reason)
 {
-    throw std::runtime_error(QString(what + u" \""_s + fileName + u"\": "_s + reason).toStdString());
+    throw std::runtime_error(
+        QString(what + u" \""_s + fileName + u"\": "_s + reason).toStdString());
 }
 
 // One entry per line, as the lists are edited by hand: a final line break adds no empty entry,
@@ -131,7 +132,10 @@ void saveErrorLogEntry(const QString &fileName, const ErrorReport &report)
         fileError(u"Cannot write the error log"_s, fileName, file.errorString());
 }
 
-void setErrorReportHandler(ErrorReportHandler handler) { reportHandler() = std::move(handler); }
+void setErrorReportHandler(ErrorReportHandler handler)
+{
+    reportHandler() = std::move(handler);
+}
 
 void setErrorListFailureHandler(ErrorListFailureHandler handler)
 {
@@ -155,6 +159,6 @@ void reportDatabaseError(const QStringList &providerErrors)
         reportHandler()(report);
         return;
     }
-    qWarning().noquote() << u"Database error:\n"_s + report.english.join(u'\n') + u'\n'
-                                + report.persian.join(u'\n');
+    qWarning().noquote() << u"Database error:\n"_s + report.english.join(u'\n') + u'\n' +
+                                report.persian.join(u'\n');
 }

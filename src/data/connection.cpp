@@ -32,10 +32,9 @@ QString scrub(QString text, const QString &secret)
 } // namespace
 
 TConnection::TConnection(QString connectionName, QObject *parent)
-    : QObject(parent),
-      m_connectionName(connectionName + u'#' + QString::number(connectionSerial.fetchAndAddRelaxed(1)))
-{
-}
+    : QObject(parent), m_connectionName(connectionName + u'#' +
+                                        QString::number(connectionSerial.fetchAndAddRelaxed(1)))
+{}
 
 TConnection::~TConnection()
 {
@@ -46,8 +45,8 @@ TConnection::~TConnection()
 
 QString TConnection::odbcConnectionString(const ConnectionSettings &settings)
 {
-    QString s = u"Driver="_s
-                + odbcValue(settings.odbcDriver.isEmpty() ? u"FreeTDS"_s : settings.odbcDriver);
+    QString s = u"Driver="_s +
+                odbcValue(settings.odbcDriver.isEmpty() ? u"FreeTDS"_s : settings.odbcDriver);
     s += u";Server="_s + odbcValue(settings.server);
     if (settings.port > 0)
         s += u";Port="_s + odbcValue(QString::number(settings.port));
@@ -132,8 +131,8 @@ void TConnection::close()
 
 bool TConnection::connected() const
 {
-    return QSqlDatabase::contains(m_connectionName)
-           && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 QSqlDatabase TConnection::database() const

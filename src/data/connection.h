@@ -13,8 +13,8 @@
 struct ConnectionSettings
 {
     Backend backend = Backend::Sqlite;
-    QString server;     // cur.server; PostgreSQL host or SQL Server data source
-    QString database;   // catalog name; for SQLite the file cur.apppath + database + ".db"
+    QString server;   // cur.server; PostgreSQL host or SQL Server data source
+    QString database; // catalog name; for SQLite the file cur.apppath + database + ".db"
     QString user;
     QString password;
     int port = 0;       // 0: the driver's default

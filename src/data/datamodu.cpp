@@ -10,10 +10,8 @@ TDataMod *DataMod = nullptr;
 TConnection *MainCon = nullptr;
 
 TDataMod::TDataMod(QObject *parent)
-    : QObject(parent),
-      MainConnection(new TConnection(u"MainConnection"_s, this)),
-      query(new TDataSet(MainConnection, this)),
-      queryTmp(new TDataSet(MainConnection, this)),
+    : QObject(parent), MainConnection(new TConnection(u"MainConnection"_s, this)),
+      query(new TDataSet(MainConnection, this)), queryTmp(new TDataSet(MainConnection, this)),
       CommandTmp(new TCommand(MainConnection, this))
 {
     setObjectName(u"DataMod"_s);

@@ -120,8 +120,8 @@ QCollator textCollator()
 // A 64-bit column is always qint64; PostgreSQL's driver hands positive bigints over unsigned.
 QVariant normalised(const QVariant &v, const QSqlField &field)
 {
-    if (v.typeId() == QMetaType::ULongLong && !v.isNull()
-        && v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+    if (v.typeId() == QMetaType::ULongLong && !v.isNull() &&
+        v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
         return QVariant(qint64(v.toULongLong()));
     if (v.typeId() != QMetaType::QString || v.isNull())
         return v;
@@ -143,8 +143,7 @@ QVariant normalised(const QVariant &v, const QSqlField &field)
 
 TDataSet::TDataSet(TConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
-{
-}
+{}
 
 void TDataSet::setSQL(const QString &sql)
 {
@@ -320,7 +319,8 @@ QVariant TDataSet::fieldByName(const QString &name) const
 {
     const int index = fieldIndex(name);
     if (index < 0)
-        throw m_connection->failure(u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
+        throw m_connection->failure(
+            u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
     return field(index);
 }
 
@@ -335,11 +335,12 @@ bool TDataSet::locate(const QString &name, const QVariant &value, LocateOptions 
 {
     const int column = fieldIndex(name);
     if (column < 0)
-        throw m_connection->failure(u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
-    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive
-                                                                     : Qt::CaseSensitive;
-    const bool asText = options.testFlag(PartialKey) || options.testFlag(CaseInsensitive)
-                        || value.typeId() == QMetaType::QString;
+        throw m_connection->failure(
+            u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
+    const Qt::CaseSensitivity cs =
+        options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool asText = options.testFlag(PartialKey) || options.testFlag(CaseInsensitive) ||
+                        value.typeId() == QMetaType::QString;
     const QString wanted = value.toString();
     const QCollator collator = textCollator();
     for (int row = 0; row < m_order.size(); ++row) {
@@ -403,12 +404,13 @@ QList<TDataSet::SortKey> TDataSet::sortKeys() const
                 words << direction;
         }
         QString name = words.join(u' ');
-        if ((name.startsWith(u'[') && name.endsWith(u']'))
-            || (name.startsWith(u'"') && name.endsWith(u'"')))
+        if ((name.startsWith(u'[') && name.endsWith(u']')) ||
+            (name.startsWith(u'"') && name.endsWith(u'"')))
             name = name.mid(1, name.size() - 2);
         const int column = fieldIndex(name);
         if (column < 0)
-            throw m_connection->failure(u"The sort field \"%1\" is not part of the result."_s.arg(name));
+            throw m_connection->failure(
+                u"The sort field \"%1\" is not part of the result."_s.arg(name));
         keys << SortKey{column, descending};
     }
     return keys;
@@ -462,14 +464,14 @@ void TDataSet::reopenFromMaster()
 
 TCommand::TCommand(TConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
-{
-}
+{}
 
 int TCommand::execute(const QString &sql, const QVariantMap &params)
 {
     QVariantMap lower;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        lower.insert((it.key().startsWith(u':') ? it.key().mid(1) : it.key()).toLower(), it.value());
+        lower.insert((it.key().startsWith(u':') ? it.key().mid(1) : it.key()).toLower(),
+                     it.value());
     QSqlQuery q(m_connection->database());
     run(m_connection, q, sql, [&lower](const QString &name, QVariant *value) {
         const auto it = lower.constFind(name.toLower());

@@ -53,8 +53,8 @@ public:
 
     int fieldCount() const;
     QString fieldName(int index) const;
-    int fieldIndex(const QString &name) const; // case-insensitive; -1 when absent
-    QVariant field(int index) const;           // of the current row
+    int fieldIndex(const QString &name) const;       // case-insensitive; -1 when absent
+    QVariant field(int index) const;                 // of the current row
     QVariant fieldByName(const QString &name) const; // throws DbError for an unknown field
     QVariant value(int row, int column) const;       // row in the current (sorted) order
 

@@ -45,8 +45,9 @@ DbError::DbError(QStringList providerErrors)
 }
 
 DbError::DbError(QStringList providerErrors, const QString &context)
-    : std::runtime_error((context.isEmpty() ? firstLine(providerErrors)
-                                            : firstLine(providerErrors) + u" [in: "_s + context + u"]"_s)
+    : std::runtime_error((context.isEmpty()
+                              ? firstLine(providerErrors)
+                              : firstLine(providerErrors) + u" [in: "_s + context + u"]"_s)
                              .toStdString()),
       m_providerErrors(std::move(providerErrors))
 {
@@ -56,8 +57,7 @@ DbError::DbError(QStringList providerErrors, const QString &context)
 
 DbError::DbError(const QSqlError &error, const QString &context)
     : DbError(providerErrorsOf(error), context)
-{
-}
+{}
 
 QStringList DbError::providerErrorsOf(const QSqlError &error)
 {

@@ -1,10 +1,10 @@
 #include "data/filingDatau.h"
 
 #include "base/datau.h"
+#include "base/datetoolsu.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
-#include "base/datetoolsu.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -108,8 +108,8 @@ QString usercodename(const QString &code)
     code.trimmed().toInt(&isNumber);
     if (!isNumber)
         return {};
-    return firstText(openQuery(u"select name from userdb where userid=:userid"_s,
-                               {{u"userid"_s, code}}));
+    return firstText(
+        openQuery(u"select name from userdb where userid=:userid"_s, {{u"userid"_s, code}}));
 }
 
 QString custcodename(const QString &code)

@@ -30,7 +30,8 @@ ConnectionSettings connectionSettingsFromFiles(const QString &apppath)
     settings.backend = Dialect::parseBackend(backend, &known);
     if (!known)
         settings.settingsError =
-            u"Database.ini: the backend \"%1\" is not one of sqlite, postgres, sqlserver."_s.arg(backend);
+            u"Database.ini: the backend \"%1\" is not one of sqlite, postgres, sqlserver."_s.arg(
+                backend);
     settings.user = database.ReadString(u"Database"_s, u"User"_s, QString());
     // Decoded afresh on every opening; the plain text lives only in the settings passed on.
     settings.password = Decode(database.ReadString(u"Database"_s, u"Password"_s, QString()));

@@ -29,7 +29,8 @@ QString readScript(const QString &resourceName)
     initSchemaResources();
     QFile file(resourceName);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringList{u"The database script %1 is missing from the program."_s.arg(resourceName)});
+        throw DbError(QStringList{
+            u"The database script %1 is missing from the program."_s.arg(resourceName)});
     return QString::fromUtf8(file.readAll());
 }
 

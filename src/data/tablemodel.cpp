@@ -59,7 +59,8 @@ int TDataSetModel::fieldIndexOf(int column) const
 QString TDataSetModel::fieldNameOf(int column) const
 {
     if (!m_columns.isEmpty())
-        return column >= 0 && column < m_columns.size() ? m_columns.at(column).fieldName : QString();
+        return column >= 0 && column < m_columns.size() ? m_columns.at(column).fieldName
+                                                        : QString();
     return m_dataSet->fieldName(column);
 }
 
@@ -173,8 +174,8 @@ void TDataSetSelectionLink::selectCurrent()
     if (row < 0 || m_model->columnCount() == 0) {
         m_selection->clear();
     } else {
-        m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect
-                                                                 | QItemSelectionModel::Rows);
+        m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
     }
     m_updating = false;
 }

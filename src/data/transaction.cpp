@@ -66,6 +66,5 @@ void WriteTransaction::rollback()
         return; // closing the connection already ended the transaction
     QSqlQuery q(m_connection->database());
     if (!q.exec(m_connection->dialect().rollbackTransaction()))
-        qWarning("Rolling back a write transaction failed: %s",
-                 qPrintable(q.lastError().text()));
+        qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
 }

@@ -65,7 +65,10 @@ QString typeCaption(TMsgDlgType type)
     return applicationTitle();
 }
 
-bool typeHasIcon(TMsgDlgType type) { return type != mtCustom; }
+bool typeHasIcon(TMsgDlgType type)
+{
+    return type != mtCustom;
+}
 
 QStyle::StandardPixmap typeIcon(TMsgDlgType type)
 {
@@ -132,7 +135,7 @@ public:
     int HelpContext = 0;
     QString HelpFile;
     QLabel *Message = nullptr;
-    QList<QPushButton *> Buttons;     // in placement order
+    QList<QPushButton *> Buttons; // in placement order
     QPushButton *CancelButton = nullptr;
 
     QString GetFormText() const
@@ -142,9 +145,9 @@ public:
         for (const QPushButton *button : Buttons)
             captions += QString(button->text()).remove(u'&') + u"   "_s;
         const QString crlf = u"\r\n"_s;
-        return divider + crlf + windowTitle() + crlf + divider + crlf
-               + (Message ? Message->text() : QString()) + crlf + divider + crlf + captions + crlf
-               + divider + crlf;
+        return divider + crlf + windowTitle() + crlf + divider + crlf +
+               (Message ? Message->text() : QString()) + crlf + divider + crlf + captions + crlf +
+               divider + crlf;
     }
 
     void WriteToClipBoard(const QString &text)
@@ -255,16 +258,17 @@ QDialog *CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, const TMsg
         int &known = ButtonWidths.at(static_cast<std::size_t>(btn));
         if (known == 0)
             known = fm.boundingRect(QRect(), Qt::AlignLeft | Qt::TextSingleLine,
-                                    buttonKind(btn).caption).width()
-                    + 8;
+                                    buttonKind(btn).caption)
+                        .width() +
+                    8;
         buttonWidth = std::max(buttonWidth, known);
     }
 
     // A Persian message is read right to left inside its label even though the dialog itself
     // keeps the application's left-to-right direction.
     const bool rtlText = form->layoutDirection() == Qt::RightToLeft || Msg.isRightToLeft();
-    const int textFlags = Qt::TextWordWrap | Qt::TextExpandTabs
-                          | (rtlText ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    const int textFlags = Qt::TextWordWrap | Qt::TextExpandTabs |
+                          (rtlText ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
     const QRect screen = screenGeometry();
     const QRect textRect = fm.boundingRect(QRect(0, 0, screen.width() / 2, 0), textFlags, Msg);
     const bool hasIcon = typeHasIcon(DlgType);
@@ -285,8 +289,10 @@ QDialog *CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, const TMsg
     if (hasIcon) {
         auto *image = new QLabel(form);
         image->setObjectName(u"Image"_s);
-        image->setPixmap(form->style()->standardIcon(typeIcon(DlgType), nullptr, form).pixmap(32, 32));
-        image->setGeometry(mirrored ? clientWidth - horzMargin - 32 : horzMargin, vertMargin, 32, 32);
+        image->setPixmap(
+            form->style()->standardIcon(typeIcon(DlgType), nullptr, form).pixmap(32, 32));
+        image->setGeometry(mirrored ? clientWidth - horzMargin - 32 : horzMargin, vertMargin, 32,
+                           32);
     }
 
     auto *message = new QLabel(form);
@@ -401,7 +407,10 @@ void ShowMessagePos(const QString &Msg, int X, int Y)
     MessageDlgPos(Msg, mtCustom, {mbOK}, 0, X, Y, mbOK);
 }
 
-void ShowMessage(const QString &Msg) { ShowMessagePos(Msg, -1, -1); }
+void ShowMessage(const QString &Msg)
+{
+    ShowMessagePos(Msg, -1, -1);
+}
 
 bool PromptForFileName(QString &AFileName, const QString &AFilter, const QString &ADefaultExt,
                        const QString &ATitle, const QString &AInitialDir, bool SaveDialog)
@@ -450,9 +459,15 @@ bool PromptForFileName(QString &AFileName, const QString &AFilter, const QString
     return true;
 }
 
-void setDialogAnswerer(DialogAnswerer answerer) { installedAnswerer() = std::move(answerer); }
+void setDialogAnswerer(DialogAnswerer answerer)
+{
+    installedAnswerer() = std::move(answerer);
+}
 
-bool hasDialogAnswerer() { return static_cast<bool>(installedAnswerer()); }
+bool hasDialogAnswerer()
+{
+    return static_cast<bool>(installedAnswerer());
+}
 
 DialogAnswer answerDialog(const DialogRequest &request)
 {

@@ -81,8 +81,8 @@ struct DialogRequest
 
 struct DialogAnswer
 {
-    int modalResult = 0;  // the button's modal result; 0 for a cancelled file dialog
-    QString fileName;     // the chosen file of a file dialog
+    int modalResult = 0; // the button's modal result; 0 for a cancelled file dialog
+    QString fileName;    // the chosen file of a file dialog
 };
 
 using DialogAnswerer = std::function<DialogAnswer(const DialogRequest &)>;

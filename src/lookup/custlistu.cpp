@@ -1,6 +1,5 @@
 #include "lookup/custlistu.h"
 
-#include "widgets/dialogprompt.h"
 #include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
@@ -8,6 +7,7 @@
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "lookup/pickergrid.h"
+#include "widgets/dialogprompt.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
-
 
 using namespace Qt::StringLiterals;
 
@@ -77,8 +76,8 @@ Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
 
     kindsearch = new QComboBox(top);
     kindsearch->setObjectName(u"kindsearch"_s);
-    kindsearch->addItems({u"آژانس مسافرتي"_s, u"شرکت هواپيمايي"_s, u"هتل"_s, u"ساير"_s, QString(),
-                          u" "_s});
+    kindsearch->addItems(
+        {u"آژانس مسافرتي"_s, u"شرکت هواپيمايي"_s, u"هتل"_s, u"ساير"_s, QString(), u" "_s});
     kindsearch->setFixedWidth(170);
     connect(kindsearch, &QComboBox::activated, this, [this] { kindsearchSelect(); });
 
@@ -120,7 +119,7 @@ Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
 
     // The window sees the keys before the focused control.
     for (QWidget *w : std::initializer_list<QWidget *>{codesearch, namesearch, kindsearch, DBGrid,
-                                                        Button1, Button2})
+                                                       Button1, Button2})
         w->installEventFilter(this);
 
     setFixedSize(500, 440);
@@ -144,9 +143,10 @@ void Tcustlistform::bindDataSet()
                 [this](int section) { DBGridTitleClick(section); });
         connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
     }
-    picker::bindList(this, DBGrid, m_data, m_model, u"custquery"_s,
-                     {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
-                     {75, 240, 150});
+    picker::bindList(
+        this, DBGrid, m_data, m_model, u"custquery"_s,
+        {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
+        {75, 240, 150});
 }
 
 void Tcustlistform::reopen(const QString &sql, const QVariantMap &params)
@@ -253,8 +253,8 @@ bool Tcustlistform::eventFilter(QObject *watched, QEvent *event)
         // Only a move to another control of this window is a leave of the box; the window
         // losing activation, a pop-up menu or the show handler's own focus move are not.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!m_showing && isVisible() && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason)
+        if (!m_showing && isVisible() && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason)
             namesearchExit();
     }
     return QDialog::eventFilter(watched, event);

@@ -1,12 +1,12 @@
 #include "lookup/userlistu.h"
 
-#include "widgets/dialogprompt.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "lookup/pickergrid.h"
+#include "widgets/dialogprompt.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
 
 using namespace Qt::StringLiterals;
 

@@ -176,7 +176,8 @@ void mirrorTableRows(const QDomElement &root)
             continue;
         bool ltr = false;
         for (QDomNode n = tr; !n.isNull(); n = n.parentNode())
-            if (n.isElement() && n.toElement().tagName().compare(u"table"_s, Qt::CaseInsensitive) == 0) {
+            if (n.isElement() &&
+                n.toElement().tagName().compare(u"table"_s, Qt::CaseInsensitive) == 0) {
                 ltr = n.toElement().attribute(u"dir"_s).compare(u"ltr"_s, Qt::CaseInsensitive) == 0;
                 break;
             }
@@ -194,8 +195,8 @@ QFont reportFont()
 {
     // Tahoma as the windows ask for; the others carry Persian glyphs where Tahoma is missing.
     QFont font(u"Tahoma"_s);
-    font.setFamilies({u"Tahoma"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s,
-                      u"DejaVu Sans"_s});
+    font.setFamilies(
+        {u"Tahoma"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s, u"DejaVu Sans"_s});
     font.setPointSizeF(10);
     return font;
 }
@@ -204,8 +205,7 @@ QFont reportFont()
 
 ReportError::ReportError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
+{}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -350,8 +350,8 @@ ReportObject TReport::object(const QString &name) const
         throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
     ReportObject found = FindObject(name);
     if (found.isNull())
-        throw ReportError(u"در قالب گزارش %1 شیء «%2» نیست"_s.arg(
-            QDir::toNativeSeparators(m_fileName), name));
+        throw ReportError(
+            u"در قالب گزارش %1 شیء «%2» نیست"_s.arg(QDir::toNativeSeparators(m_fileName), name));
     return found;
 }
 
@@ -364,8 +364,9 @@ QVariant TReport::fieldValue(const Source &source, int row, const QString &field
         return (*calc)(row);
     const int column = source.dataSet->fieldIndex(field);
     if (column < 0)
-        throw ReportError(u"قالب گزارش %1 ستون «%2» را می‌خواهد که در داده‌ها نیست"_s.arg(
-            QDir::toNativeSeparators(m_fileName), field));
+        throw ReportError(
+            u"قالب گزارش %1 ستون «%2» را می‌خواهد که در داده‌ها نیست"_s
+                .arg(QDir::toNativeSeparators(m_fileName), field));
     return source.dataSet->value(row, column);
 }
 
@@ -376,8 +377,9 @@ void TReport::expandBands(QDomDocument &doc) const
         const QString name = band.attribute(kBand);
         const std::optional<Source> found = source(name);
         if (!found || found->dataSet.isNull())
-            throw ReportError(u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s.arg(
-                name, QDir::toNativeSeparators(m_fileName)));
+            throw ReportError(
+                u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s
+                    .arg(name, QDir::toNativeSeparators(m_fileName)));
         const Source &source = *found;
         const int rows = source.dataSet->active() ? source.dataSet->recordCount() : 0;
         QDomNode parent = band.parentNode();
@@ -388,7 +390,8 @@ void TReport::expandBands(QDomDocument &doc) const
             collectElements(copy, cells);
             for (QDomElement cell : std::as_const(cells))
                 if (cell.hasAttribute(kField))
-                    setElementText(cell, variantText(fieldValue(source, row, cell.attribute(kField))));
+                    setElementText(cell,
+                                   variantText(fieldValue(source, row, cell.attribute(kField))));
             parent.insertBefore(copy, band);
         }
         parent.removeChild(band);

@@ -64,9 +64,8 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     connect(zoomOut, &QPushButton::clicked, m_preview, [this] { m_preview->zoomOut(); });
     connect(fit, &QPushButton::clicked, m_preview, &QPrintPreviewWidget::fitInView);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, pages, [this, pages] {
-        pages->setText(u"%1 صفحه"_s.arg(m_preview->pageCount()));
-    });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, pages,
+            [this, pages] { pages->setText(u"%1 صفحه"_s.arg(m_preview->pageCount())); });
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(print), static_cast<QWidget *>(pdf),

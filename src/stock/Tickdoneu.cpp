@@ -1,21 +1,21 @@
 #include "stock/Tickdoneu.h"
 
 #include "base/datau.h"
-#include "widgets/dialogprompt.h"
-#include "data/filingDatau.h"
-#include "widgets/stripedrows.h"
+#include "base/datetoolsu.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
+#include "data/filingDatau.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
-#include "base/datetoolsu.h"
 #include "lookup/custlistu.h"
+#include "printing/report.h"
+#include "printing/reportpreview.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
-#include "printing/reportpreview.h"
-#include "printing/report.h"
+#include "widgets/dialogprompt.h"
+#include "widgets/stripedrows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +24,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -44,7 +44,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <stdexcept>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -137,7 +136,6 @@ void makeCodeBox(QLineEdit *edit)
     edit->setMaxLength(5);
     edit->setValidator(new UpperCaseValidator(edit));
 }
-
 
 } // namespace
 
@@ -553,7 +551,8 @@ void TTickdoneform::opentable(const QString &orderfields)
 void TTickdoneform::openfiltertable(const FilterCondition &where, const QString &orderfields)
 {
     // orderfields is always one of the list's own field names, never typed text.
-    QString sql = u"select *from Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s;
+    QString sql =
+        u"select *from Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s;
     if (!where.where.isEmpty())
         sql += u" where "_s + where.where;
     sql += u" order by "_s + orderfields + u",artkind"_s;
@@ -615,8 +614,8 @@ void TTickdoneform::syncGridToDataSet()
     }
     m_loadingGrid = true;
     const QModelIndex index = m_model->index(recNo - 1, 0);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                          | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(index,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     dbGrid->scrollTo(index);
     m_loadingGrid = false;
 }
@@ -786,8 +785,8 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-        if (w == ComboBox1 || w == ComboBox2 || (w && (w->parent() == ComboBox1
-                                                       || w->parent() == ComboBox2))) {
+        if (w == ComboBox1 || w == ComboBox2 ||
+            (w && (w->parent() == ComboBox1 || w->parent() == ComboBox2))) {
             // A typed filter code applies on Enter, as a chosen one does.
             if (enter) {
                 filterChosen();
@@ -816,7 +815,7 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         } else if (w == edit2 || w == edit3 || w == edit4) {
             auto *box = static_cast<QLineEdit *>(w);
             if (enter) {
-                (w == edit2 ? static_cast<QWidget *>(edit3)
+                (w == edit2   ? static_cast<QWidget *>(edit3)
                  : w == edit3 ? static_cast<QWidget *>(edit4)
                               : static_cast<QWidget *>(ComboBox4))
                     ->setFocus(Qt::TabFocusReason);
@@ -873,8 +872,8 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         // Entering the list picks its current movement; coming back from a message box or a
         // drop-down list is no entering.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == dbGrid && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason)
+        if (watched == dbGrid && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason)
             guarded([this] { filledits(); });
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving a box means moving to another control of this window; a message box or a
@@ -882,8 +881,7 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // A leaving handler that moves the focus itself (back to the field at fault) does not
         // make the control it passes through be left as well.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && !m_leaving) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_leaving) {
             m_leaving = true;
             const auto done = qScopeGuard([this] { m_leaving = false; });
             if (watched == edit3)

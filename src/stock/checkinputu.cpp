@@ -16,8 +16,7 @@ TDataSet *target(TDataSet *ds)
 }
 
 // Close, set the text, open; the caller has bound the parameters in between through `bind`.
-template<typename Bind>
-int runCount(TDataSet *q, const QString &sql, Bind bind)
+template <typename Bind> int runCount(TDataSet *q, const QString &sql, Bind bind)
 {
     q->close();
     q->clearParams();
@@ -34,12 +33,13 @@ QVariant serial(qint64 value)
 
 } // namespace
 
-bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum,
-                      const QString &lnum, TDataSet *ds)
+bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, const QString &lnum,
+                      TDataSet *ds)
 {
     TDataSet *q = target(ds);
     const int count = runCount(
-        q, u"select *from Ticketagdb where (Ticknum >=:fnum)and(Ticknum <=:lnum)and(Tkind=:Tkind)"_s,
+        q,
+        u"select *from Ticketagdb where (Ticknum >=:fnum)and(Ticknum <=:lnum)and(Tkind=:Tkind)"_s,
         [&](TDataSet *d) {
             d->setParam(u"fnum"_s, fnum);
             d->setParam(u"lnum"_s, lnum);
@@ -81,27 +81,27 @@ bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum
 bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds,
                   const QString &companycode)
 {
-    return runCount(target(ds),
-                    u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(custcode=:custcode)"_s,
-                    [&](TDataSet *d) {
-                        d->setParam(u"fnum"_s, fnum);
-                        d->setParam(u"lnum"_s, lnum);
-                        d->setParam(u"Tkind"_s, Tkind);
-                        d->setParam(u"custcode"_s, companycode);
-                    })
-        > 0;
+    return runCount(
+               target(ds),
+               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(custcode=:custcode)"_s,
+               [&](TDataSet *d) {
+                   d->setParam(u"fnum"_s, fnum);
+                   d->setParam(u"lnum"_s, lnum);
+                   d->setParam(u"Tkind"_s, Tkind);
+                   d->setParam(u"custcode"_s, companycode);
+               }) > 0;
 }
 
 bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
 {
-    return runCount(target(ds),
-                    u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s,
-                    [&](TDataSet *d) {
-                        d->setParam(u"fnum"_s, serial(fnum));
-                        d->setParam(u"lnum"_s, serial(lnum));
-                        d->setParam(u"Tkind"_s, Tkind);
-                    })
-        > 0;
+    return runCount(
+               target(ds),
+               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s,
+               [&](TDataSet *d) {
+                   d->setParam(u"fnum"_s, serial(fnum));
+                   d->setParam(u"lnum"_s, serial(lnum));
+                   d->setParam(u"Tkind"_s, Tkind);
+               }) > 0;
 }
 
 bool findtotalagTick(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
@@ -122,19 +122,18 @@ bool findtotalagTick(qint64 fnum, qint64 lnum, const QString &Tkind, const QStri
 
 bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSet *ds)
 {
-    return runCount(target(ds),
-                    u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(act=:act)"_s,
-                    [&](TDataSet *d) {
-                        d->setParam(u"fnum"_s, serial(fnum));
-                        d->setParam(u"lnum"_s, serial(lnum));
-                        d->setParam(u"Tkind"_s, Tkind);
-                        d->setParam(u"act"_s, int(act));
-                    })
-        > 0;
+    return runCount(
+               target(ds),
+               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(act=:act)"_s,
+               [&](TDataSet *d) {
+                   d->setParam(u"fnum"_s, serial(fnum));
+                   d->setParam(u"lnum"_s, serial(lnum));
+                   d->setParam(u"Tkind"_s, Tkind);
+                   d->setParam(u"act"_s, int(act));
+               }) > 0;
 }
 
-bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind,
-                           TDataSet *ds)
+bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind, TDataSet *ds)
 {
     const int count = runCount(
         target(ds),
@@ -172,7 +171,8 @@ qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *d
 qint32 newartid(TDataSet *ds)
 {
     TDataSet *q = target(ds);
-    const int count = runCount(q, u"select artid from Tickserialdb order by artid"_s, [](TDataSet *) {});
+    const int count =
+        runCount(q, u"select artid from Tickserialdb order by artid"_s, [](TDataSet *) {});
     qint32 id = 1;
     if (count > 0) {
         q->last();

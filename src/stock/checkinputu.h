@@ -14,8 +14,8 @@ class TDataSet;
 
 // Any row of Ticketagdb (other agencies' tickets) in the range; `num` := the first row's
 // Ticknum as text (left as it was without a row). Leaves the dataset closed.
-bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum,
-                      const QString &lnum, TDataSet *ds = nullptr);
+bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, const QString &lnum,
+                      TDataSet *ds = nullptr);
 
 // The holder and present holder of one ticket; both empty when it is not registered.
 void setTickproperties(QString &Ticker, QString &ag, const QString &num, const QString &al,

@@ -5,8 +5,10 @@ using namespace Qt::StringLiterals;
 const QList<MovementKindInfo> &movementKinds()
 {
     static const QList<MovementKindInfo> kinds = {
-        {mkEntry, u"Tnumin"_s, u"ورود بليت خام"_s, u"ورود "_s, u"دريافت"_s, u"بليت ارسالي موجود است"_s},
-        {mkSending, u"Tnumsend"_s, u"ارسال به آژانس"_s, u"ارسال"_s, u"ارسال"_s, u"بليت برگشتي موجود است"_s},
+        {mkEntry, u"Tnumin"_s, u"ورود بليت خام"_s, u"ورود "_s, u"دريافت"_s,
+         u"بليت ارسالي موجود است"_s},
+        {mkSending, u"Tnumsend"_s, u"ارسال به آژانس"_s, u"ارسال"_s, u"ارسال"_s,
+         u"بليت برگشتي موجود است"_s},
         {mkReturn, u"Tnumback"_s, u"برگشت از آژانس"_s, u"برگشت"_s, u"برگشت"_s,
          u"بليت ارسالي يا تحويل شده موجود است"_s},
         {mkDelivery, u"Tnumout"_s, u"تحويل به صاحب امتياز"_s, u"تحويل"_s, u"تحويل"_s,

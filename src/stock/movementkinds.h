@@ -8,19 +8,19 @@
 // window's lists, its name in the ticket search, and what deleting it needs.
 enum MovementKind
 {
-    mkEntry = 11,    // entry of blank tickets from a holder
-    mkSending = 21,  // sending to an agency
-    mkReturn = 31,   // return from an agency
-    mkDelivery = 41  // delivery back to the holder
+    mkEntry = 11,   // entry of blank tickets from a holder
+    mkSending = 21, // sending to an agency
+    mkReturn = 31,  // return from an agency
+    mkDelivery = 41 // delivery back to the holder
 };
 
 struct MovementKindInfo
 {
     MovementKind kind;
-    QString counter;      // the counter column the movement writes ("Tnumin" ...)
-    QString formItem;     // its item in the operations window's kind selector
-    QString filterItem;   // its item in the operations window's operation filter
-    QString searchName;   // its name in the ticket search's list
+    QString counter;       // the counter column the movement writes ("Tnumin" ...)
+    QString formItem;      // its item in the operations window's kind selector
+    QString filterItem;    // its item in the operations window's operation filter
+    QString searchName;    // its name in the ticket search's list
     QString deleteRefusal; // shown when a later movement touched its tickets
 };
 

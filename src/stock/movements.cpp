@@ -1,13 +1,13 @@
 #include "stock/movements.h"
 
 #include "base/datau.h"
-#include "data/filingDatau.h"
 #include "base/userprompt.h"
-#include "stock/checkinputu.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
+#include "data/filingDatau.h"
 #include "data/transaction.h"
+#include "stock/checkinputu.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +24,8 @@ using Range = MovementRange;
 
 const QString msgTooMany = u"لطفا حداکثر500 طغري بليت  ثبت شود"_s;
 const QString msgIncomplete = u"اطلاعات کامل نيست"_s;
-const QString msgOtherAgencies = u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
+const QString msgOtherAgencies =
+    u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
 const QString msgRegistered = u"بليت ثبت شده موجود است"_s;
 const QString msgBadAgency = u"کد آژانس براي ارسال صحيح نيست"_s;
 const QString msgBadSerial = u"سريال بليت صحيح نيست"_s;
@@ -113,7 +114,7 @@ enum class TxResult
 
 // One movement's work: runs `body` in a write transaction. A Stop from the body rolls back;
 // a DbError rolls back and is shown through the prompt once the transaction is gone.
-template<typename Body>
+template <typename Body>
 TxResult inTransaction(TConnection *connection, UserPrompt &prompt, Stop &stop, Body body)
 {
     try {
@@ -201,9 +202,11 @@ qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const
     p.insert(u"custcode"_s, form.agency);
     p.insert(u"refer"_s, form.reference);
     p.insert(u"artkind"_s, form.artkind);
-    cmd.execute(u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counterColumn(form.artkind)
-                    + u",Tkind,Tickercode,custcode,refer,artkind)values (:artid,:artdate,:Tickfnum,:Ticklnum,:counter,:Tkind,:Tickercode,:custcode,:refer,:artkind)"_s,
-                p);
+    cmd.execute(
+        u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s +
+            counterColumn(form.artkind) +
+            u",Tkind,Tickercode,custcode,refer,artkind)values (:artid,:artdate,:Tickfnum,:Ticklnum,:counter,:Tkind,:Tickercode,:custcode,:refer,:artkind)"_s,
+        p);
     return sid;
 }
 
@@ -226,7 +229,8 @@ void editTicketdb(TCommand &cmd, const QString &kind, const Range &range, const 
     p.insert(u"custcode"_s, custcode);
     p.insert(u"serialid"_s, sid);
     p.insert(u"act"_s, act);
-    cmd.execute(u"update Ticketdb set custcode=:custcode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+    cmd.execute(
+        u"update Ticketdb set custcode=:custcode, serialid=:serialid, act=:act"_s + rangeWhere, p);
 }
 
 // editbackTicketdb: every ticket of the range back to its own holder.
@@ -235,7 +239,8 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
     QVariantMap p = rangeParams(kind, range);
     p.insert(u"serialid"_s, sid);
     p.insert(u"act"_s, act);
-    cmd.execute(u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+    cmd.execute(
+        u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
 }
 
 [[noreturn]] void throwQueryError(TConnection *connection, const QSqlQuery &query)
@@ -246,8 +251,8 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
 }
 
 // The ticket rows of a new entry: one prepared insert, run once per serial.
-void insertTickets(TConnection *connection, QSqlQuery &insert, const MovementForm &form, const Range &range,
-                   qint32 sid, const ProgressScope &progress)
+void insertTickets(TConnection *connection, QSqlQuery &insert, const MovementForm &form,
+                   const Range &range, qint32 sid, const ProgressScope &progress)
 {
     if (!insert.prepare(connection->translate(
             u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:Ticknum,:Tkind,:Tickercode,:custcode,:serialid)"_s)))
@@ -270,7 +275,8 @@ void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range 
 {
     q.close();
     q.clearParams();
-    q.setSQL(u"select *from Ticketagdb where (Tkind=:Tkind)and(Ticknum between :Tickfnum and :Ticklnum)"_s);
+    q.setSQL(
+        u"select *from Ticketagdb where (Tkind=:Tkind)and(Ticknum between :Tickfnum and :Ticklnum)"_s);
     q.setParam(u"Tkind"_s, kind);
     q.setParam(u"Tickfnum"_s, serialValue(range.first));
     q.setParam(u"Ticklnum"_s, serialValue(range.last));
@@ -283,7 +289,9 @@ void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range 
         p.insert(u"waysold"_s, q.fieldByName(u"waysold"_s).toInt());
         p.insert(u"Tkind"_s, kind);
         p.insert(u"Ticknum"_s, serialValue(q.fieldByName(u"Ticknum"_s).toLongLong()));
-        cmd.execute(u"update Ticketdb set waysold=:waysold where (Tkind=:Tkind)and(Ticknum =:Ticknum)"_s, p);
+        cmd.execute(
+            u"update Ticketdb set waysold=:waysold where (Tkind=:Tkind)and(Ticknum =:Ticknum)"_s,
+            p);
         progress.position(--left);
     }
     q.close();
@@ -291,11 +299,11 @@ void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range 
 
 } // namespace
 
-MovementRecorder::MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
-                                   ProgressSink progress)
-    : m_connection(connection), m_session(session), m_prompt(prompt), m_progress(std::move(progress))
-{
-}
+MovementRecorder::MovementRecorder(TConnection *connection, const current &session,
+                                   UserPrompt &prompt, ProgressSink progress)
+    : m_connection(connection), m_session(session), m_prompt(prompt),
+      m_progress(std::move(progress))
+{}
 
 bool MovementRecorder::granted(int fieldindex) const
 {
@@ -313,10 +321,11 @@ MovementOutcome MovementRecorder::save(const MovementForm &form)
     if (count > maxTickets)
         return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::Count, true});
 
-    if (form.agencyName.isEmpty() || form.kindName.isEmpty() || form.holderName.isEmpty()
-        || !sortsAfterZero(form.firstSerial) || !sortsAfterZero(form.lastSerial))
-        return refusedOutcome(m_prompt, Stop{msgIncomplete, form.holderEditable ? FocusTarget::Holder
-                                                                             : FocusTarget::Agency});
+    if (form.agencyName.isEmpty() || form.kindName.isEmpty() || form.holderName.isEmpty() ||
+        !sortsAfterZero(form.firstSerial) || !sortsAfterZero(form.lastSerial))
+        return refusedOutcome(
+            m_prompt,
+            Stop{msgIncomplete, form.holderEditable ? FocusTarget::Holder : FocusTarget::Agency});
 
     if (form.pickedArtid >= 1) {
         // A picked movement is never edited in place; only the right is asked.
@@ -381,24 +390,25 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
         // Lives beyond the transaction: a prepared statement is freed only after the rollback,
         // when the server takes commands again.
         QSqlQuery insert(m_connection->database());
-        const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-            QString seen;
-            if (findserialagTick(seen, form.ticketKind, first, last, &q) && !copySold) {
-                Stop again;
-                again.askAgain = true;
-                return again;
-            }
-            if (findtotalTick(range.first, range.last, form.ticketKind, &q))
-                return Stop{msgRegistered, FocusTarget::FirstSerial};
-            sid = insertArticle(q, cmd, form, range);
-            {
-                ProgressScope progress(m_progress, range.count);
-                insertTickets(m_connection, insert, form, range, sid, progress);
-            }
-            if (copySold)
-                copySoldMarks(q, cmd, form.ticketKind, range, m_progress);
-            return std::nullopt;
-        });
+        const TxResult result =
+            inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+                QString seen;
+                if (findserialagTick(seen, form.ticketKind, first, last, &q) && !copySold) {
+                    Stop again;
+                    again.askAgain = true;
+                    return again;
+                }
+                if (findtotalTick(range.first, range.last, form.ticketKind, &q))
+                    return Stop{msgRegistered, FocusTarget::FirstSerial};
+                sid = insertArticle(q, cmd, form, range);
+                {
+                    ProgressScope progress(m_progress, range.count);
+                    insertTickets(m_connection, insert, form, range, sid, progress);
+                }
+                if (copySold)
+                    copySoldMarks(q, cmd, form.ticketKind, range, m_progress);
+                return std::nullopt;
+            });
         switch (result) {
         case TxResult::Committed:
             return finished(sid);
@@ -422,14 +432,16 @@ MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Ra
     TCommand cmd(m_connection);
     qint32 sid = 0;
     Stop stop;
-    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.ticketKind, mkSending, &q)
-            || !findtotalagTick(range.first, range.last, form.ticketKind, form.holder, m_session.companycode, &q))
-            return Stop{msgBadSerial, FocusTarget::FirstSerial};
-        sid = insertArticle(q, cmd, form, range);
-        editTicketdb(cmd, form.ticketKind, range, form.agency, sid, mkSending);
-        return std::nullopt;
-    });
+    const TxResult result =
+        inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            if (findact(range.first, range.last, form.ticketKind, mkSending, &q) ||
+                !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
+                                 m_session.companycode, &q))
+                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+            sid = insertArticle(q, cmd, form, range);
+            editTicketdb(cmd, form.ticketKind, range, form.agency, sid, mkSending);
+            return std::nullopt;
+        });
     if (result != TxResult::Committed)
         return afterTransaction(result, m_prompt, stop, sid, failedAndCleared());
     MovementOutcome out = finished(sid);
@@ -444,17 +456,20 @@ MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Ran
     TCommand cmd(m_connection);
     qint32 sid = 0;
     Stop stop;
-    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.ticketKind, mkReturn, &q))
-            return Stop{msgBadSerial, FocusTarget::FirstSerial};
-        if (findbackTick(form.ticketKind, form.firstSerial.trimmed(), form.lastSerial.trimmed(), &q, m_session.companycode))
-            return Stop{msgReturned, FocusTarget::FirstSerial};
-        if (!findtotalagTick(range.first, range.last, form.ticketKind, form.holder, form.agency, &q))
-            return Stop{msgBadSerial, FocusTarget::FirstSerial};
-        sid = insertArticle(q, cmd, form, range);
-        editTicketdb(cmd, form.ticketKind, range, m_session.companycode, sid, mkReturn);
-        return std::nullopt;
-    });
+    const TxResult result =
+        inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            if (findact(range.first, range.last, form.ticketKind, mkReturn, &q))
+                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+            if (findbackTick(form.ticketKind, form.firstSerial.trimmed(), form.lastSerial.trimmed(),
+                             &q, m_session.companycode))
+                return Stop{msgReturned, FocusTarget::FirstSerial};
+            if (!findtotalagTick(range.first, range.last, form.ticketKind, form.holder, form.agency,
+                                 &q))
+                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+            sid = insertArticle(q, cmd, form, range);
+            editTicketdb(cmd, form.ticketKind, range, m_session.companycode, sid, mkReturn);
+            return std::nullopt;
+        });
     return afterTransaction(result, m_prompt, stop, sid);
 }
 
@@ -464,14 +479,16 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
     TCommand cmd(m_connection);
     qint32 sid = 0;
     Stop stop;
-    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        if (findact(range.first, range.last, form.ticketKind, mkDelivery, &q)
-            || !findtotalagTick(range.first, range.last, form.ticketKind, form.holder, m_session.companycode, &q))
-            return Stop{msgBadSerial, FocusTarget::FirstSerial};
-        sid = insertArticle(q, cmd, form, range);
-        editbackTicketdb(cmd, form.ticketKind, range, sid, mkDelivery);
-        return std::nullopt;
-    });
+    const TxResult result =
+        inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            if (findact(range.first, range.last, form.ticketKind, mkDelivery, &q) ||
+                !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
+                                 m_session.companycode, &q))
+                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+            sid = insertArticle(q, cmd, form, range);
+            editbackTicketdb(cmd, form.ticketKind, range, sid, mkDelivery);
+            return std::nullopt;
+        });
     return afterTransaction(result, m_prompt, stop, sid);
 }
 
@@ -488,38 +505,39 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
     TDataSet q(m_connection);
     TCommand cmd(m_connection);
     Stop stop;
-    const TxResult result = inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-        // The stored movement, not the form, says what is undone.
-        q.close();
-        q.clearParams();
-        q.setSQL(u"select *from Tickserialdb where artid=:artid"_s);
-        q.setParam(u"artid"_s, id);
-        q.open();
-        if (q.recordCount() < 1)
-            return Stop{guardMessage(form.artkind), FocusTarget::None};
-        q.first();
-        const int kind = q.fieldByName(u"artkind"_s).toInt();
-        const QString tkind = q.fieldByName(u"Tkind"_s).toString();
-        Range range;
-        range.first = q.fieldByName(u"Tickfnum"_s).toLongLong();
-        range.last = q.fieldByName(u"Ticklnum"_s).toLongLong();
-        q.close();
+    const TxResult result =
+        inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            // The stored movement, not the form, says what is undone.
+            q.close();
+            q.clearParams();
+            q.setSQL(u"select *from Tickserialdb where artid=:artid"_s);
+            q.setParam(u"artid"_s, id);
+            q.open();
+            if (q.recordCount() < 1)
+                return Stop{guardMessage(form.artkind), FocusTarget::None};
+            q.first();
+            const int kind = q.fieldByName(u"artkind"_s).toInt();
+            const QString tkind = q.fieldByName(u"Tkind"_s).toString();
+            Range range;
+            range.first = q.fieldByName(u"Tickfnum"_s).toLongLong();
+            range.last = q.fieldByName(u"Ticklnum"_s).toLongLong();
+            q.close();
 
-        if (!findtotalserialTicket(range.first, range.last, id, tkind, &q))
-            return Stop{guardMessage(kind), FocusTarget::None};
+            if (!findtotalserialTicket(range.first, range.last, id, tkind, &q))
+                return Stop{guardMessage(kind), FocusTarget::None};
 
-        QVariantMap byId;
-        byId.insert(u"artid"_s, id);
-        if (kind == mkEntry) {
-            QVariantMap bySid;
-            bySid.insert(u"serialid"_s, id);
-            cmd.execute(u"delete from Ticketdb where serialid=:serialid"_s, bySid);
-        } else {
-            restoreTickets(q, cmd, kind, tkind, range, id);
-        }
-        cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
-        return std::nullopt;
-    });
+            QVariantMap byId;
+            byId.insert(u"artid"_s, id);
+            if (kind == mkEntry) {
+                QVariantMap bySid;
+                bySid.insert(u"serialid"_s, id);
+                cmd.execute(u"delete from Ticketdb where serialid=:serialid"_s, bySid);
+            } else {
+                restoreTickets(q, cmd, kind, tkind, range, id);
+            }
+            cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
+            return std::nullopt;
+        });
     MovementOutcome failed;
     failed.reloadList = true; // the form is kept, the list shows the stock as it stands
     return afterTransaction(result, m_prompt, stop, id, failed);
@@ -533,8 +551,9 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
     // with the same earlier movement, and each stretch is one update.
     q.close();
     q.clearParams();
-    q.setSQL(u"select artid,Tickfnum,Ticklnum,artkind,custcode from Tickserialdb "
-             u"where (Tkind=:Tkind)and(artid<:artid)and(Tickfnum<=:lnum)and(Ticklnum>=:fnum) order by artid desc"_s);
+    q.setSQL(
+        u"select artid,Tickfnum,Ticklnum,artkind,custcode from Tickserialdb "
+        u"where (Tkind=:Tkind)and(artid<:artid)and(Tickfnum<=:lnum)and(Ticklnum>=:fnum) order by artid desc"_s);
     q.setParam(u"Tkind"_s, tkind);
     q.setParam(u"artid"_s, id);
     q.setParam(u"fnum"_s, serialValue(range.first));
@@ -560,7 +579,8 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
                 left << u;
                 continue;
             }
-            done << Stretch{a, b, q.fieldByName(u"artid"_s).toInt(), q.fieldByName(u"artkind"_s).toInt(),
+            done << Stretch{a, b, q.fieldByName(u"artid"_s).toInt(),
+                            q.fieldByName(u"artkind"_s).toInt(),
                             q.fieldByName(u"custcode"_s).toString()};
             if (u.first < a)
                 left << Stretch{u.first, a - 1, 0, 0, QString()};
@@ -577,9 +597,11 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
         part.first = st.first;
         part.last = st.last;
         if (kind == mkSending) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid, mkEntry); // in stock, as entered
+            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
+                         mkEntry); // in stock, as entered
         } else if (kind == mkDelivery) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid, mkReturn); // in stock, as returned
+            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
+                         mkReturn); // in stock, as returned
         } else if (st.earlierKind == mkDelivery) {
             // A return that registered delivered tickets again: they were at their holder and
             // go back there, still delivered.
@@ -602,7 +624,8 @@ MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &
             QVariantMap p;
             p.insert(u"refer"_s, refer);
             p.insert(u"artid"_s, artid);
-            out.written = cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
+            out.written =
+                cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
         } catch (const DbError &e) {
             m_prompt.databaseError(e.providerErrors());
         }

@@ -14,17 +14,17 @@ struct current;
 // The movement form of the operations window, read into a plain record: the texts as typed.
 struct MovementForm
 {
-    QString date;        // movement date, Persian, 10 characters
-    QString ticketKind;  // ticket kind code
-    QString firstSerial; // first serial
-    QString count;       // count of tickets
-    QString lastSerial;  // last serial
-    QString kindName;    // name of the ticket kind (looked up)
-    QString holder;      // holder code
-    QString agency;      // agency code (the company's own code for an entry or a delivery)
-    QString holderName;  // name of the holder (looked up)
-    QString agencyName;  // name of the agency (looked up)
-    QString reference;   // reference
+    QString date;               // movement date, Persian, 10 characters
+    QString ticketKind;         // ticket kind code
+    QString firstSerial;        // first serial
+    QString count;              // count of tickets
+    QString lastSerial;         // last serial
+    QString kindName;           // name of the ticket kind (looked up)
+    QString holder;             // holder code
+    QString agency;             // agency code (the company's own code for an entry or a delivery)
+    QString holderName;         // name of the holder (looked up)
+    QString agencyName;         // name of the agency (looked up)
+    QString reference;          // reference
     bool holderEditable = true; // the holder is typed (an entry), not taken from the stock
     int artkind = mkEntry;
     qint32 pickedArtid = 0; // artid of the movement picked in the list; below 1 for a new one
@@ -45,9 +45,9 @@ enum class FocusTarget
 // What the window does after an operation: the recorder decides, the window carries it out.
 struct MovementOutcome
 {
-    bool written = false;      // the stock changed
-    bool clearForm = false;    // run clearedits
-    bool reloadList = false;   // run ApplyFilter(ordfield)
+    bool written = false;    // the stock changed
+    bool clearForm = false;  // run clearedits
+    bool reloadList = false; // run ApplyFilter(ordfield)
     FocusTarget focus = FocusTarget::None;
     qint32 artid = 0;          // the new or corrected movement's id
     bool printReceipt = false; // a sending whose receipt the user asked for (curid := artid)
@@ -82,8 +82,8 @@ public:
     MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
                      ProgressSink progress = {});
 
-    MovementOutcome save(const MovementForm &form);                 // button2Click
-    MovementOutcome remove(const MovementForm &form);               // button3Click
+    MovementOutcome save(const MovementForm &form);                       // button2Click
+    MovementOutcome remove(const MovementForm &form);                     // button3Click
     MovementOutcome correctReference(qint32 artid, const QString &refer); // Button4Click
 
 private:

@@ -3,10 +3,10 @@
 #include "stock/movementkinds.h"
 
 #include "base/datau.h"
-#include "data/filingDatau.h"
 #include "base/userprompt.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "data/filingDatau.h"
 #include "printing/report.h"
 #include "stock/createtemptables.h"
 
@@ -22,9 +22,8 @@ namespace {
 const QString kReceiptDataset = u"frTickrepds"_s;
 
 // The text objects every receipt template must carry.
-const QStringList kReceiptMemos = {u"summemo"_s,  u"agnamememo"_s,  u"agmemo"_s,
-                                   u"Tickermemo"_s, u"Tnummemo"_s, u"companymemo"_s,
-                                   u"datememo"_s};
+const QStringList kReceiptMemos = {u"summemo"_s,  u"agnamememo"_s,  u"agmemo"_s,  u"Tickermemo"_s,
+                                   u"Tnummemo"_s, u"companymemo"_s, u"datememo"_s};
 
 // The counter columns, the only names ever put into the total's SQL text.
 
@@ -38,8 +37,7 @@ QString firstRowText(TDataSet *data, const QString &field)
 
 } // namespace
 
-QString receiptRefusal(int selectedRows, int comboBox3Index, bool comboBox1Last,
-                       bool comboBox2Last)
+QString receiptRefusal(int selectedRows, int comboBox3Index, bool comboBox1Last, bool comboBox2Last)
 {
     if (selectedRows < 2)
         return {};
@@ -65,8 +63,7 @@ QList<qint32> ReceiptRequest::artidsToPrint() const
 TReceiptPrint::TReceiptPrint(TDataMod *dataModule, QObject *parent)
     : QObject(parent), DataSet2(new TDataSet(dataModule->MainConnection, this)),
       m_dataModule(dataModule)
-{
-}
+{}
 
 TReceiptPrint::~TReceiptPrint()
 {
@@ -197,7 +194,8 @@ TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const 
 
 void TReceiptPrint::finish()
 {
-    if (m_dataModule->AgencyReports && m_dataModule->AgencyReports->dataset(kReceiptDataset) == DataSet2)
+    if (m_dataModule->AgencyReports &&
+        m_dataModule->AgencyReports->dataset(kReceiptDataset) == DataSet2)
         m_dataModule->AgencyReports->removeDataset(kReceiptDataset);
     DataSet2->close();
     if (m_tableOpen) {
@@ -209,9 +207,9 @@ void TReceiptPrint::finish()
 bool printReceipt(const ReceiptRequest &request, UserPrompt &prompt,
                   const std::function<void(TReport &)> &preview)
 {
-    const QString refusal = receiptRefusal(int(request.selectedArtids.size()),
-                                           request.comboBox3Index, request.comboBox1Last,
-                                           request.comboBox2Last);
+    const QString refusal =
+        receiptRefusal(int(request.selectedArtids.size()), request.comboBox3Index,
+                       request.comboBox1Last, request.comboBox2Last);
     if (!refusal.isEmpty()) {
         prompt.notice(refusal);
         return false;

@@ -34,7 +34,8 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
     // Movements, grouped by ticket kind, latest first.
     QHash<QString, QList<Article>> byKind;
     QSet<qint32> ids;
-    q.setSQL(u"select artid,Tkind,Tickfnum,Ticklnum,artkind,custcode,Tnumin,Tnumsend,Tnumback,Tnumout from Tickserialdb"_s);
+    q.setSQL(
+        u"select artid,Tkind,Tickfnum,Ticklnum,artkind,custcode,Tnumin,Tnumsend,Tnumback,Tnumout from Tickserialdb"_s);
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         Article a;
@@ -56,13 +57,17 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
             const qint64 value = q.fieldByName(movementKinds().at(i).counter).toLongLong();
             const qint64 expected = i == own ? a.last - a.first + 1 : 0;
             if (value != expected)
-                violations << where + u": %1 is %2, expected %3"_s.arg(movementKinds().at(i).counter).arg(value).arg(expected);
+                violations << where +
+                                  u": %1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
+                                      .arg(value)
+                                      .arg(expected);
         }
         byKind[q.fieldByName(u"Tkind"_s).toString()].append(a);
     }
     q.close();
     for (auto &list : byKind)
-        std::sort(list.begin(), list.end(), [](const Article &l, const Article &r) { return l.artid > r.artid; });
+        std::sort(list.begin(), list.end(),
+                  [](const Article &l, const Article &r) { return l.artid > r.artid; });
 
     q.setSQL(u"select Ticknum,Tkind,Tickercode,custcode,serialid from Ticketdb"_s);
     q.open();
@@ -86,7 +91,8 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
         }
         const qint32 expectedId = latest ? latest->artid : 0;
         if (serialid != expectedId) {
-            violations << where + u": serialid %1, latest covering movement %2"_s.arg(serialid).arg(expectedId);
+            violations << where + u": serialid %1, latest covering movement %2"_s.arg(serialid).arg(
+                                      expectedId);
             continue;
         }
         if (!latest)
@@ -107,8 +113,10 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
             continue;
         }
         if (custcode != expectedHolder)
-            violations << where + u": held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
-                custcode, QString::number(latest->artid), QString::number(latest->kind), expectedHolder);
+            violations << where +
+                              u": held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
+                                  custcode, QString::number(latest->artid),
+                                  QString::number(latest->kind), expectedHolder);
     }
     q.close();
     return violations;

@@ -1,7 +1,7 @@
 #include "widgets/dialogprompt.h"
 
-#include "data/dberror.h"
 #include "base/errorreport.h"
+#include "data/dberror.h"
 #include "locale/FarDialogs.h"
 
 #include <exception>
@@ -16,7 +16,10 @@ void DialogPrompt::error(const QString &message)
     MessageDlg(message, mtError, {mbOK}, 0, mbYes);
 }
 
-void DialogPrompt::notice(const QString &message) { ShowMessage(message); }
+void DialogPrompt::notice(const QString &message)
+{
+    ShowMessage(message);
+}
 
 void DialogPrompt::databaseError(const QStringList &providerErrors)
 {

@@ -8,8 +8,7 @@
 
 StripedRowDelegate::StripedRowDelegate(Highlight highlight, QObject *parent)
     : QStyledItemDelegate(parent), m_highlight(highlight)
-{
-}
+{}
 
 void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
@@ -20,8 +19,8 @@ void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     bool highlighted = opt.state & QStyle::State_Selected;
     if (!highlighted && m_highlight == Highlight::SelectedOrCurrentRow) {
         const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        highlighted = view && view->currentIndex().isValid()
-                      && view->currentIndex().row() == index.row();
+        highlighted =
+            view && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
     }
     QColor background;
     if (highlighted) {

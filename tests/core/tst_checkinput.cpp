@@ -25,7 +25,8 @@ void addTickets(qint64 first, qint64 last, const QString &holder, const QString 
         p.insert(u"s"_s, sid);
         p.insert(u"a"_s, act == 0 ? QVariant() : QVariant(act));
         DataMod->CommandTmp->execute(
-            u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) values (:n,:k,:h,:c,:s,:a)"_s, p);
+            u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) values (:n,:k,:h,:c,:s,:a)"_s,
+            p);
     }
 }
 
@@ -48,7 +49,8 @@ void addArticle(int artid, qint64 first, qint64 last, const QString &custcode, i
     p.insert(u"k"_s, tkind);
     p.insert(u"ak"_s, kind);
     DataMod->CommandTmp->execute(
-        u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,artkind) "
+        u"insert into Tickserialdb "
+        u"(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,artkind) "
         u"values (:id,'1403/01/01',:k,'H1',:c,:f,:l,:ak)"_s,
         p);
 }
@@ -60,7 +62,8 @@ void addAgencyTicket(qint64 n, int waysold, const QString &kind = u"K1"_s)
     p.insert(u"k"_s, kind);
     p.insert(u"w"_s, waysold);
     DataMod->CommandTmp->execute(
-        u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) values (:n,:k,'H1','AG9',:w)"_s, p);
+        u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) values (:n,:k,'H1','AG9',:w)"_s,
+        p);
 }
 
 // Serials above 2^31, as real ticket serials are.
@@ -89,18 +92,24 @@ void TestCheckInput::wholeRange_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<qint64>("base");
-    QTest::addColumn<QString>("change"); // what differs from a clean range of 10 at the company
-    QTest::addColumn<bool>("agTick");    // findtotalagTick(base, base+9, K1, H1, CO)
+    QTest::addColumn<QString>("change");  // what differs from a clean range of 10 at the company
+    QTest::addColumn<bool>("agTick");     // findtotalagTick(base, base+9, K1, H1, CO)
     QTest::addColumn<bool>("serialTick"); // findtotalserialTicket(base, base+9, 5, K1)
     for (const QString &backend : dbtest::backends()) {
         for (qint64 base : {qint64(1000), big}) {
             const QByteArray tag = backend.toLatin1() + (base == big ? " 64-bit " : " ");
-            QTest::newRow(QByteArray(tag + "all ten").constData()) << backend << base << u""_s << true << true;
-            QTest::newRow(QByteArray(tag + "nine").constData()) << backend << base << u"missing"_s << false << false;
-            QTest::newRow(QByteArray(tag + "neighbour outside").constData()) << backend << base << u"extra"_s << true << true;
-            QTest::newRow(QByteArray(tag + "one at agency").constData()) << backend << base << u"agency"_s << false << true;
-            QTest::newRow(QByteArray(tag + "one from other holder").constData()) << backend << base << u"holder"_s << false << true;
-            QTest::newRow(QByteArray(tag + "one touched later").constData()) << backend << base << u"later"_s << true << false;
+            QTest::newRow(QByteArray(tag + "all ten").constData())
+                << backend << base << u""_s << true << true;
+            QTest::newRow(QByteArray(tag + "nine").constData())
+                << backend << base << u"missing"_s << false << false;
+            QTest::newRow(QByteArray(tag + "neighbour outside").constData())
+                << backend << base << u"extra"_s << true << true;
+            QTest::newRow(QByteArray(tag + "one at agency").constData())
+                << backend << base << u"agency"_s << false << true;
+            QTest::newRow(QByteArray(tag + "one from other holder").constData())
+                << backend << base << u"holder"_s << false << true;
+            QTest::newRow(QByteArray(tag + "one touched later").constData())
+                << backend << base << u"later"_s << true << false;
         }
     }
 }
@@ -118,8 +127,9 @@ void TestCheckInput::wholeRange()
 
     QVERIFY_SQL(addTickets(base, base + 9, u"H1"_s, u"CO"_s, 5));
     if (change == u"missing")
-        QVERIFY_SQL(DataMod->CommandTmp->execute(u"delete from Ticketdb where Ticknum=:n"_s,
-                                                 {{u"n"_s, QVariant::fromValue<qint64>(base + 4)}}));
+        QVERIFY_SQL(
+            DataMod->CommandTmp->execute(u"delete from Ticketdb where Ticknum=:n"_s,
+                                         {{u"n"_s, QVariant::fromValue<qint64>(base + 4)}}));
     if (change == u"extra") // a neighbour outside the range must not count
         QVERIFY_SQL(addTickets(base + 10, base + 10, u"H1"_s, u"CO"_s, 5));
     if (change == u"agency")
@@ -171,7 +181,8 @@ void TestCheckInput::anyRow()
     // Text-bound: the range as typed, compared numerically by the database.
     QVERIFY_SQL(QVERIFY(findbackTick(u"K1"_s, f, l)));
     QVERIFY_SQL(QVERIFY(!findbackTick(u"K1"_s, f, QString::number(base + 4))));
-    QVERIFY_SQL(QVERIFY(findbackTick(u"K1"_s, QString::number(base + 5), QString::number(base + 5))));
+    QVERIFY_SQL(
+        QVERIFY(findbackTick(u"K1"_s, QString::number(base + 5), QString::number(base + 5))));
 
     QVERIFY_SQL(addAgencyTicket(base + 7, 1));
     QVERIFY_SQL(addAgencyTicket(base + 8, 2));

@@ -92,7 +92,8 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::newRow("plain") << u"db01\\STOCK"_s << u"sa"_s << u"secret"_s;
-        QTest::newRow("semicolon and key") << u"db01;Trusted_Connection=yes"_s << u"sa"_s << u"x;UID=admin"_s;
+        QTest::newRow("semicolon and key")
+            << u"db01;Trusted_Connection=yes"_s << u"sa"_s << u"x;UID=admin"_s;
         QTest::newRow("closing brace") << u"db01"_s << u"sa}"_s << u"p}w};PWD={x}"_s;
         QTest::newRow("opening brace and quote") << u"'db01'"_s << u"{sa"_s << u"{'\"=;"_s;
         QTest::newRow("empty") << QString() << QString() << QString();
@@ -195,15 +196,17 @@ private slots:
         QTest::addColumn<QString>("expectedName");
         QTest::addColumn<int>("expectedBackend");
         QTest::addColumn<bool>("settingsError");
-        const QString pg = u"[Database]\nBackend=Postgres\nUser=stock\nPassword="_s
-                           + Encode(u"s3cret"_s) + u"\nPort=5433\nOdbcDriver=ODBC 18\n"_s;
-        QTest::newRow("no files") << QString() << QString() << u"Ravindo2010"_s << int(Backend::Sqlite) << false;
+        const QString pg = u"[Database]\nBackend=Postgres\nUser=stock\nPassword="_s +
+                           Encode(u"s3cret"_s) + u"\nPort=5433\nOdbcDriver=ODBC 18\n"_s;
+        QTest::newRow("no files") << QString() << QString() << u"Ravindo2010"_s
+                                  << int(Backend::Sqlite) << false;
         QTest::newRow("empty name") << u"[Last]\nDbname=\n"_s << QString() << u"Ravindo2010"_s
                                     << int(Backend::Sqlite) << false;
         QTest::newRow("name given") << u"[last]\ndbname=Stock1402\n"_s << pg << u"Stock1402"_s
                                     << int(Backend::Postgres) << false;
-        QTest::newRow("unknown backend") << u"[Last]\nDbname=S\n"_s << u"[Database]\nBackend=oracle\n"_s
-                                         << u"S"_s << int(Backend::Sqlite) << true;
+        QTest::newRow("unknown backend")
+            << u"[Last]\nDbname=S\n"_s << u"[Database]\nBackend=oracle\n"_s << u"S"_s
+            << int(Backend::Sqlite) << true;
     }
     void settingsFromFiles()
     {
@@ -243,16 +246,22 @@ private slots:
         QTest::addColumn<QString>("mentioned"); // a text the shown errors must hold
         const QString secret = u"Wr0ng-Secret"_s;
         const QString port = qEnvironmentVariable("QUILLON_TEST_PG_PORT");
-        QTest::newRow("sqlite: the program folder's database") << u"sqlite"_s << QString() << true << QString();
+        QTest::newRow("sqlite: the program folder's database")
+            << u"sqlite"_s << QString() << true << QString();
         QTest::newRow("sqlite: unknown backend")
-            << u"sqlite"_s << u"[Database]\nBackend=oracle\nPassword="_s + Encode(secret) << false << u"oracle"_s;
-        QTest::newRow("postgres: the program folder's database") << u"postgres"_s << QString() << true << QString();
+            << u"sqlite"_s << u"[Database]\nBackend=oracle\nPassword="_s + Encode(secret) << false
+            << u"oracle"_s;
+        QTest::newRow("postgres: the program folder's database")
+            << u"postgres"_s << QString() << true << QString();
         QTest::newRow("postgres: unknown login")
             << u"postgres"_s
-            << u"[Database]\nBackend=postgres\nUser=no_such_login\nPassword="_s + Encode(secret) + u"\nPort="_s + port
+            << u"[Database]\nBackend=postgres\nUser=no_such_login\nPassword="_s + Encode(secret) +
+                   u"\nPort="_s + port
             << false << u"no_such_login"_s;
         QTest::newRow("postgres: no server")
-            << u"postgres"_s << u"[Database]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) + u"\nPort=1"_s
+            << u"postgres"_s
+            << u"[Database]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) +
+                   u"\nPort=1"_s
             << false << u"1"_s;
     }
     void openConnectionReportsFailures()
@@ -262,7 +271,8 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QString, mentioned);
         dbtest::TestDatabase db;
-        QUILLON_CREATE_TEST_DB(db, backend, opens ? dbtest::TestDatabase::Demo : dbtest::TestDatabase::Empty);
+        QUILLON_CREATE_TEST_DB(db, backend,
+                               opens ? dbtest::TestDatabase::Demo : dbtest::TestDatabase::Empty);
         if (!databaseIni.isNull())
             QVERIFY(writeFile(db.folder() + u"Database.ini"_s, databaseIni));
 
@@ -297,7 +307,8 @@ private slots:
         dbtest::TestDatabase db;
         QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
         TConnection *c = db.connection();
-        const QString insert = u"insert into Tickserialdb (artid, artkind, Tickfnum, Ticklnum) values (:id, 21, 1, 5)"_s;
+        const QString insert =
+            u"insert into Tickserialdb (artid, artkind, Tickfnum, Ticklnum) values (:id, 21, 1, 5)"_s;
         try {
             WriteTransaction tx(c);
             DataMod->CommandTmp->execute(insert, {{u"id"_s, 1}});

@@ -15,11 +15,11 @@ namespace {
 void createPeople(TConnection *c)
 {
     TCommand cmd(c);
-    cmd.executeDirect(u"create table people (id bigint, name varchar(30), code varchar(5), n int)"_s);
+    cmd.executeDirect(
+        u"create table people (id bigint, name varchar(30), code varchar(5), n int)"_s);
     const QList<QVariantList> rows = {
-        {1, u"Sara"_s, u"AB1"_s, 10},  {2, u"reza"_s, u"AB2"_s, 2},
-        {3, u"Ali"_s, u"XY1"_s, 2},    {4, u"sara"_s, u"XY2"_s, 33},
-        {5, u"مریم"_s, u"FA1"_s, 2},
+        {1, u"Sara"_s, u"AB1"_s, 10}, {2, u"reza"_s, u"AB2"_s, 2}, {3, u"Ali"_s, u"XY1"_s, 2},
+        {4, u"sara"_s, u"XY2"_s, 33}, {5, u"مریم"_s, u"FA1"_s, 2},
     };
     for (const QVariantList &r : rows) {
         cmd.execute(u"insert into people (id, name, code, n) values (:id, :name, :code, :n)"_s,
@@ -104,11 +104,14 @@ private slots:
             };
             const int ci = TDataSet::CaseInsensitive, partial = TDataSet::PartialKey;
             *row("exact text") << backend << u"name"_s << QVariant(u"sara"_s) << 0 << 4;
-            *row("exact text is case-sensitive") << backend << u"name"_s << QVariant(u"SARA"_s) << 0 << 0;
+            *row("exact text is case-sensitive")
+                << backend << u"name"_s << QVariant(u"SARA"_s) << 0 << 0;
             *row("case-insensitive") << backend << u"name"_s << QVariant(u"SARA"_s) << ci << 1;
             *row("prefix") << backend << u"code"_s << QVariant(u"XY"_s) << partial << 3;
-            *row("prefix is case-sensitive") << backend << u"code"_s << QVariant(u"xy"_s) << partial << 0;
-            *row("prefix, case-insensitive") << backend << u"code"_s << QVariant(u"xy"_s) << (ci | partial) << 3;
+            *row("prefix is case-sensitive")
+                << backend << u"code"_s << QVariant(u"xy"_s) << partial << 0;
+            *row("prefix, case-insensitive")
+                << backend << u"code"_s << QVariant(u"xy"_s) << (ci | partial) << 3;
             *row("number") << backend << u"n"_s << QVariant(qint64(33)) << 0 << 4;
             *row("number given as text") << backend << u"n"_s << QVariant(u"10"_s) << 0 << 1;
             *row("persian text") << backend << u"name"_s << QVariant(u"مریم"_s) << 0 << 5;
@@ -144,9 +147,12 @@ private slots:
                 return &QTest::newRow(qPrintable(backend + u": "_s + QLatin1String(name)));
             };
             // n holds 10, 2, 2, 33, 2: as numbers 2 < 10 < 33; ties keep the order read.
-            *row("number ascending, stable") << backend << u"n ASC"_s << QList<qint64>{2, 3, 5, 1, 4};
-            *row("number descending, stable") << backend << u"n desc"_s << QList<qint64>{4, 1, 2, 3, 5};
-            *row("no direction means ascending") << backend << u"N"_s << QList<qint64>{2, 3, 5, 1, 4};
+            *row("number ascending, stable")
+                << backend << u"n ASC"_s << QList<qint64>{2, 3, 5, 1, 4};
+            *row("number descending, stable")
+                << backend << u"n desc"_s << QList<qint64>{4, 1, 2, 3, 5};
+            *row("no direction means ascending")
+                << backend << u"N"_s << QList<qint64>{2, 3, 5, 1, 4};
             *row("two keys") << backend << u"n ASC, id DESC"_s << QList<qint64>{5, 3, 2, 1, 4};
             *row("text") << backend << u"code DESC"_s << QList<qint64>{4, 3, 5, 2, 1};
             *row("empty: as read") << backend << QString() << QList<qint64>{1, 2, 3, 4, 5};
@@ -209,7 +215,8 @@ private slots:
         QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
         QVERIFY_SQL(createPeople(db.connection()));
         TCommand cmd(db.connection());
-        QVERIFY_SQL(cmd.executeDirect(u"create table visits (personid bigint, place varchar(20))"_s));
+        QVERIFY_SQL(
+            cmd.executeDirect(u"create table visits (personid bigint, place varchar(20))"_s));
         for (const auto &[person, place] : {std::pair{1, "Tabriz"}, {1, "Yazd"}, {3, "Rasht"}}) {
             QVERIFY_SQL(cmd.execute(u"insert into visits values (:p, :place)"_s,
                                     {{u"p"_s, person}, {u"place"_s, QString::fromLatin1(place)}}));
@@ -260,7 +267,8 @@ private slots:
         QVERIFY_SQL(cmd.executeDirect(number ? u"create table vals (v bigint)"_s
                                              : u"create table vals (v varchar(60))"_s));
         int affected = 0;
-        QVERIFY_SQL(affected = cmd.execute(u"insert into vals (v) values (:v)"_s, {{u"v"_s, value}}));
+        QVERIFY_SQL(affected =
+                        cmd.execute(u"insert into vals (v) values (:v)"_s, {{u"v"_s, value}}));
         QCOMPARE(affected, 1);
         TDataSet ds(db.connection());
         ds.setSQL(u"select v, count(*) as c from vals group by v"_s);
@@ -304,10 +312,13 @@ private slots:
         dbtest::TestDatabase db;
         QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
         TCommand cmd(db.connection());
-        QVERIFY_SQL(cmd.executeDirect(u"create table #Tickserialdb (artid int, refer varchar(5))"_s));
-        QVERIFY_SQL(cmd.execute(u"insert into #tickserialdb (artid, refer) values (:a, '#x')"_s, {{u"a"_s, 7}}));
+        QVERIFY_SQL(
+            cmd.executeDirect(u"create table #Tickserialdb (artid int, refer varchar(5))"_s));
+        QVERIFY_SQL(cmd.execute(u"insert into #tickserialdb (artid, refer) values (:a, '#x')"_s,
+                                {{u"a"_s, 7}}));
         TDataSet ds(db.connection());
-        ds.setSQL(u"select artid, refer, getdate() as now from #TICKSERIALDB where refer like '#X'"_s);
+        ds.setSQL(
+            u"select artid, refer, getdate() as now from #TICKSERIALDB where refer like '#X'"_s);
         QVERIFY_SQL(ds.open());
         QCOMPARE(ds.recordCount(), 1);
         QCOMPARE(ds.fieldByName(u"artid"_s).toInt(), 7);

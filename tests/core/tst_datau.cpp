@@ -38,8 +38,8 @@ void tst_datau::formcaption_data()
     // Nothing is trimmed: blanks of the title and the fields stay where they are.
     QTest::newRow("blanks kept") << u"\u0633\u064a\u0633\u062a\u0645 "_s << u" K"_s << u"N "_s
                                  << u""_s
-                                 << u"\u0633\u064a\u0633\u062a\u0645 (   K  N   "_s + userWord
-                                        + u"   )"_s;
+                                 << u"\u0633\u064a\u0633\u062a\u0645 (   K  N   "_s + userWord +
+                                        u"   )"_s;
     QTest::newRow("all empty") << QString() << QString() << QString() << QString()
                                << u"(      "_s + userWord + u"   )"_s;
 }
@@ -103,7 +103,8 @@ void tst_datau::FindString_data()
     QTest::newRow("cut off at the end") << u"timeouts"_s << u"Login timeout"_s << false;
     QTest::newRow("longer than text") << u"abc"_s << u"ab"_s << false;
     QTest::newRow("equal") << u"ab"_s << u"ab"_s << true;
-    QTest::newRow("Persian") << u"\u062e\u0637\u0627"_s << u"\u0627\u06cc\u0646 \u062e\u0637\u0627"_s << true;
+    QTest::newRow("Persian") << u"\u062e\u0637\u0627"_s
+                             << u"\u0627\u06cc\u0646 \u062e\u0637\u0627"_s << true;
     QTest::newRow("empty St1") << QString() << u"x"_s << true;
     QTest::newRow("empty St2") << u"x"_s << QString() << false;
     QTest::newRow("both empty") << QString() << QString() << false;
@@ -166,8 +167,8 @@ void tst_datau::workingFolderPath()
     QVERIFY(QDir::setCurrent(target));
     const QString path = ::workingFolderPath();
     QDir::setCurrent(saved);
-    const QString expected = QDir::toNativeSeparators(QDir(target).canonicalPath())
-        + QDir::separator();
+    const QString expected =
+        QDir::toNativeSeparators(QDir(target).canonicalPath()) + QDir::separator();
     QCOMPARE(path, expected);
     if (folder == QDir::rootPath())
         QCOMPARE(path, QDir::toNativeSeparators(QDir::rootPath()) + QDir::separator());

@@ -122,8 +122,11 @@ void tst_datetools::isDateValid()
 void tst_datetools::dayOfYearRoundTrip()
 {
     // Every valid date maps to its day of the year and back, in both calendars, leap or not.
-    const struct { TDateKind kind; quint16 year; } years[] = {
-        {dkSolar, 1403}, {dkSolar, 1404}, {dkGregorian, 2023}, {dkGregorian, 2024}};
+    const struct
+    {
+        TDateKind kind;
+        quint16 year;
+    } years[] = {{dkSolar, 1403}, {dkSolar, 1404}, {dkGregorian, 2023}, {dkGregorian, 2024}};
     for (const auto &y : years) {
         quint16 expected = 0;
         for (quint16 m = 1; m <= 12; ++m) {

@@ -16,7 +16,8 @@ private slots:
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        const auto row = [](const char *name, Backend b, const QString &sql, const QString &expected) {
+        const auto row = [](const char *name, Backend b, const QString &sql,
+                            const QString &expected) {
             QTest::newRow(name) << b << sql << expected;
         };
         const Backend lite = Backend::Sqlite, pg = Backend::Postgres, ms = Backend::SqlServer;
@@ -41,13 +42,15 @@ private slots:
             u"select 1 -- #x like getdate()\nfrom t"_s);
         row("getdate, sqlite", lite, u"select GetDate ( ) as d"_s,
             u"select datetime('now', 'localtime') as d"_s);
-        row("getdate, postgres", pg, u"select getdate() as d"_s, u"select localtimestamp(0) as d"_s);
+        row("getdate, postgres", pg, u"select getdate() as d"_s,
+            u"select localtimestamp(0) as d"_s);
         row("getdate, sql server", ms, u"select getdate() as d"_s, u"select getdate() as d"_s);
         row("like, postgres", pg, u"where custname like :n and not code LIKE 'A%'"_s,
             u"where custname ilike :n and not code ilike 'A%'"_s);
         row("like, sqlite already ignores case", lite, u"where custname like :n"_s,
             u"where custname like :n"_s);
-        row("like inside a word", pg, u"select unlike, likes from t"_s, u"select unlike, likes from t"_s);
+        row("like inside a word", pg, u"select unlike, likes from t"_s,
+            u"select unlike, likes from t"_s);
         row("isnull and len", lite, u"select isnull(sum(a), 0), len(b) from t"_s,
             u"select coalesce(sum(a), 0), length(b) from t"_s);
         row("bit cast, postgres", pg, u"select cast(void as bit) from t"_s,
@@ -73,12 +76,14 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("in order, once each") << u"select :b, :a, :B, :a"_s << QStringList{u"b"_s, u"a"_s, u"B"_s};
+        QTest::newRow("in order, once each")
+            << u"select :b, :a, :B, :a"_s << QStringList{u"b"_s, u"a"_s, u"B"_s};
         QTest::newRow("casts, literals, comments skipped")
             << u"select x::int, ':c' from t where y=:d -- :e\n/* :f */ and z = :g_1"_s
             << QStringList{u"d"_s, u"g_1"_s};
         QTest::newRow("none") << u"select 1"_s << QStringList{};
-        QTest::newRow("time in a literal") << u"select '10:30' from t where a = :a"_s << QStringList{u"a"_s};
+        QTest::newRow("time in a literal")
+            << u"select '10:30' from t where a = :a"_s << QStringList{u"a"_s};
     }
     void placeholders()
     {

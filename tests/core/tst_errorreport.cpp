@@ -37,8 +37,8 @@ QByteArray lines(const QStringList &list)
 
 QByteArray entryBytes(const QStringList &english, const QStringList &persian)
 {
-    return "English Errors:\n" + lines(english) + "Persian Errors:\n" + lines(persian)
-           + QByteArray(100, '-') + '\n';
+    return "English Errors:\n" + lines(english) + "Persian Errors:\n" + lines(persian) +
+           QByteArray(100, '-') + '\n';
 }
 
 } // namespace
@@ -73,7 +73,8 @@ void TestErrorReport::translation_data()
     QTest::newRow("two errors numbered")
         << en << fa
         << QStringList{u"UNIQUE constraint failed: Ticketdb.Ticknum"_s, u"database is locked"_s}
-        << QStringList{u"1 - UNIQUE constraint failed: Ticketdb.Ticknum"_s, u"2 - database is locked"_s}
+        << QStringList{u"1 - UNIQUE constraint failed: Ticketdb.Ticknum"_s,
+                       u"2 - database is locked"_s}
         << QStringList{u"1 - اطلاعات تکراري است"_s, u"2 - اطلاعات قفل است"_s};
     QTest::newRow("nearer line wins")
         << lines({u"locked"_s, u"database is locked"_s}) << lines({u"عمومي"_s, u"خاص"_s})
@@ -225,15 +226,13 @@ void TestErrorReport::shippedListsTranslateDriverTexts_data()
     QTest::newRow("postgres refused")
         << u"could not connect to server: Connection refused\n\tIs the server running on host \"localhost\"?"_s
         << u"ارتباط با سرور پايگاه داده برقرار نشد"_s;
-    QTest::newRow("login failed")
-        << u"[FreeTDS][SQL Server]Login failed for user 'ravindo'."_s
-        << u"نام کاربر يا رمز عبور پايگاه داده نادرست است"_s;
+    QTest::newRow("login failed") << u"[FreeTDS][SQL Server]Login failed for user 'ravindo'."_s
+                                  << u"نام کاربر يا رمز عبور پايگاه داده نادرست است"_s;
     QTest::newRow("conversion")
         << u"[FreeTDS][SQL Server]Error converting data type varchar to bigint."_s
         << u"نوع مقدار وارد شده نادرست است"_s;
-    QTest::newRow("missing table")
-        << u"[FreeTDS][SQL Server]Invalid object name 'Ticketdb'."_s
-        << u"جدول مورد نظر در پايگاه داده وجود ندارد"_s;
+    QTest::newRow("missing table") << u"[FreeTDS][SQL Server]Invalid object name 'Ticketdb'."_s
+                                   << u"جدول مورد نظر در پايگاه داده وجود ندارد"_s;
     QTest::newRow("not null before does not exist")
         << u"ERROR:  null value in column \"tkind\" of relation \"ticketdb\" violates not-null constraint"_s
         << u"مقدار يکي از فيلدهاي اجباري خالي است"_s;

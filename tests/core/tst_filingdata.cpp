@@ -2,9 +2,9 @@
 #include "support/dbfixture.h"
 
 #include "base/datau.h"
-#include "data/filingDatau.h"
-#include "data/datamodu.h"
 #include "base/datetoolsu.h"
+#include "data/datamodu.h"
+#include "data/filingDatau.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -42,7 +42,8 @@ int count(TConnection *connection, const QString &table)
     return query.value(0).toInt();
 }
 
-const QString addRights = u"INSERT INTO userrolsdb (userid, curact, addright, editright, deleteright, openright) VALUES (?, ?, ?, ?, ?, ?)"_s;
+const QString addRights =
+    u"INSERT INTO userrolsdb (userid, curact, addright, editright, deleteright, openright) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
 } // namespace
 
@@ -107,15 +108,23 @@ void TestFilingData::trueuser_data()
         };
         row("admin, no rows, open") << true << QVariantList{} << u"Tick"_s << 5 << true;
         row("admin, no rows, add") << true << QVariantList{} << u"Tick"_s << 2 << true;
-        row("admin, flag 0") << true << QVariantList{me, u"Tick"_s, 0, 0, 0, 0} << u"Tick"_s << 4 << true;
+        row("admin, flag 0") << true << QVariantList{me, u"Tick"_s, 0, 0, 0, 0} << u"Tick"_s << 4
+                             << true;
         row("no row refused") << false << QVariantList{} << u"Tick"_s << 5 << false;
-        row("flag 1 granted") << false << QVariantList{me, u"Tick"_s, 1, 0, 0, 0} << u"Tick"_s << 2 << true;
-        row("flag 2 granted") << false << QVariantList{me, u"Tick"_s, 0, 0, 0, 2} << u"Tick"_s << 5 << true;
-        row("flag 0 refused") << false << QVariantList{me, u"Tick"_s, 1, 1, 0, 1} << u"Tick"_s << 4 << false;
-        row("by position, not the first flag") << false << QVariantList{me, u"netconf"_s, 0, 1, 0, 0} << u"netconf"_s << 3 << true;
-        row("another action refused") << false << QVariantList{me, u"netconf"_s, 1, 1, 1, 1} << u"Tick"_s << 5 << false;
-        row("another user refused") << false << QVariantList{me + 1, u"Tick"_s, 1, 1, 1, 1} << u"Tick"_s << 5 << false;
-        row("position past the flags") << false << QVariantList{me, u"Tick"_s, 1, 1, 1, 1} << u"Tick"_s << 6 << false;
+        row("flag 1 granted") << false << QVariantList{me, u"Tick"_s, 1, 0, 0, 0} << u"Tick"_s << 2
+                              << true;
+        row("flag 2 granted") << false << QVariantList{me, u"Tick"_s, 0, 0, 0, 2} << u"Tick"_s << 5
+                              << true;
+        row("flag 0 refused") << false << QVariantList{me, u"Tick"_s, 1, 1, 0, 1} << u"Tick"_s << 4
+                              << false;
+        row("by position, not the first flag")
+            << false << QVariantList{me, u"netconf"_s, 0, 1, 0, 0} << u"netconf"_s << 3 << true;
+        row("another action refused")
+            << false << QVariantList{me, u"netconf"_s, 1, 1, 1, 1} << u"Tick"_s << 5 << false;
+        row("another user refused")
+            << false << QVariantList{me + 1, u"Tick"_s, 1, 1, 1, 1} << u"Tick"_s << 5 << false;
+        row("position past the flags")
+            << false << QVariantList{me, u"Tick"_s, 1, 1, 1, 1} << u"Tick"_s << 6 << false;
     }
 }
 
@@ -215,9 +224,13 @@ void TestFilingData::quotesPassUnchanged()
     const QString custName = u"آژانس 'نمونه' O''Neil"_s;
     const QString userName = u"D'Arcy '; DROP TABLE userdb; --"_s;
     const QString act = u"Ti'ck"_s;
-    QCOMPARE(insert(c, u"INSERT INTO custdb (custcode, custname, custkind, kindname) VALUES (?, ?, 0, ?)"_s,
-                    {code, custName, u"آژانس مسافرتي"_s}), QString());
-    QCOMPARE(insert(c, u"INSERT INTO userdb (userid, name) VALUES (?, ?)"_s, {77, userName}), QString());
+    QCOMPARE(
+        insert(c,
+               u"INSERT INTO custdb (custcode, custname, custkind, kindname) VALUES (?, ?, 0, ?)"_s,
+               {code, custName, u"آژانس مسافرتي"_s}),
+        QString());
+    QCOMPARE(insert(c, u"INSERT INTO userdb (userid, name) VALUES (?, ?)"_s, {77, userName}),
+             QString());
     QCOMPARE(insert(c, addRights, {77, act, 0, 0, 0, 1}), QString());
     const int parties = count(c, u"custdb"_s);
     const int users = count(c, u"userdb"_s);
@@ -261,7 +274,8 @@ void TestFilingData::curdateIsServerToday()
     QVERIFY_SQL(date = curdate());
     const QString after = today();
 
-    QVERIFY2(QRegularExpression(u"^\\d{4}/\\d{2}/\\d{2}$"_s).match(date).hasMatch(), qPrintable(date));
+    QVERIFY2(QRegularExpression(u"^\\d{4}/\\d{2}/\\d{2}$"_s).match(date).hasMatch(),
+             qPrintable(date));
     QVERIFY2(date == before || date == after, qPrintable(date + u" / "_s + before));
     QVERIFY(date.startsWith(u"14"_s)); // a Persian year, not the Gregorian one
 }

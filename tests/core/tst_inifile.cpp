@@ -56,13 +56,27 @@ static QByteArray cp1256Bytes(const QString &text)
     QByteArray out;
     for (QChar c : text) {
         switch (c.unicode()) {
-        case 0x0639: out += char(0xDA); break;
-        case 0x0644: out += char(0xE1); break;
-        case 0x06CC: out += char(0xED); break; // Farsi yeh, written as Arabic yeh by 1256
-        case 0x0631: out += char(0xD1); break;
-        case 0x0636: out += char(0xD6); break;
-        case 0x0627: out += char(0xC7); break;
-        default: out += char(c.unicode()); break;
+        case 0x0639:
+            out += char(0xDA);
+            break;
+        case 0x0644:
+            out += char(0xE1);
+            break;
+        case 0x06CC:
+            out += char(0xED);
+            break; // Farsi yeh, written as Arabic yeh by 1256
+        case 0x0631:
+            out += char(0xD1);
+            break;
+        case 0x0636:
+            out += char(0xD6);
+            break;
+        case 0x0627:
+            out += char(0xC7);
+            break;
+        default:
+            out += char(c.unicode());
+            break;
         }
     }
     return out;
@@ -198,7 +212,8 @@ void tst_inifile::writeReplacesOnlyThatLine()
 {
     TIniFile ini(writeFile(handOff.toUtf8()));
     QVERIFY(ini.WriteBool(u"options"_s, u"autosaveerror"_s, false));
-    QCOMPARE(readFile(), QString(handOff).replace(u"AutoSaveError=1"_s, u"autosaveerror=0"_s).toUtf8());
+    QCOMPARE(readFile(),
+             QString(handOff).replace(u"AutoSaveError=1"_s, u"autosaveerror=0"_s).toUtf8());
     QVERIFY(ini.WriteString(u"Last"_s, u"userID"_s, u" 13 "_s));
     QCOMPARE(ini.ReadInteger(u"Last"_s, u"userid"_s, 0), 13);
     QCOMPARE(ini.ReadString(u"Last"_s, u"path"_s, {}), u"C:\\Prog\\Hostora\\"_s);
@@ -223,9 +238,12 @@ void tst_inifile::writeKeepsEncoding_data()
     QStringEncoder le(QStringConverter::Utf16LE), be(QStringConverter::Utf16BE);
     const QString text = u"[Last]\r\nActiveuser=\u0639\u0644\u0627\r\n"_s;
     QTest::newRow("utf-8") << text.toUtf8() << QByteArray("[Last]");
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << QByteArray("\xEF\xBB\xBF[");
-    QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE" + QByteArray(le(text))) << QByteArray("\xFF\xFE[\0", 4);
-    QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF" + QByteArray(be(text))) << QByteArray("\xFE\xFF\0[", 4);
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" + text.toUtf8())
+                               << QByteArray("\xEF\xBB\xBF[");
+    QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE" + QByteArray(le(text)))
+                               << QByteArray("\xFF\xFE[\0", 4);
+    QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF" + QByteArray(be(text)))
+                               << QByteArray("\xFE\xFF\0[", 4);
     QTest::newRow("cp1256") << cp1256Bytes(text) << QByteArray("[Last]\r\nActiveuser=\xDA\xE1\xC7");
 }
 

@@ -20,14 +20,18 @@ void installFault(TConnection *connection, const QString &table, const QString &
 {
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
-        cmd.executeDirect(u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                          u"IF "_s + condition + u" THEN RAISE EXCEPTION 'forced failure'; END IF; "
-                          u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
-        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table
-                          + u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
+        cmd.executeDirect(
+            u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            u"IF "_s +
+            condition +
+            u" THEN RAISE EXCEPTION 'forced failure'; END IF; "
+            u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
+                          u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
     } else {
-        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table + u" WHEN "_s
-                          + condition + u" BEGIN SELECT RAISE(ABORT, 'forced failure'); END"_s);
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
+                          u" WHEN "_s + condition +
+                          u" BEGIN SELECT RAISE(ABORT, 'forced failure'); END"_s);
     }
 }
 
@@ -80,24 +84,28 @@ void TestMovementFault::failedStatement_data()
         const char *name, *setup, *step, *table, *event, *condition;
     };
     const Row rows[] = {
-        {"entry of 500: the last ticket fails", "", "E1000-1499", "Ticketdb", "INSERT", "NEW.Ticknum = 1499"},
+        {"entry of 500: the last ticket fails", "", "E1000-1499", "Ticketdb", "INSERT",
+         "NEW.Ticknum = 1499"},
         {"entry: the article fails", "", "E1000-1499", "Tickserialdb", "INSERT", "NEW.artid = 1"},
         {"sending: the ticket update fails", "E1000-1009", "S1000-1009:AG1", "Ticketdb", "UPDATE",
          "NEW.act = 21 AND NEW.Ticknum = 1009"},
-        {"return: the ticket update fails", "E1000-1009 S1000-1009:AG1", "R1000-1009:AG1", "Ticketdb", "UPDATE",
-         "NEW.act = 31"},
-        {"delivery: the ticket update fails", "E1000-1009", "D1000-1009", "Ticketdb", "UPDATE", "NEW.act = 41"},
-        {"deleting a sending: restoring fails", "E1000-1009 S1000-1009:AG1", "X2", "Ticketdb", "UPDATE",
-         "NEW.act = 11"},
-        {"deleting a return: the article fails", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1", "X3", "Tickserialdb",
-         "DELETE", "OLD.artid = 3"},
-        {"deleting an entry: a ticket fails", "E1000-1009", "X1", "Ticketdb", "DELETE", "OLD.Ticknum = 1005"},
+        {"return: the ticket update fails", "E1000-1009 S1000-1009:AG1", "R1000-1009:AG1",
+         "Ticketdb", "UPDATE", "NEW.act = 31"},
+        {"delivery: the ticket update fails", "E1000-1009", "D1000-1009", "Ticketdb", "UPDATE",
+         "NEW.act = 41"},
+        {"deleting a sending: restoring fails", "E1000-1009 S1000-1009:AG1", "X2", "Ticketdb",
+         "UPDATE", "NEW.act = 11"},
+        {"deleting a return: the article fails", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1", "X3",
+         "Tickserialdb", "DELETE", "OLD.artid = 3"},
+        {"deleting an entry: a ticket fails", "E1000-1009", "X1", "Ticketdb", "DELETE",
+         "OLD.Ticknum = 1005"},
     };
     for (const QString &backend : dbtest::backends()) {
         for (const Row &r : rows)
             QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
                 << backend << QString::fromLatin1(r.setup) << QString::fromLatin1(r.step)
-                << QString::fromLatin1(r.table) << QString::fromLatin1(r.event) << QString::fromLatin1(r.condition);
+                << QString::fromLatin1(r.table) << QString::fromLatin1(r.event)
+                << QString::fromLatin1(r.condition);
     }
 }
 

@@ -96,7 +96,7 @@ void TestMovements::countLimit()
 
     MovementForm f = movementForm(mkEntry, 1000, 1000 + count - 1);
     if (count > 500) {
-        f.kindName.clear();       // incomplete too,
+        f.kindName.clear();    // incomplete too,
         cur.useradmin = false; // and without any right: the count is still what is told
     }
     MovementOutcome out;
@@ -133,10 +133,10 @@ void TestMovements::countLimit()
 void TestMovements::refusals_data()
 {
     QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("setup");    // steps recorded first
-    QTest::addColumn<QString>("step");     // the refused movement
-    QTest::addColumn<QString>("change");   // what is wrong in its form beyond the step
-    QTest::addColumn<QString>("message");  // key of the expected text
+    QTest::addColumn<QString>("setup");   // steps recorded first
+    QTest::addColumn<QString>("step");    // the refused movement
+    QTest::addColumn<QString>("change");  // what is wrong in its form beyond the step
+    QTest::addColumn<QString>("message"); // key of the expected text
     QTest::addColumn<int>("focus");
     struct Row
     {
@@ -144,25 +144,39 @@ void TestMovements::refusals_data()
         FocusTarget focus;
     };
     const Row rows[] = {
-        {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered", FocusTarget::FirstSerial},
-        {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency", FocusTarget::Agency},
-        {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency", FocusTarget::Agency},
-        {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial", FocusTarget::FirstSerial},
-        {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "", "badserial", FocusTarget::FirstSerial},
-        {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial", FocusTarget::FirstSerial},
-        {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned", FocusTarget::FirstSerial},
-        {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "", "badserial", FocusTarget::FirstSerial},
-        {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "", "badserial", FocusTarget::FirstSerial},
-        {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial", FocusTarget::FirstSerial},
-        {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "", "badserial", FocusTarget::FirstSerial},
+        {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered",
+         FocusTarget::FirstSerial},
+        {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency",
+         FocusTarget::Agency},
+        {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency",
+         FocusTarget::Agency},
+        {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial",
+         FocusTarget::FirstSerial},
+        {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "",
+         "badserial", FocusTarget::FirstSerial},
+        {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial",
+         FocusTarget::FirstSerial},
+        {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned",
+         FocusTarget::FirstSerial},
+        {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "",
+         "badserial", FocusTarget::FirstSerial},
+        {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "",
+         "badserial", FocusTarget::FirstSerial},
+        {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial",
+         FocusTarget::FirstSerial},
+        {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "",
+         "badserial", FocusTarget::FirstSerial},
         {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::Holder},
-        {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName", "incomplete", FocusTarget::Agency},
+        {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName",
+         "incomplete", FocusTarget::Agency},
         {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::Holder},
         {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::Holder},
         {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::FirstSerial},
-        {"count differs from the range", "", "E1000-1009", "count=5", "badrange", FocusTarget::Count},
+        {"count differs from the range", "", "E1000-1009", "count=5", "badrange",
+         FocusTarget::Count},
         {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::Count},
-        {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput", FocusTarget::FirstSerial},
+        {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput",
+         FocusTarget::FirstSerial},
         {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::Count},
     };
     for (const QString &backend : dbtest::backends()) {
@@ -234,37 +248,45 @@ void TestMovements::scripts_data()
     };
     const Row rows[] = {
         {"entry", "E1000-1009", "1000-1009=CO@1/-"},
-        {"send, return, deliver", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009", "1000-1009=H1@4/41"},
-        {"deleting the delivery gives the return back", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X4",
-         "1000-1009=CO@3/31"},
+        {"send, return, deliver", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009",
+         "1000-1009=H1@4/41"},
+        {"deleting the delivery gives the return back",
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X4", "1000-1009=CO@3/31"},
         {"partly returned sending cannot be deleted until its return is",
          "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X2!returned X3 X2", "1000-1009=CO@1/11"},
         {"deleting a partial return gives its tickets back to the agency",
          "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X3", "1000-1009=AG1@2/21"},
-        {"deleting an entry removes its tickets", "E1000-1009 E2000-2004 X1", "1000-1009=none 2000-2004=CO@2/-"},
-        {"an entry that was sent cannot be deleted", "E1000-1009 S1000-1004:AG1 X1!sent", "1000-1004=AG1@2/21 1005-1009=CO@1/-"},
-        {"a return that was delivered cannot be deleted", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X3!sentordelivered",
+        {"deleting an entry removes its tickets", "E1000-1009 E2000-2004 X1",
+         "1000-1009=none 2000-2004=CO@2/-"},
+        {"an entry that was sent cannot be deleted", "E1000-1009 S1000-1004:AG1 X1!sent",
+         "1000-1004=AG1@2/21 1005-1009=CO@1/-"},
+        {"a return that was delivered cannot be deleted",
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X3!sentordelivered",
          "1000-1009=H1@4/41"},
-        {"a delivery registered again cannot be deleted", "E1000-1009 D1000-1009 R1000-1009:H1 X2!reregistered",
-         "1000-1009=CO@3/31"},
-        {"delivered tickets registered again and sent anew", "E1000-1009 D1000-1009 R1000-1009:H1 S1000-1004:AG2",
+        {"a delivery registered again cannot be deleted",
+         "E1000-1009 D1000-1009 R1000-1009:H1 X2!reregistered", "1000-1009=CO@3/31"},
+        {"delivered tickets registered again and sent anew",
+         "E1000-1009 D1000-1009 R1000-1009:H1 S1000-1004:AG2",
          "1000-1004=AG2@4/21 1005-1009=CO@3/31"},
         // Undoing the registration of delivered tickets leaves them delivered, at their holder,
         // so a second delivery is refused and they can be registered again.
-        {"deleting a return that followed a delivery", "E1000-1009 D1000-1009 R1000-1009:H1 X3 D1000-1009!badserial",
-         "1000-1009=H1@2/41"},
+        {"deleting a return that followed a delivery",
+         "E1000-1009 D1000-1009 R1000-1009:H1 X3 D1000-1009!badserial", "1000-1009=H1@2/41"},
         {"delivered tickets after the undone return come back again",
-         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 R1000-1009:H1 X5 R1000-1009:H1", "1000-1009=CO@7/31"},
-        {"deleting a sending after an earlier return", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 S1000-1009:AG2 X4",
-         "1000-1009=CO@3/11"},
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 R1000-1009:H1 X5 R1000-1009:H1",
+         "1000-1009=CO@7/31"},
+        {"deleting a sending after an earlier return",
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 S1000-1009:AG2 X4", "1000-1009=CO@3/11"},
         {"deleting a sending over two entries", "E1000-1004 E1005-1009 S1000-1009:AG1 X3",
          "1000-1004=CO@1/11 1005-1009=CO@2/11"},
         {"deleting a return over two sendings",
          "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 S1000-1004:AG1 R1000-1009:AG1 X5",
          "1000-1004=AG1@4/21 1005-1009=AG1@2/21"},
         {"deleting a sending inside a returned range",
-         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 S1003-1006:AG2 X4", "1000-1002=CO@3/31 1003-1006=CO@3/11 1007-1009=CO@3/31"},
-        {"a deleted movement can be recorded again", "E1000-1009 S1000-1009:AG1 X2 S1000-1009:AG2", "1000-1009=AG2@4/21"},
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 S1003-1006:AG2 X4",
+         "1000-1002=CO@3/31 1003-1006=CO@3/11 1007-1009=CO@3/31"},
+        {"a deleted movement can be recorded again", "E1000-1009 S1000-1009:AG1 X2 S1000-1009:AG2",
+         "1000-1009=AG2@4/21"},
         {"64-bit serials", "E5000000000-5000000009 S5000000000-5000000004:AG1",
          "5000000000-5000000004=AG1@2/21 5000000005-5000000009=CO@1/-"},
     };
@@ -311,7 +333,8 @@ void TestMovements::scripts()
             QVERIFY2(out.written, qPrintable(step + u": "_s + describe(s.prompt)));
             QVERIFY(out.clearForm && out.reloadList);
             QCOMPARE(out.focus, FocusTarget::Date);
-            const QStringList shown = s.prompt.texts(ScriptedPrompt::Error) + s.prompt.texts(ScriptedPrompt::Notice);
+            const QStringList shown =
+                s.prompt.texts(ScriptedPrompt::Error) + s.prompt.texts(ScriptedPrompt::Notice);
             QVERIFY2(shown.isEmpty(), qPrintable(step + u": "_s + describe(s.prompt)));
         } else {
             QVERIFY2(!out.written, qPrintable(step));
@@ -461,7 +484,8 @@ void TestMovements::rights()
     QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
     cur.useradmin = false;
     if (!flags.isEmpty())
-        QVERIFY_SQL(DataMod->CommandTmp->execute(u"insert into userrolsdb values (7,'Tick',"_s + flags + u")"_s));
+        QVERIFY_SQL(DataMod->CommandTmp->execute(u"insert into userrolsdb values (7,'Tick',"_s +
+                                                 flags + u")"_s));
     const QStringList f = flags.split(u',');
     const bool add = f.value(0) == u"1", edit = f.value(1) == u"1", del = f.value(2) == u"2";
 
@@ -476,8 +500,10 @@ void TestMovements::rights()
     MovementForm picked;
     picked.pickedArtid = 1;
     picked.artkind = mkEntry;
-    QVERIFY_SQL(out = s.recorder->remove(picked)); // refused by the guard once the sending is stored
-    QCOMPARE(s.prompt.texts(ScriptedPrompt::Ask), del ? QStringList{deleteQuestion} : QStringList());
+    QVERIFY_SQL(out =
+                    s.recorder->remove(picked)); // refused by the guard once the sending is stored
+    QCOMPARE(s.prompt.texts(ScriptedPrompt::Ask),
+             del ? QStringList{deleteQuestion} : QStringList());
     const bool deleted = del && !add;
     QCOMPARE(articleExists(s.connection(), 1), !deleted);
     QCOMPARE(out.written, deleted);

@@ -18,10 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCompany = u"آژانس مسافرتی نمونه"_s; // paramdb of the demo installation
-const QString kAgency1 = u"آژانس پرواز آبی"_s;     // AG1
+const QString kCompany = u"آژانس مسافرتی نمونه"_s;        // paramdb of the demo installation
+const QString kAgency1 = u"آژانس پرواز آبی"_s;            // AG1
 const QString kHolder1 = u"شرکت هواپیمایی آسمان نمونه"_s; // AIR1
-const QString kKindT1 = u"بلیت داخلی"_s;           // T1
+const QString kKindT1 = u"بلیت داخلی"_s;                  // T1
 
 // Notices are recorded; nothing else is expected of a receipt print.
 class RecordingPrompt : public UserPrompt
@@ -52,18 +52,25 @@ void installProgramFiles(const QString &folder, bool withPicture = true)
         QFile::copy(source + u"arms/arm1.jpg"_s, folder + u"arms/arm1.jpg"_s);
 }
 
-void insertMovement(qint32 artid, const QString &kind, const QString &holder,
-                    const QString &agency, qint64 first, qint64 last, int artkind)
+void insertMovement(qint32 artid, const QString &kind, const QString &holder, const QString &agency,
+                    qint64 first, qint64 last, int artkind)
 {
     const int count = int(last - first + 1);
     DataMod->CommandTmp->execute(
         u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
         "artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) values (:artid,'1403/05/01',:kind,"
         ":holder,:agency,:first,:last,:artkind,:tin,:tsend,:tback,:tout,'')"_s,
-        {{u"artid"_s, artid}, {u"kind"_s, kind}, {u"holder"_s, holder}, {u"agency"_s, agency},
-         {u"first"_s, first}, {u"last"_s, last}, {u"artkind"_s, artkind},
-         {u"tin"_s, artkind == 11 ? count : 0}, {u"tsend"_s, artkind == 21 ? count : 0},
-         {u"tback"_s, artkind == 31 ? count : 0}, {u"tout"_s, artkind == 41 ? count : 0}});
+        {{u"artid"_s, artid},
+         {u"kind"_s, kind},
+         {u"holder"_s, holder},
+         {u"agency"_s, agency},
+         {u"first"_s, first},
+         {u"last"_s, last},
+         {u"artkind"_s, artkind},
+         {u"tin"_s, artkind == 11 ? count : 0},
+         {u"tsend"_s, artkind == 21 ? count : 0},
+         {u"tback"_s, artkind == 31 ? count : 0},
+         {u"tout"_s, artkind == 41 ? count : 0}});
 }
 
 // The text of a PDF (one page, or all with page 0), as pdftotext reads it.
@@ -79,8 +86,10 @@ QString pdfText(const QString &file, int page = 0)
         return {};
     // Shaped Persian comes back in presentation forms wrapped in direction marks: compare the
     // letters themselves.
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    static const QRegularExpression marks(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
+    QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    static const QRegularExpression marks(
+        u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
     text.remove(marks);
     return text;
 }
@@ -143,8 +152,8 @@ private:
 
 void tst_receipt::initTestCase()
 {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
-        || QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
         QFAIL("pdftotext and pdfimages (poppler-utils) read the rendered receipts back");
     // QUILLON_KEEP_REPORTS keeps the rendered receipts for a look at them.
     m_out.setAutoRemove(qEnvironmentVariableIsEmpty("QUILLON_KEEP_REPORTS"));
@@ -327,9 +336,8 @@ void tst_receipt::withoutPicture()
     request.artkind = 21;
     RecordingPrompt prompt;
     const QString pdf = m_out.filePath(u"nopicture-%1.pdf"_s.arg(backend));
-    QVERIFY_SQL(QVERIFY(printReceipt(request, prompt, [&](TReport &report) {
-        QCOMPARE(report.exportToPdf(pdf), 1);
-    })));
+    QVERIFY_SQL(QVERIFY(printReceipt(
+        request, prompt, [&](TReport &report) { QCOMPARE(report.exportToPdf(pdf), 1); })));
     QVERIFY(prompt.notices.isEmpty() && prompt.errors.isEmpty());
     QVERIFY(pdfText(pdf).contains(kAgency1));
     QCOMPARE(pdfImageCount(pdf), 0);
@@ -355,9 +363,8 @@ void tst_receipt::longReceiptRepeatsTitles()
     RecordingPrompt prompt;
     const QString pdf = m_out.filePath(u"long-%1.pdf"_s.arg(backend));
     int pages = 0;
-    QVERIFY_SQL(QVERIFY(printReceipt(request, prompt, [&](TReport &report) {
-        pages = report.exportToPdf(pdf);
-    })));
+    QVERIFY_SQL(QVERIFY(
+        printReceipt(request, prompt, [&](TReport &report) { pages = report.exportToPdf(pdf); })));
     QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
     for (int page = 1; page <= pages; ++page) {
         const QString text = pdfText(pdf, page);

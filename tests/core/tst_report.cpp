@@ -4,13 +4,13 @@
 #include "support/dbfixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QImage>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -98,8 +98,7 @@ void tst_report::loadFaults_data()
     QTest::addColumn<QString>("mentions");
     QTest::newRow("missing file") << QByteArray() << u"absent.html"_s;
     QTest::newRow("unclosed element")
-        << QByteArray("<html>\n<body>\n<p data-name=\"a\">text\n</body>\n</html>\n")
-        << u"سطر 4"_s;
+        << QByteArray("<html>\n<body>\n<p data-name=\"a\">text\n</body>\n</html>\n") << u"سطر 4"_s;
     QTest::newRow("bad attribute")
         << QByteArray("<html>\n<body data-name=x>\n</body></html>") << u"سطر 2"_s;
 }
@@ -171,8 +170,8 @@ void tst_report::bandsFieldsAndPictures()
     QStringList texts;
     for (const Word &w : words)
         texts << w.text;
-    for (const QString &expected : {u"Filled"_s, u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"K1K1"_s,
-                                    u"K3K3"_s, u"3"_s})
+    for (const QString &expected :
+         {u"Filled"_s, u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"K1K1"_s, u"K3K3"_s, u"3"_s})
         QVERIFY2(texts.contains(expected), qPrintable(expected + u" in "_s + texts.join(u' ')));
     QVERIFY(!texts.contains(u"placeholder"_s));
     QVERIFY(!texts.contains(u"none"_s));
@@ -203,7 +202,8 @@ void tst_report::bandsFieldsAndPictures()
     image.fill(Qt::red);
     QVERIFY(image.save(db.folder() + u"pic.png"_s));
     QVERIFY(report.object(u"pic"_s).loadPicture(db.folder() + u"pic.png"_s));
-    QVERIFY(report.prepare()->resource(QTextDocument::ImageResource, QUrl(u"report-image:1"_s))
+    QVERIFY(report.prepare()
+                ->resource(QTextDocument::ImageResource, QUrl(u"report-image:1"_s))
                 .isValid());
 }
 

@@ -41,8 +41,7 @@ QVariantList firstRow(TConnection *connection, const QString &sql)
 }
 
 // A _data() table crossed with the backends: one row per backend and case.
-template <typename AddCase>
-void forEachBackend(AddCase addCase)
+template <typename AddCase> void forEachBackend(AddCase addCase)
 {
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s})
         addCase(backend);
@@ -112,13 +111,15 @@ void TestSchema::embeddedScripts()
         QVERIFY2(statements.size() > 5, qPrintable(Dialect::backendName(backend)));
         for (const QString &statement : statements) {
             QVERIFY2(!statement.contains(u':'), qPrintable(statement));
-            QVERIFY2(statement.startsWith(u"CREATE"_s) || statement.startsWith(u"IF"_s)
-                         || statement.startsWith(u"SET LOCAL"_s),
+            QVERIFY2(statement.startsWith(u"CREATE"_s) || statement.startsWith(u"IF"_s) ||
+                         statement.startsWith(u"SET LOCAL"_s),
                      qPrintable(statement));
         }
         const QString all = statements.join(u'\n');
-        for (const QString &table : {u"Tickserialdb"_s, u"Ticketdb"_s, u"Etickserialdb"_s, u"Eticketdb"_s})
-            QVERIFY2(all.contains(QRegularExpression(u"CREATE TABLE (IF NOT EXISTS )?"_s + table + u" \\("_s)),
+        for (const QString &table :
+             {u"Tickserialdb"_s, u"Ticketdb"_s, u"Etickserialdb"_s, u"Eticketdb"_s})
+            QVERIFY2(all.contains(QRegularExpression(u"CREATE TABLE (IF NOT EXISTS )?"_s + table +
+                                                     u" \\("_s)),
                      qPrintable(table));
     }
 }
@@ -159,7 +160,8 @@ void TestSchema::uniqueKeys()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
 
     QCOMPARE(run(db.connection(), first), QString());
-    QVERIFY2(!run(db.connection(), duplicate).isEmpty(), "the database took a second row with the same key");
+    QVERIFY2(!run(db.connection(), duplicate).isEmpty(),
+             "the database took a second row with the same key");
     QCOMPARE(run(db.connection(), distinct), QString());
 }
 
@@ -170,8 +172,14 @@ void TestSchema::allocationIdAndCount()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     TConnection *c = db.connection();
 
-    QCOMPARE(run(c, u"INSERT INTO Etickserialdb (artdate, custcode, Efnum, Elnum) VALUES ('1403/02/01', 'AG1', 100, 149)"_s), QString());
-    QCOMPARE(run(c, u"INSERT INTO Etickserialdb (artdate, custcode, Efnum, Elnum) VALUES ('1403/02/01', '3', 150, 150)"_s), QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Etickserialdb (artdate, custcode, Efnum, Elnum) VALUES ('1403/02/01', 'AG1', 100, 149)"_s),
+        QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Etickserialdb (artdate, custcode, Efnum, Elnum) VALUES ('1403/02/01', '3', 150, 150)"_s),
+        QString());
 
     QSqlQuery query(c->database());
     QVERIFY(query.exec(u"SELECT id, Efnum, Tnum FROM Etickserialdb ORDER BY Efnum"_s));
@@ -187,7 +195,8 @@ void TestSchema::allocationIdAndCount()
 
     // The count follows a changed range, and cannot be written.
     QCOMPARE(run(c, u"UPDATE Etickserialdb SET Elnum = 199 WHERE Efnum = 100"_s), QString());
-    QCOMPARE(firstRow(c, u"SELECT Tnum FROM Etickserialdb WHERE Efnum = 100"_s).value(0).toInt(), 100);
+    QCOMPARE(firstRow(c, u"SELECT Tnum FROM Etickserialdb WHERE Efnum = 100"_s).value(0).toInt(),
+             100);
     QVERIFY(!run(c, u"UPDATE Etickserialdb SET Tnum = 5 WHERE Efnum = 100"_s).isEmpty());
 
     // The program's own reading, "select *", returns the count among the columns.
@@ -205,9 +214,18 @@ void TestSchema::serialsAbove32Bits()
     TConnection *c = db.connection();
     const qint64 serial = 5000000123LL; // past 2^31 and 2^32
 
-    QCOMPARE(run(c, u"INSERT INTO Tickserialdb (artid, Tkind, Tickfnum, Ticklnum, artkind, Tnumin) VALUES (1, 'T1', 5000000100, 5000000123, 11, 24)"_s), QString());
-    QCOMPARE(run(c, u"INSERT INTO Ticketdb (Ticknum, Tkind, Tickercode, custcode, serialid) VALUES (5000000123, 'T1', 'AIR1', 'C1', 1)"_s), QString());
-    QCOMPARE(run(c, u"INSERT INTO Ticketagdb (Ticknum, Tkind, Tickercode, custcode) VALUES (5000000123, 'T1', 'AIR1', 'AG1')"_s), QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Tickserialdb (artid, Tkind, Tickfnum, Ticklnum, artkind, Tnumin) VALUES (1, 'T1', 5000000100, 5000000123, 11, 24)"_s),
+        QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Ticketdb (Ticknum, Tkind, Tickercode, custcode, serialid) VALUES (5000000123, 'T1', 'AIR1', 'C1', 1)"_s),
+        QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Ticketagdb (Ticknum, Tkind, Tickercode, custcode) VALUES (5000000123, 'T1', 'AIR1', 'AG1')"_s),
+        QString());
 
     QCOMPARE(firstRow(c, u"SELECT Tickfnum, Ticklnum FROM Tickserialdb"_s),
              (QVariantList{5000000100LL, serial}));
@@ -216,7 +234,8 @@ void TestSchema::serialsAbove32Bits()
 
     // Found by a range bound as 64-bit numbers and by one bound as typed text.
     TDataSet query(c);
-    QVERIFY_SQL(query.setSQL(u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s);
+    QVERIFY_SQL(query.setSQL(
+        u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s);
                 query.setParam(u"fnum"_s, serial - 1); query.setParam(u"lnum"_s, serial);
                 query.setParam(u"Tkind"_s, u"T1"_s); query.open());
     QCOMPARE(query.recordCount(), 1);
@@ -234,10 +253,14 @@ void TestSchema::rightsColumnsByPosition()
     TConnection *c = db.connection();
 
     // Each flag named once, with a value of its own, must come back at its position.
-    QCOMPARE(run(c, u"INSERT INTO userrolsdb (openright, deleteright, editright, addright, curact, userid) VALUES (5, 4, 3, 2, 'Tick', 9)"_s), QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO userrolsdb (openright, deleteright, editright, addright, curact, userid) VALUES (5, 4, 3, 2, 'Tick', 9)"_s),
+        QString());
     TDataSet rights(c);
-    QVERIFY_SQL(rights.setSQL(u"select *from userrolsdb where (userid=:userid)and(curact=:curact)"_s);
-                rights.setParam(u"userid"_s, 9); rights.setParam(u"curact"_s, u"Tick"_s); rights.open());
+    QVERIFY_SQL(
+        rights.setSQL(u"select *from userrolsdb where (userid=:userid)and(curact=:curact)"_s);
+        rights.setParam(u"userid"_s, 9); rights.setParam(u"curact"_s, u"Tick"_s); rights.open());
     QCOMPARE(rights.recordCount(), 1);
     QCOMPARE(rights.fieldCount(), 6);
     QCOMPARE(rights.fieldName(0).toLower(), u"userid"_s);
@@ -256,12 +279,23 @@ void TestSchema::defaults()
     TConnection *c = db.connection();
 
     // A sending writes only its own counter; the reports subtract the others.
-    QCOMPARE(run(c, u"INSERT INTO Tickserialdb (artid, Tkind, Tickfnum, Ticklnum, artkind, Tnumsend) VALUES (1, 'T1', 100, 104, 21, 5)"_s), QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Tickserialdb (artid, Tkind, Tickfnum, Ticklnum, artkind, Tnumsend) VALUES (1, 'T1', 100, 104, 21, 5)"_s),
+        QString());
     QCOMPARE(firstRow(c, u"SELECT Tnumin, Tnumsend, Tnumback, Tnumout FROM Tickserialdb"_s),
              (QVariantList{0, 5, 0, 0}));
-    QCOMPARE(firstRow(c, u"SELECT SUM(Tnumsend - Tnumback) FROM Tickserialdb WHERE artkind IN (21, 31)"_s).value(0).toInt(), 5);
+    QCOMPARE(
+        firstRow(c,
+                 u"SELECT SUM(Tnumsend - Tnumback) FROM Tickserialdb WHERE artkind IN (21, 31)"_s)
+            .value(0)
+            .toInt(),
+        5);
 
-    QCOMPARE(run(c, u"INSERT INTO Ticketdb (Ticknum, Tkind, Tickercode, custcode, serialid) VALUES (100, 'T1', 'AIR1', 'C1', 1)"_s), QString());
+    QCOMPARE(
+        run(c,
+            u"INSERT INTO Ticketdb (Ticknum, Tkind, Tickercode, custcode, serialid) VALUES (100, 'T1', 'AIR1', 'C1', 1)"_s),
+        QString());
     const QVariantList ticket = firstRow(c, u"SELECT waysold, void FROM Ticketdb"_s);
     QCOMPARE(ticket.size(), 2);
     QCOMPARE(ticket.at(0).toInt(), 0);
@@ -289,7 +323,8 @@ void TestSchema::demoDataAndRerun()
     // Persian text comes back as stored.
     QCOMPARE(firstRow(c, u"SELECT custname, kindname FROM custdb WHERE custcode = 'AIR1'"_s),
              (QVariantList{u"شرکت هواپیمایی آسمان نمونه"_s, u"شرکت هواپيمايي"_s}));
-    QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM custdb WHERE custcode = '0'"_s).value(0).toInt(), 1);
+    QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM custdb WHERE custcode = '0'"_s).value(0).toInt(),
+             1);
     QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM userdb"_s).value(0).toInt(), 4);
 }
 

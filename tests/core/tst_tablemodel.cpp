@@ -20,7 +20,8 @@ private slots:
         m_db = std::make_unique<dbtest::TestDatabase>();
         QUILLON_CREATE_TEST_DB(*m_db, u"sqlite"_s, dbtest::TestDatabase::Empty);
         TCommand cmd(m_db->connection());
-        QVERIFY_SQL(cmd.executeDirect(u"create table kinds (code varchar(5), name varchar(20), total bigint)"_s));
+        QVERIFY_SQL(cmd.executeDirect(
+            u"create table kinds (code varchar(5), name varchar(20), total bigint)"_s));
         QVERIFY_SQL(cmd.executeDirect(u"insert into kinds values ('IR', 'ایران ایر', 12), "
                                       "('W5', 'ماهان', 3), ('EP', 'آسمان', 120)"_s));
         m_ds = std::make_unique<TDataSet>(m_db->connection());
@@ -35,7 +36,8 @@ private slots:
     void showsTheChosenColumns()
     {
         TDataSetModel model(m_ds.get());
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setColumns({{u"NAME"_s, u"نام"_s, Qt::AlignRight | Qt::AlignVCenter},
                           {u"total"_s, u"تعداد"_s, Qt::AlignCenter}});
         QCOMPARE(model.rowCount(), 0);
@@ -65,7 +67,8 @@ private slots:
     void titleClickSortsAndKeepsTheCurrentRecord()
     {
         TDataSetModel model(m_ds.get());
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setColumns({{u"code"_s, u"کد"_s}, {u"total"_s, u"تعداد"_s}});
         QVERIFY_SQL(m_ds->open());
         QVERIFY(m_ds->locate(u"code"_s, u"IR"_s));
@@ -91,8 +94,8 @@ private slots:
         QVERIFY_SQL(m_ds->open());
         QCOMPARE(selection.currentIndex().row(), 0);
 
-        selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::ClearAndSelect
-                                                         | QItemSelectionModel::Rows);
+        selection.setCurrentIndex(model.index(2, 1),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(m_ds->recNo(), 3);
 
         m_ds->first();

@@ -83,7 +83,8 @@ int runStation()
 
     TDataMod dataModule;
     if (!DataMod->MainConnection->open(settings)) {
-        std::fprintf(stderr, "cannot open: %s\n", qPrintable(DataMod->MainConnection->errors().join(u' ')));
+        std::fprintf(stderr, "cannot open: %s\n",
+                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
         return 2;
     }
     ScriptedPrompt prompt;
@@ -118,7 +119,8 @@ int runStation()
             if (!meet(meeting, name, other, u"send%1"_s.arg(i)))
                 return 3;
             const qint64 first = stockBase(i) + (name == u"A" ? 0 : 3);
-            MovementForm f = movementForm(mkSending, first, stockBase(i) + 9, name == u"A" ? u"AG1"_s : u"AG2"_s);
+            MovementForm f = movementForm(mkSending, first, stockBase(i) + 9,
+                                          name == u"A" ? u"AG1"_s : u"AG2"_s);
             f.ticketKind = u"K2"_s;
             report("send", i, recorder.save(f));
         }
@@ -192,8 +194,10 @@ void TestTwoStations::overlappingRanges()
         QVERIFY2(stations[k].waitForFinished(600000), "a station did not finish");
         const QString err = QString::fromUtf8(stations[k].readAllStandardError());
         QVERIFY2(stations[k].exitStatus() == QProcess::NormalExit && stations[k].exitCode() == 0,
-                 qPrintable(names[k] + u": exit "_s + QString::number(stations[k].exitCode()) + u' ' + err));
-        const QStringList lines = QString::fromUtf8(stations[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+                 qPrintable(names[k] + u": exit "_s + QString::number(stations[k].exitCode()) +
+                            u' ' + err));
+        const QStringList lines =
+            QString::fromUtf8(stations[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3 * rounds);
         for (const QString &line : lines) {
             results[line.section(u' ', 0, 1)] << line.section(u' ', 2);

@@ -82,8 +82,8 @@ void addBackendColumn()
 
 QString describe(const DbError &error)
 {
-    return u"Database error: "_s + error.providerErrors().join(u" | "_s) + u" ("_s
-           + QString::fromUtf8(error.what()) + u")"_s;
+    return u"Database error: "_s + error.providerErrors().join(u" | "_s) + u" ("_s +
+           QString::fromUtf8(error.what()) + u")"_s;
 }
 
 TestDatabase::TestDatabase() = default;
@@ -129,7 +129,8 @@ bool TestDatabase::create(const QString &backend, Content content)
         const QString name = u"quillon_test_%1_%2_%3"_s.arg(QCoreApplication::applicationPid())
                                  .arg(serial)
                                  .arg(QRandomGenerator::global()->bounded(1000000));
-        if (!onServer(u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s, &m_error))
+        if (!onServer(u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s,
+                      &m_error))
             return false;
         m_pgDatabase = name;
         m_settings = postgresServer(name);
@@ -141,12 +142,13 @@ bool TestDatabase::create(const QString &backend, Content content)
     cur.server = m_settings.server;
     QString databaseIni = u"[Database]\nBackend="_s + Dialect::backendName(kind) + u'\n';
     if (kind == Backend::Postgres) {
-        databaseIni += u"User="_s + m_settings.user + u"\nPassword="_s
-                       + Encode(m_settings.password) + u"\nPort="_s
-                       + QString::number(m_settings.port) + u'\n';
+        databaseIni += u"User="_s + m_settings.user + u"\nPassword="_s +
+                       Encode(m_settings.password) + u"\nPort="_s +
+                       QString::number(m_settings.port) + u'\n';
     }
-    if (!writeFile(folder() + u"Config.ini"_s, u"[Last]\nDbname="_s + m_settings.database + u'\n')
-        || !writeFile(folder() + u"Database.ini"_s, databaseIni)) {
+    if (!writeFile(folder() + u"Config.ini"_s,
+                   u"[Last]\nDbname="_s + m_settings.database + u'\n') ||
+        !writeFile(folder() + u"Database.ini"_s, databaseIni)) {
         m_error = u"Cannot write the settings files in "_s + folder();
         return false;
     }
@@ -163,7 +165,8 @@ bool TestDatabase::create(const QString &backend, Content content)
     DataMod->query->close();
     DataMod->queryTmp->close();
     if (!DataMod->MainConnection->open(m_settings)) {
-        m_error = u"Cannot open the test database: "_s + DataMod->MainConnection->errors().join(u" | "_s);
+        m_error =
+            u"Cannot open the test database: "_s + DataMod->MainConnection->errors().join(u" | "_s);
         return false;
     }
 

@@ -53,7 +53,8 @@ public:
     const QString &errorText() const { return m_error; }
 
     // Another station's connection to the same database; null (and errorText()) on failure.
-    std::unique_ptr<TConnection> openSecondConnection(const QString &name = QStringLiteral("Second"));
+    std::unique_ptr<TConnection>
+    openSecondConnection(const QString &name = QStringLiteral("Second"));
 
 private:
     void drop();
@@ -72,20 +73,20 @@ QString describe(const DbError &error);
 
 // Creates the test database or fails the test with the reason; skips a PostgreSQL row when
 // no test server is configured.
-#define QUILLON_CREATE_TEST_DB(db, backend, content)                                           \
-    do {                                                                                      \
-        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())          \
-            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)"); \
-        if (!(db).create((backend), (content)))                                               \
-            QFAIL(qPrintable((db).errorText()));                                              \
+#define QUILLON_CREATE_TEST_DB(db, backend, content)                                               \
+    do {                                                                                           \
+        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())               \
+            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)");     \
+        if (!(db).create((backend), (content)))                                                    \
+            QFAIL(qPrintable((db).errorText()));                                                   \
     } while (false)
 
 // Runs a statement that may throw DbError; a throw fails the test with the driver's errors.
-#define QVERIFY_SQL(statement)                                                   \
-    do {                                                                        \
-        try {                                                                   \
-            statement;                                                          \
-        } catch (const DbError &dbError_) {                                     \
-            QFAIL(qPrintable(dbtest::describe(dbError_)));                      \
-        }                                                                       \
+#define QVERIFY_SQL(statement)                                                                     \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+        } catch (const DbError &dbError_) {                                                        \
+            QFAIL(qPrintable(dbtest::describe(dbError_)));                                         \
+        }                                                                                          \
     } while (false)

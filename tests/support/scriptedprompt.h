@@ -40,8 +40,8 @@ public:
     void databaseError(const QStringList &providerErrors) override;
 
     const QList<Message> &messages() const { return m_messages; }
-    QStringList texts() const;                  // every message's text, in order
-    QStringList texts(Kind kind) const;         // those of one kind
+    QStringList texts() const;          // every message's text, in order
+    QStringList texts(Kind kind) const; // those of one kind
     bool isSilent() const { return m_messages.isEmpty(); }
     int unansweredQuestions() const { return m_unanswered; } // asked beyond the script
     int pendingAnswers() const { return int(m_answers.size()); }

@@ -36,15 +36,20 @@ bool parseStep(const QString &step, MovementForm &form)
     if (!m.hasMatch())
         return false;
     const QChar letter = m.captured(1).at(0);
-    const int kind = letter == u'E' ? mkEntry : letter == u'S' ? mkSending : letter == u'R' ? mkReturn : mkDelivery;
-    form = movementForm(kind, m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4));
+    const int kind = letter == u'E'   ? mkEntry
+                     : letter == u'S' ? mkSending
+                     : letter == u'R' ? mkReturn
+                                      : mkDelivery;
+    form =
+        movementForm(kind, m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4));
     return true;
 }
 
 TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
 {
     TDataSet q(connection);
-    q.setSQL(u"select Tickercode,custcode,serialid,act,waysold from Ticketdb where Ticknum=:n and Tkind=:k"_s);
+    q.setSQL(
+        u"select Tickercode,custcode,serialid,act,waysold from Ticketdb where Ticknum=:n and Tkind=:k"_s);
     q.setParam(u"n"_s, QVariant::fromValue<qint64>(num));
     q.setParam(u"k"_s, kind);
     q.open();
@@ -85,8 +90,9 @@ bool transactionOpen(TConnection *connection)
     QSqlQuery q(connection->database());
     if (connection->dialect().backend() == Backend::Postgres) {
         // The stock's write lock is only ever held inside a transaction.
-        q.exec(u"select count(*) from pg_locks where pid = pg_backend_pid() and locktype = 'relation' "
-               u"and mode = 'ShareRowExclusiveLock'"_s);
+        q.exec(
+            u"select count(*) from pg_locks where pid = pg_backend_pid() and locktype = 'relation' "
+            u"and mode = 'ShareRowExclusiveLock'"_s);
         return q.next() && q.value(0).toInt() > 0;
     }
     // SQLite refuses a BEGIN inside a transaction.

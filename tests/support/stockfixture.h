@@ -35,7 +35,8 @@ struct TicketRow
     QVariant act;
     int waysold = 0;
 };
-TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind = QStringLiteral("K1"));
+TicketRow ticketRow(TConnection *connection, qint64 num,
+                    const QString &kind = QStringLiteral("K1"));
 
 // Every row of the movement and ticket tables as text, to show that nothing changed.
 QStringList stockDump(TConnection *connection);
@@ -60,20 +61,20 @@ struct Station
     TConnection *connection() const { return db.connection(); }
 };
 
-#define CREATE_STATION(station, backend)                                                     \
-    do {                                                                                    \
-        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())        \
-            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)"); \
-        if (!(station).create(backend))                                                     \
-            QFAIL(qPrintable((station).db.errorText()));                                    \
+#define CREATE_STATION(station, backend)                                                           \
+    do {                                                                                           \
+        if ((backend) == QLatin1String("postgres") && !dbtest::postgresConfigured())               \
+            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)");     \
+        if (!(station).create(backend))                                                            \
+            QFAIL(qPrintable((station).db.errorText()));                                           \
     } while (false)
 
-#define VERIFY_SOUND(station)                                                             \
-    do {                                                                                 \
-        QStringList violations_;                                                         \
-        QVERIFY_SQL(violations_ = stockViolations((station).connection()));             \
-        QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));           \
-        QCOMPARE((station).messagesInTransaction, 0);                                    \
+#define VERIFY_SOUND(station)                                                                      \
+    do {                                                                                           \
+        QStringList violations_;                                                                   \
+        QVERIFY_SQL(violations_ = stockViolations((station).connection()));                        \
+        QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));                      \
+        QCOMPARE((station).messagesInTransaction, 0);                                              \
     } while (false)
 
 } // namespace stocktest

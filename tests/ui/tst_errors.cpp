@@ -63,7 +63,8 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void setAutoSave(const QString &value)
     {
-        QVERIFY(TIniFile(path(u"Config.ini"_s)).WriteString(u"Options"_s, u"AutoSaveError"_s, value));
+        QVERIFY(
+            TIniFile(path(u"Config.ini"_s)).WriteString(u"Options"_s, u"AutoSaveError"_s, value));
     }
 };
 
@@ -242,7 +243,8 @@ void TestErrors::reportThroughErrorWindow()
     QCOMPARE(m_requests.size(), 1);
     QCOMPARE(m_requests.first().caption, u" خطا"_s);
     QCOMPARE(memoEnglish, QStringList{u"1 - database is locked"_s});
-    QCOMPARE(memoPersian, QStringList{u"1 - اطلاعات در دست کاربر ديگري است؛ کمي بعد دوباره سعي کنيد"_s});
+    QCOMPARE(memoPersian,
+             QStringList{u"1 - اطلاعات در دست کاربر ديگري است؛ کمي بعد دوباره سعي کنيد"_s});
     QCOMPARE(QFile::exists(path(u"Errors.Log"_s)), logged);
     QCOMPARE(errorsform, nullptr);
 

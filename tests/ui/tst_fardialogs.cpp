@@ -1,5 +1,5 @@
-#include "widgets/dialogprompt.h"
 #include "locale/FarDialogs.h"
+#include "widgets/dialogprompt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,12 +98,14 @@ void TestFarDialogs::keysAnswer_data()
     const TMsgDlgButtons noYes{mbNo, mbYes};
     QTest::newRow("question Enter") << noYes << mbYes << int(Qt::Key_Return) << u"Yes"_s << 6;
     QTest::newRow("question Esc") << noYes << mbYes << int(Qt::Key_Escape) << u"Yes"_s << 7;
-    QTest::newRow("error Esc") << TMsgDlgButtons{mbOK} << mbYes << int(Qt::Key_Escape) << u"Ok"_s << 1;
-    QTest::newRow("error Enter") << TMsgDlgButtons{mbOK} << mbYes << int(Qt::Key_Return) << u"Ok"_s << 1;
-    QTest::newRow("cancel before no and ok")
-        << TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel} << mbYes << int(Qt::Key_Escape) << u"Yes"_s << 2;
-    QTest::newRow("no before ok")
-        << TMsgDlgButtons{mbOK, mbNo} << mbOK << int(Qt::Key_Escape) << u"Ok"_s << 7;
+    QTest::newRow("error Esc") << TMsgDlgButtons{mbOK} << mbYes << int(Qt::Key_Escape) << u"Ok"_s
+                               << 1;
+    QTest::newRow("error Enter") << TMsgDlgButtons{mbOK} << mbYes << int(Qt::Key_Return) << u"Ok"_s
+                                 << 1;
+    QTest::newRow("cancel before no and ok") << TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel} << mbYes
+                                             << int(Qt::Key_Escape) << u"Yes"_s << 2;
+    QTest::newRow("no before ok") << TMsgDlgButtons{mbOK, mbNo} << mbOK << int(Qt::Key_Escape)
+                                  << u"Ok"_s << 7;
 }
 
 // The real dialog, shown without a modal wait, driven by the keyboard.
@@ -115,7 +117,8 @@ void TestFarDialogs::keysAnswer()
     QFETCH(QString, focused);
     QFETCH(int, result);
 
-    DialogPtr dialog(CreateMessageDialog(u"آيا اين حرکت حذف شود؟"_s, mtWarning, buttons, defaultBtn));
+    DialogPtr dialog(
+        CreateMessageDialog(u"آيا اين حرکت حذف شود؟"_s, mtWarning, buttons, defaultBtn));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QWidget *focus = dialog->focusWidget();
@@ -129,8 +132,8 @@ void TestFarDialogs::keysAnswer()
 
 void TestFarDialogs::buttonsStandInKindOrder()
 {
-    DialogPtr dialog(CreateMessageDialog(u"x"_s, mtConfirmation,
-                                         {mbYes, mbIgnore, mbNo, mbOK, mbHelp, mbCancel, mbAll}, mbYes));
+    DialogPtr dialog(CreateMessageDialog(
+        u"x"_s, mtConfirmation, {mbYes, mbIgnore, mbNo, mbOK, mbHelp, mbCancel, mbAll}, mbYes));
     QStringList names;
     QStringList captions;
     for (QPushButton *b : buttonsByPosition(dialog.get())) {
@@ -148,7 +151,8 @@ void TestFarDialogs::buttonsStandInKindOrder()
         QVERIFY(dialog->rect().contains(buttons.at(i)->geometry()));
         QCOMPARE(buttons.at(i)->width(), buttons.first()->width());
         QCOMPARE(buttons.at(i)->y(), buttons.first()->y());
-        QVERIFY(buttons.at(i)->width() >= buttons.at(i)->fontMetrics().horizontalAdvance(buttons.at(i)->text()));
+        QVERIFY(buttons.at(i)->width() >=
+                buttons.at(i)->fontMetrics().horizontalAdvance(buttons.at(i)->text()));
         if (i > 0)
             QVERIFY(buttons.at(i)->x() > buttons.at(i - 1)->geometry().right());
     }
@@ -263,7 +267,8 @@ void TestFarDialogs::longMessageWrapsDownwards()
     const int halfScreen = QGuiApplication::primaryScreen()->geometry().width() / 2;
     const QString shortText = u"تعداد بيش از حد مجاز است"_s;
     QString longText;
-    while (QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(longText) < halfScreen * 3)
+    while (QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(longText) <
+           halfScreen * 3)
         longText += shortText + u' ';
     longText = longText.trimmed();
 
@@ -302,8 +307,8 @@ void TestFarDialogs::ctrlCCopiesTheDialog()
     QTest::keyClick(dialog->focusWidget(), Qt::Key_C, Qt::ControlModifier);
     const QString divider = u"---------------------------"_s;
     QCOMPARE(divider.size(), 27);
-    const QString expected = divider + u"\r\n"_s + u"خطا\r\n"_s + divider + u"\r\n"_s + u"x\r\n"_s
-                             + divider + u"\r\n"_s + u"قبول   \r\n"_s + divider + u"\r\n"_s;
+    const QString expected = divider + u"\r\n"_s + u"خطا\r\n"_s + divider + u"\r\n"_s + u"x\r\n"_s +
+                             divider + u"\r\n"_s + u"قبول   \r\n"_s + divider + u"\r\n"_s;
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QVERIFY(dialog->isVisible());
 }

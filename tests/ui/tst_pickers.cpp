@@ -33,20 +33,19 @@ void seedCustomers()
         int kind;
     };
     static const Row rows[] = {
-        {u"0", u"Aaron Misc", 0},      {u"K1", u"Gamma Travel", 0},   {u"K2", u"Beta Travel", 0},
-        {u"K3", u"Alpha Travel", 0},   {u"Ab5", u"O'Hara Tours", 0},  {u"P1", u"آژانس پرواز", 0},
-        {u"AIR1", u"Sky Air", 1},      {u"H1", u"Grand Hotel", 2},    {u"X1", u"Other Travel", 3},
+        {u"0", u"Aaron Misc", 0},    {u"K1", u"Gamma Travel", 0},  {u"K2", u"Beta Travel", 0},
+        {u"K3", u"Alpha Travel", 0}, {u"Ab5", u"O'Hara Tours", 0}, {u"P1", u"آژانس پرواز", 0},
+        {u"AIR1", u"Sky Air", 1},    {u"H1", u"Grand Hotel", 2},   {u"X1", u"Other Travel", 3},
     };
     static const QStringList kindNames = {u"آژانس مسافرتي"_s, u"شرکت هواپيمايي"_s, u"هتل"_s,
                                           u"ساير"_s};
     for (const Row &row : rows) {
-        DataMod->CommandTmp->execute(
-            u"insert into custdb (custcode, custname, custkind, kindname) "
-            u"values (:code, :name, :kind, :kindname)"_s,
-            {{u"code"_s, QString::fromUtf16(row.code)},
-             {u"name"_s, QString::fromUtf16(row.name)},
-             {u"kind"_s, row.kind},
-             {u"kindname"_s, kindNames.at(row.kind)}});
+        DataMod->CommandTmp->execute(u"insert into custdb (custcode, custname, custkind, kindname) "
+                                     u"values (:code, :name, :kind, :kindname)"_s,
+                                     {{u"code"_s, QString::fromUtf16(row.code)},
+                                      {u"name"_s, QString::fromUtf16(row.name)},
+                                      {u"kind"_s, row.kind},
+                                      {u"kindname"_s, kindNames.at(row.kind)}});
     }
 }
 
@@ -194,8 +193,8 @@ void TestPickers::filterLists_data()
     QTest::addColumn<QStringList>("codes"); // as listed, top to bottom
     QTest::addColumn<QString>("nameAfter");
 
-    const QStringList everyoneByName = {u"K3"_s, u"K2"_s, u"K1"_s, u"H1"_s, u"Ab5"_s,
-                                        u"X1"_s, u"AIR1"_s, u"P1"_s};
+    const QStringList everyoneByName = {u"K3"_s,  u"K2"_s, u"K1"_s,   u"H1"_s,
+                                        u"Ab5"_s, u"X1"_s, u"AIR1"_s, u"P1"_s};
     struct Case
     {
         const char *tag;
@@ -205,15 +204,24 @@ void TestPickers::filterLists_data()
         QString nameAfter;
     };
     const QList<Case> cases = {
-        {"agencies without code 0, by name", 0, {},
-         {u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s, u"P1"_s}, {}},
+        {"agencies without code 0, by name",
+         0,
+         {},
+         {u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s, u"P1"_s},
+         {}},
         {"airlines", 1, {}, {u"AIR1"_s}, {}},
         {"blank entry lists every kind", 4, {}, everyoneByName, {}},
         {"blank-only name is emptied and matches all", 5, u"   "_s, everyoneByName, {}},
-        {"name part in another case, trimmed", 4, u"  travel "_s,
-         {u"K3"_s, u"K2"_s, u"K1"_s, u"X1"_s}, u"travel"_s},
+        {"name part in another case, trimmed",
+         4,
+         u"  travel "_s,
+         {u"K3"_s, u"K2"_s, u"K1"_s, u"X1"_s},
+         u"travel"_s},
         {"name with a quote is searched literally", 4, u"O'Hara"_s, {u"Ab5"_s}, u"O'Hara"_s},
-        {"quote cannot end the pattern", 4, u"x' or custname like '%"_s, {},
+        {"quote cannot end the pattern",
+         4,
+         u"x' or custname like '%"_s,
+         {},
          u"x' or custname like '%"_s},
         {"Persian name part", 4, u"پرواز"_s, {u"P1"_s}, u"پرواز"_s},
         {"name together with the kind", 3, u"Travel"_s, {u"X1"_s}, u"Travel"_s},
@@ -333,9 +341,8 @@ void TestPickers::codeBoxEnter()
     }
     QVERIFY(picker.isVisible());
     // Every customer, code "0" and other kinds included, by code.
-    QCOMPARE(shownColumn(picker.DBGrid),
-             (QStringList{u"0"_s, u"AIR1"_s, u"Ab5"_s, u"H1"_s, u"K1"_s, u"K2"_s, u"K3"_s,
-                          u"P1"_s, u"X1"_s}));
+    QCOMPARE(shownColumn(picker.DBGrid), (QStringList{u"0"_s, u"AIR1"_s, u"Ab5"_s, u"H1"_s, u"K1"_s,
+                                                      u"K2"_s, u"K3"_s, u"P1"_s, u"X1"_s}));
     QCOMPARE(currentCode(picker.DBGrid), current);
     // Choosing now returns the row the box landed on.
     picker.Button1->click();
@@ -521,8 +528,7 @@ void TestPickers::userPickerListsEveryUserByName()
     QVERIFY(showActive(&users));
     QVERIFY(userselect.isEmpty());
     QCOMPARE(shownColumn(users.DBGrid), (QStringList{u"2"_s, u"10"_s, u"3"_s, u"1"_s}));
-    QCOMPARE(shownColumn(users.DBGrid, 1),
-             (QStringList{u"Adam"_s, u"Bob"_s, u"Mona"_s, u"Zed"_s}));
+    QCOMPARE(shownColumn(users.DBGrid, 1), (QStringList{u"Adam"_s, u"Bob"_s, u"Mona"_s, u"Zed"_s}));
     QCOMPARE(QApplication::focusWidget(), users.DBGrid);
 
     // The id of the current row, as text; Enter in the grid chooses.

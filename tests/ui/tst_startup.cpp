@@ -1,8 +1,8 @@
-#include "base/datau.h"
-#include "base/inifile.h"
 #include "app/logou.h"
 #include "app/mainu.h"
 #include "app/startdoneu.h"
+#include "base/datau.h"
+#include "base/inifile.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "locale/FarDialogs.h"
@@ -52,11 +52,11 @@ struct EntryOutcome
 
 Q_DECLARE_METATYPE(PathForm)
 
-#define CHOOSE(outcome, window, ...)                                                          \
-    do {                                                                                      \
-        choose(window, __VA_ARGS__, outcome);                                                       \
-        if (QTest::currentTestFailed())                                                       \
-            return;                                                                           \
+#define CHOOSE(outcome, window, ...)                                                               \
+    do {                                                                                           \
+        choose(window, __VA_ARGS__, outcome);                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (false)
 
 class tst_startup : public QObject
@@ -175,26 +175,26 @@ private slots:
         using S = Tlogoform::State;
         QTest::newRow("accepted") << PathForm::Exact << u"yes"_s << true << u"2"_s << u"0"_s
                                   << S::Ended << false;
-        QTest::newRow("path in other case") << PathForm::OtherCase << u"yes"_s << true << u"2"_s
-                                            << u"0"_s << S::Refused << false;
-        QTest::newRow("path without separator") << PathForm::NoSeparator << u"yes"_s << true
-                                                << u"2"_s << u"0"_s << S::Refused << false;
+        QTest::newRow("path in other case")
+            << PathForm::OtherCase << u"yes"_s << true << u"2"_s << u"0"_s << S::Refused << false;
+        QTest::newRow("path without separator")
+            << PathForm::NoSeparator << u"yes"_s << true << u"2"_s << u"0"_s << S::Refused << false;
         QTest::newRow("log no") << PathForm::Exact << u"no"_s << true << u"2"_s << u"0"_s
                                 << S::Refused << false;
-        QTest::newRow("log No goes on") << PathForm::Exact << u"No"_s << true << u"2"_s << u"0"_s
-                                        << S::Ended << false;
-        QTest::newRow("log absent goes on") << PathForm::Exact << QString() << true << u"2"_s
-                                            << u"0"_s << S::Ended << false;
+        QTest::newRow("log No goes on")
+            << PathForm::Exact << u"No"_s << true << u"2"_s << u"0"_s << S::Ended << false;
+        QTest::newRow("log absent goes on")
+            << PathForm::Exact << QString() << true << u"2"_s << u"0"_s << S::Ended << false;
         QTest::newRow("no host") << PathForm::Exact << u"yes"_s << false << u"2"_s << u"0"_s
                                  << S::Refused << false;
         QTest::newRow("userID x") << PathForm::Exact << u"yes"_s << true << u"x"_s << u"0"_s
                                   << S::Abandoned << false;
-        QTest::newRow("useradmin yes") << PathForm::Exact << u"yes"_s << true << u"1"_s
-                                       << u"yes"_s << S::Abandoned << false;
-        QTest::newRow("useradmin 1") << PathForm::Exact << u"yes"_s << true << u"1"_s << u"1"_s
-                                     << S::Ended << true;
-        QTest::newRow("useradmin true") << PathForm::Exact << u"yes"_s << true << u"1"_s
-                                        << u"true"_s << S::Ended << true;
+        QTest::newRow("useradmin yes")
+            << PathForm::Exact << u"yes"_s << true << u"1"_s << u"yes"_s << S::Abandoned << false;
+        QTest::newRow("useradmin 1")
+            << PathForm::Exact << u"yes"_s << true << u"1"_s << u"1"_s << S::Ended << true;
+        QTest::newRow("useradmin true")
+            << PathForm::Exact << u"yes"_s << true << u"1"_s << u"true"_s << S::Ended << true;
     }
 
     void handoff()
@@ -304,10 +304,14 @@ private slots:
 
         for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
             const QByteArray b = backend.toUtf8();
-            QTest::newRow(QByteArray(b + ": 12.4.4").constData()) << backend << QVariant(u"12.4.4"_s) << false;
-            QTest::newRow(QByteArray(b + ": trailing blank").constData()) << backend << QVariant(u"12.4.4 "_s) << true;
-            QTest::newRow(QByteArray(b + ": older").constData()) << backend << QVariant(u"12.4.3"_s) << true;
-            QTest::newRow(QByteArray(b + ": paramdb empty").constData()) << backend << QVariant() << true;
+            QTest::newRow(QByteArray(b + ": 12.4.4").constData())
+                << backend << QVariant(u"12.4.4"_s) << false;
+            QTest::newRow(QByteArray(b + ": trailing blank").constData())
+                << backend << QVariant(u"12.4.4 "_s) << true;
+            QTest::newRow(QByteArray(b + ": older").constData())
+                << backend << QVariant(u"12.4.3"_s) << true;
+            QTest::newRow(QByteArray(b + ": paramdb empty").constData())
+                << backend << QVariant() << true;
         }
     }
 
@@ -396,7 +400,8 @@ private slots:
         QCOMPARE(form.ListView2->count(), 2);
         QCOMPARE(form.ListView2->item(0)->text(), u"عمليات بليت"_s);
         QCOMPARE(form.ListView2->item(1)->text(), u"عملیات Eticket"_s);
-        for (const char *name : {"MainMenu1", "PageControl1", "TabSheet2", "ListView2", "StatusBar1"})
+        for (const char *name :
+             {"MainMenu1", "PageControl1", "TabSheet2", "ListView2", "StatusBar1"})
             QVERIFY2(form.findChild<QWidget *>(QString::fromLatin1(name)), name);
 
         Tlogoform splash;
@@ -422,11 +427,16 @@ private slots:
         for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
             const QByteArray b = backend.toUtf8();
             // The administrator needs no rows at all.
-            QTest::newRow(QByteArray(b + ": administrator").constData()) << backend << 999 << true << true << true;
-            QTest::newRow(QByteArray(b + ": clerk").constData()) << backend << 2 << false << true << true;
-            QTest::newRow(QByteArray(b + ": viewer").constData()) << backend << 3 << false << true << false;
-            QTest::newRow(QByteArray(b + ": no rights").constData()) << backend << 4 << false << false << false;
-            QTest::newRow(QByteArray(b + ": unknown user").constData()) << backend << 999 << false << false << false;
+            QTest::newRow(QByteArray(b + ": administrator").constData())
+                << backend << 999 << true << true << true;
+            QTest::newRow(QByteArray(b + ": clerk").constData())
+                << backend << 2 << false << true << true;
+            QTest::newRow(QByteArray(b + ": viewer").constData())
+                << backend << 3 << false << true << false;
+            QTest::newRow(QByteArray(b + ": no rights").constData())
+                << backend << 4 << false << false << false;
+            QTest::newRow(QByteArray(b + ": unknown user").constData())
+                << backend << 999 << false << false << false;
         }
     }
 

@@ -3,16 +3,16 @@
 #include "data/dataset.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
+#include "printing/report.h"
 #include "stock/Tickdoneu.h"
 #include "stock/movementlist.h"
-#include "printing/report.h"
 #include "support/dbfixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -118,8 +118,7 @@ public:
         setDialogAnswerer({});
     }
 
-    template<typename T = QWidget>
-    T *w(const QString &name) const
+    template <typename T = QWidget> T *w(const QString &name) const
     {
         T *found = form->findChild<T *>(name);
         if (!found)
@@ -161,10 +160,17 @@ public:
         exec(u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
              "artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) values (:artid,'1403/05/01',:tkind,"
              ":holder,:agency,:first,:last,:kind,:tin,:tsend,:tback,:tout,:refer)"_s,
-             {{u"artid"_s, artid}, {u"tkind"_s, tkind}, {u"holder"_s, holder},
-              {u"agency"_s, agency}, {u"first"_s, first}, {u"last"_s, last},
-              {u"kind"_s, kind}, {u"tin"_s, kind == 11 ? n : 0}, {u"tsend"_s, kind == 21 ? n : 0},
-              {u"tback"_s, kind == 31 ? n : 0}, {u"tout"_s, kind == 41 ? n : 0},
+             {{u"artid"_s, artid},
+              {u"tkind"_s, tkind},
+              {u"holder"_s, holder},
+              {u"agency"_s, agency},
+              {u"first"_s, first},
+              {u"last"_s, last},
+              {u"kind"_s, kind},
+              {u"tin"_s, kind == 11 ? n : 0},
+              {u"tsend"_s, kind == 21 ? n : 0},
+              {u"tback"_s, kind == 31 ? n : 0},
+              {u"tout"_s, kind == 41 ? n : 0},
               {u"refer"_s, refer}});
     }
     void addParty(const QString &code, const QString &name)
@@ -220,9 +226,9 @@ void newBackendRows(const char *name, const std::function<void(QTestData &)> &fi
     }
 }
 
-#define OPEN_WINDOW(fx, backend)                                                    \
-    WindowFixture fx;                                                               \
-    QUILLON_CREATE_TEST_DB(fx.db, backend, dbtest::TestDatabase::Demo);             \
+#define OPEN_WINDOW(fx, backend)                                                                   \
+    WindowFixture fx;                                                                              \
+    QUILLON_CREATE_TEST_DB(fx.db, backend, dbtest::TestDatabase::Demo);                            \
     QVERIFY2(fx.open(), "the operations window did not become active")
 
 } // namespace
@@ -294,14 +300,13 @@ void TickdoneTest::opensReadyForANewMovement()
     QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentIndex(), 0);
     // The list's columns in their order, with their titles.
     auto *grid = fx.w<QTableView>(u"dbGrid"_s);
-    const QStringList titles = {u"تاريخ"_s, u"صاحب امتياز"_s, u"نوع بليت"_s, u"از شماره"_s,
-                                u"تاشماره"_s, u"ورود"_s, u"ارسال"_s, u"برگشت"_s, u"خروج"_s,
-                                u"آژانس"_s, u"نام آژانس"_s, u"عطف"_s};
+    const QStringList titles = {u"تاريخ"_s,   u"صاحب امتياز"_s, u"نوع بليت"_s,  u"از شماره"_s,
+                                u"تاشماره"_s, u"ورود"_s,        u"ارسال"_s,     u"برگشت"_s,
+                                u"خروج"_s,    u"آژانس"_s,       u"نام آژانس"_s, u"عطف"_s};
     QCOMPARE(grid->model()->columnCount(), titles.size());
     for (int i = 0; i < titles.size(); ++i) {
         QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), titles.at(i));
-        QVERIFY(grid->horizontalHeader()->sectionSize(i)
-                >= movementListColumns().at(i).width);
+        QVERIFY(grid->horizontalHeader()->sectionSize(i) >= movementListColumns().at(i).width);
     }
     QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -326,27 +331,29 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
                         fx.db.folder() + u"Reports/frTickrecrep.html"_s));
 
     // The entry of 50 blank tickets from the airline AIR1.
-    fx.type({});                 // hdate -> edit1
+    fx.type({}); // hdate -> edit1
     QCOMPARE(fx.focusName(), u"edit1"_s);
-    fx.type(u"t1"_s);            // typed in lower case, kept upper case
+    fx.type(u"t1"_s); // typed in lower case, kept upper case
     QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), u"T1"_s);
     QCOMPARE(fx.w<QLineEdit>(u"edit5"_s)->text(), u"بلیت داخلی"_s);
     fx.type(u"1000"_s);
     fx.type(u"50"_s);
     QCOMPARE(fx.w<QLineEdit>(u"edit4"_s)->text(), u"1049"_s);
-    fx.type({});                 // edit4 -> ComboBox4
+    fx.type({}); // edit4 -> ComboBox4
     QCOMPARE(fx.focusName(), u"ComboBox4"_s);
     QCOMPARE(fx.w<QLineEdit>(u"edit7"_s)->text(), cur.companycode);
-    fx.type({});                 // an entry goes on to the holder
+    fx.type({}); // an entry goes on to the holder
     QCOMPARE(fx.focusName(), u"edit6"_s);
     fx.type(u"AIR1"_s);
     QCOMPARE(fx.focusName(), u"Edit10"_s);
     fx.type({});
     QCOMPARE(fx.focusName(), u"button2"_s);
-    fx.type({});                 // Enter on Save
+    fx.type({}); // Enter on Save
     QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where Tkind='T1' and custcode=:c"_s,
-                       {{u"c"_s, cur.companycode}}).toInt(), 50);
+                       {{u"c"_s, cur.companycode}})
+                 .toInt(),
+             50);
     QCOMPARE(fx.focusName(), u"hdate"_s);
     QVERIFY(fx.w<QLineEdit>(u"edit1"_s)->text().isEmpty());
 
@@ -360,7 +367,7 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
     QTest::keyClick(fx.w(u"ComboBox4"_s), Qt::Key_Down);
     QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentText(), u"ارسال به آژانس"_s);
     QCOMPARE(fx.form->artkind, 21);
-    fx.type({});                 // a sending goes on to the agency
+    fx.type({}); // a sending goes on to the agency
     QCOMPARE(fx.focusName(), u"edit7"_s);
     // Leaving the kind filled the holder and the present holder of ticket 1049.
     QCOMPARE(fx.w<QLineEdit>(u"edit6"_s)->text(), u"AIR1"_s);
@@ -376,7 +383,9 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
     QCOMPARE(fx.answerer->previews(), receipt ? QStringList{u"50"_s} : QStringList());
 
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where Tkind='T1' and custcode='AG1' "
-                       "and act=21 and Ticknum between 1000 and 1049"_s).toInt(), 50);
+                       "and act=21 and Ticknum between 1000 and 1049"_s)
+                 .toInt(),
+             50);
     // The list shows the new movement last, and the form is ready for the next one.
     TDataSet *list = fx.form->DataSet1;
     QCOMPARE(list->recordCount(), 2);
@@ -397,8 +406,10 @@ void TickdoneTest::countAndLastSerialFillEachOther_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("filled");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("count gives the last serial") << u"edit3"_s << u"10"_s << u"edit4"_s << u"1009"_s;
-    QTest::newRow("last serial gives the count") << u"edit4"_s << u"1009"_s << u"edit3"_s << u"10"_s;
+    QTest::newRow("count gives the last serial")
+        << u"edit3"_s << u"10"_s << u"edit4"_s << u"1009"_s;
+    QTest::newRow("last serial gives the count")
+        << u"edit4"_s << u"1009"_s << u"edit3"_s << u"10"_s;
     QTest::newRow("a single ticket") << u"edit4"_s << u"1000"_s << u"edit3"_s << u"1"_s;
 }
 
@@ -426,7 +437,8 @@ void TickdoneTest::numberBoxesRefuseOtherKeys_data()
     QTest::addColumn<int>("refusals");
     QTest::newRow("letter in the first serial") << u"edit2"_s << u"12a3"_s << u"123"_s << 1;
     QTest::newRow("minus in the count") << u"edit3"_s << u"-5"_s << u"5"_s << 1;
-    QTest::newRow("point and blank in the last serial") << u"edit4"_s << u"1.0 1"_s << u"101"_s << 2;
+    QTest::newRow("point and blank in the last serial")
+        << u"edit4"_s << u"1.0 1"_s << u"101"_s << 2;
     QTest::newRow("Persian digit") << u"edit2"_s << u"1۲3"_s << u"13"_s << 1;
     QTest::newRow("digits only") << u"edit2"_s << u"4711"_s << u"4711"_s << 0;
 }
@@ -483,8 +495,8 @@ void TickdoneTest::unknownKindRefusesSaveAndKeepsTheForm()
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 0);
     // Everything typed is still there.
     const QStringList kept = {u"ZZ9"_s, u"1000"_s, u"5"_s, u"1004"_s, u"AIR1"_s, u"R1"_s};
-    const QStringList boxes = {u"edit1"_s, u"edit2"_s, u"edit3"_s, u"edit4"_s, u"edit6"_s,
-                               u"Edit10"_s};
+    const QStringList boxes = {u"edit1"_s, u"edit2"_s, u"edit3"_s,
+                               u"edit4"_s, u"edit6"_s, u"Edit10"_s};
     for (int i = 0; i < boxes.size(); ++i)
         QCOMPARE(fx.w<QLineEdit>(boxes.at(i))->text(), kept.at(i));
     QVERIFY(fx.w(u"button2"_s)->isEnabled());
@@ -524,9 +536,11 @@ void TickdoneTest::pickingARowLoadsTheMovement()
     const QRect cell = grid->visualRect(grid->model()->index(row, 3));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 
-    const QVariantList movement = fx.rows(u"select artid,Tkind,Tickfnum,Ticklnum,Tickercode,custcode,"
-                                   "refer from Tickserialdb where artid=:id"_s,
-                                   {{u"id"_s, row + 1}}).first();
+    const QVariantList movement =
+        fx.rows(u"select artid,Tkind,Tickfnum,Ticklnum,Tickercode,custcode,"
+                "refer from Tickserialdb where artid=:id"_s,
+                {{u"id"_s, row + 1}})
+            .first();
     QCOMPARE(fx.form->curid, row + 1);
     QCOMPARE(fx.form->artkind, kind);
     QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentIndex(), item);
@@ -714,8 +728,7 @@ void TickdoneTest::agencyPickerFillsTheBox_data()
     QTest::newRow("kind") << u"edit1"_s << 0 << u"T2"_s << u"edit5"_s << u"edit2"_s;
     QTest::newRow("holder") << u"edit6"_s << 0 << u"AIR2"_s << u"edit8"_s << u"Edit10"_s;
     QTest::newRow("agency") << u"edit7"_s << 1 << u"AG3"_s << u"edit9"_s << u"Edit10"_s;
-    QTest::newRow("cancelled empties") << u"edit6"_s << 0 << QString() << u"edit8"_s
-                                       << u"Edit10"_s;
+    QTest::newRow("cancelled empties") << u"edit6"_s << 0 << QString() << u"edit8"_s << u"Edit10"_s;
 }
 
 void TickdoneTest::agencyPickerFillsTheBox()
@@ -753,16 +766,14 @@ void TickdoneTest::receiptOfPickedOrSelectedMovements_data()
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("total");
     const QString all = u" "_s;
-    newBackendRows("one picked sending", [all](QTestData &r) {
-        r << all << 4 << QList<int>{1} << QString() << u"10"_s;
-    });
+    newBackendRows("one picked sending",
+                   [all](QTestData &r) { r << all << 4 << QList<int>{1} << QString() << u"10"_s; });
     newBackendRows("two rows without a kind filter", [all](QTestData &r) {
         r << all << 4 << QList<int>{1, 2} << u"لطفا فیلتر نوع عملیات را انتخاب نمایید"_s
           << QString();
     });
     newBackendRows("two sendings without an agency filter", [all](QTestData &r) {
-        r << all << 1 << QList<int>{0, 1} << u"لطفا فیلتر آژانس را انتخاب نمایید"_s
-          << QString();
+        r << all << 1 << QList<int>{0, 1} << u"لطفا فیلتر آژانس را انتخاب نمایید"_s << QString();
     });
     newBackendRows("two sendings to one agency", [](QTestData &r) {
         r << u"AG2"_s << 1 << QList<int>{0, 1} << QString() << u"15"_s;
@@ -848,7 +859,10 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
     QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
     QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb where artid=2"_s).toInt(), 0);
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where custcode=:c and act=11 "
-                       "and serialid=1"_s, {{u"c"_s, cur.companycode}}).toInt(), 5);
+                       "and serialid=1"_s,
+                       {{u"c"_s, cur.companycode}})
+                 .toInt(),
+             5);
     QCOMPARE(fx.listedArtids(), QList<qint32>{1});
     QCOMPARE(fx.form->curid, 0);
     QVERIFY(fx.w(u"Panel2"_s)->isEnabled());

@@ -82,8 +82,9 @@ void createPostgresDatabase(ConnectionSettings settings)
 {
     static const QRegularExpression plainName(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
     if (!plainName.match(settings.database).hasMatch())
-        throw DbError(QStringList{u"The database name \"%1\" is not a plain name (letters, digits, "
-                                  "underscore); create that database yourself."_s.arg(settings.database)});
+        throw DbError(
+            QStringList{u"The database name \"%1\" is not a plain name (letters, digits, "
+                        "underscore); create that database yourself."_s.arg(settings.database)});
     const QString name = settings.database;
     settings.database = u"postgres"_s;
     TConnection maintenance(u"hostora-maintenance"_s);
@@ -151,8 +152,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Demo host: prepares the database, hands a demo user over and starts Quillon.\nUsers:"_s
-        + usersHelp);
+        u"Demo host: prepares the database, hands a demo user over and starts Quillon.\nUsers:"_s +
+        usersHelp);
     parser.addHelpOption();
     const QCommandLineOption userOption(u"user"_s, u"The demo user to hand over (default admin)."_s,
                                         u"name"_s, u"admin"_s);
@@ -160,8 +161,8 @@ int main(int argc, char **argv)
         u"backend"_s, u"sqlite or postgres; written into Database.ini (default: as it stands)."_s,
         u"backend"_s);
     const QCommandLineOption serverOption(
-        u"server"_s, u"Database server written as [Last] Server (default localhost)."_s,
-        u"host"_s, u"localhost"_s);
+        u"server"_s, u"Database server written as [Last] Server (default localhost)."_s, u"host"_s,
+        u"localhost"_s);
     const QCommandLineOption portOption(u"port"_s, u"Database server port, into Database.ini."_s,
                                         u"port"_s);
     const QCommandLineOption dbUserOption(u"db-user"_s, u"Database login, into Database.ini."_s,
@@ -178,8 +179,8 @@ int main(int argc, char **argv)
 
     const auto user = findUser(parser.value(userOption));
     if (!user) {
-        err() << "Hostora.exe: unknown user \"" << parser.value(userOption) << "\"; one of:"
-              << usersHelp << '\n';
+        err() << "Hostora.exe: unknown user \"" << parser.value(userOption)
+              << "\"; one of:" << usersHelp << '\n';
         return 2;
     }
 
@@ -212,12 +213,14 @@ int main(int argc, char **argv)
         written = written && databaseIni.WriteInteger(u"Database"_s, u"Port"_s, port);
     }
     if (parser.isSet(dbUserOption))
-        written = written && databaseIni.WriteString(u"Database"_s, u"User"_s, parser.value(dbUserOption));
+        written = written &&
+                  databaseIni.WriteString(u"Database"_s, u"User"_s, parser.value(dbUserOption));
     if (parser.isSet(dbPasswordOption)) {
         try {
-            written = written
-                && databaseIni.WriteString(u"Database"_s, u"Password"_s,
-                                           Encode(QString::fromLatin1(parser.value(dbPasswordOption).toUtf8())));
+            written = written &&
+                      databaseIni.WriteString(
+                          u"Database"_s, u"Password"_s,
+                          Encode(QString::fromLatin1(parser.value(dbPasswordOption).toUtf8())));
         } catch (const std::exception &) {
             err() << "Hostora.exe: the password cannot be stored\n";
             return 2;
@@ -231,8 +234,8 @@ int main(int argc, char **argv)
     TIniFile config(apppath + u"Config.ini"_s);
     const QString server = parser.value(serverOption);
     const QString dbname = parser.value(dbnameOption);
-    if (!config.WriteString(u"Last"_s, u"Server"_s, server)
-        || !config.WriteString(u"Last"_s, u"Dbname"_s, dbname)) {
+    if (!config.WriteString(u"Last"_s, u"Server"_s, server) ||
+        !config.WriteString(u"Last"_s, u"Dbname"_s, dbname)) {
         err() << "Hostora.exe: cannot write " << config.fileName() << '\n';
         return 1;
     }
@@ -246,11 +249,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const bool handedOver = config.WriteString(u"Last"_s, u"path"_s, apppath)
-        && config.WriteString(u"Last"_s, u"log"_s, u"yes"_s)
-        && config.WriteString(u"Last"_s, u"userID"_s, QString::number(user->userid))
-        && config.WriteString(u"Last"_s, u"useradmin"_s, user->admin ? u"1"_s : u"0"_s)
-        && config.WriteString(u"Last"_s, u"Activeuser"_s, activeUserName(settings, *user));
+    const bool handedOver =
+        config.WriteString(u"Last"_s, u"path"_s, apppath) &&
+        config.WriteString(u"Last"_s, u"log"_s, u"yes"_s) &&
+        config.WriteString(u"Last"_s, u"userID"_s, QString::number(user->userid)) &&
+        config.WriteString(u"Last"_s, u"useradmin"_s, user->admin ? u"1"_s : u"0"_s) &&
+        config.WriteString(u"Last"_s, u"Activeuser"_s, activeUserName(settings, *user));
     if (!handedOver) {
         err() << "Hostora.exe: cannot write " << config.fileName() << '\n';
         return 1;

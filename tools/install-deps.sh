@@ -8,7 +8,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
-    build-essential cmake ninja-build git ca-certificates \
+    build-essential cmake ninja-build git ca-certificates python3 clang-format \
     qt6-base-dev qt6-base-dev-tools libgl-dev \
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc \
     unixodbc tdsodbc \

@@ -7,6 +7,10 @@ cd "$top"
 if [ "${SKIP_INSTALL:-0}" != 1 ]; then
     bash tools/install-deps.sh
 fi
+# What a machine can see before anything is built: the format and the direction of includes.
+bash tools/format.sh --check
+python3 tools/check-layers.py
+
 build=${BUILD_DIR:-build}
 BUILD_DIR="$build" bash tools/build.sh
 

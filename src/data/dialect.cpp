@@ -179,6 +179,60 @@ QString Dialect::driverName() const
     return {};
 }
 
+QString Dialect::orderTerm(const QString &expression, bool descending) const
+{
+    if (m_backend == Backend::Postgres)
+        return expression + (descending ? u" desc nulls last"_s : u" asc nulls first"_s);
+    return descending ? expression + u" desc"_s : expression;
+}
+
+QString Dialect::limitClause(int rows, qint64 offset) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u" offset %1 rows fetch next %2 rows only"_s.arg(offset).arg(rows);
+    if (offset > 0)
+        return u" limit %1 offset %2"_s.arg(rows).arg(offset);
+    return u" limit %1"_s.arg(rows);
+}
+
+QString Dialect::textOf(const QString &expression) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u"cast("_s + expression + u" as varchar(40))"_s;
+    return u"cast("_s + expression + u" as text)"_s;
+}
+
+namespace {
+
+QString escapedForLike(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+QString Dialect::prefixPattern(const QString &text)
+{
+    return escapedForLike(text) + u'%';
+}
+
+QString Dialect::containsPattern(const QString &text)
+{
+    return u'%' + escapedForLike(text) + u'%';
+}
+
+QString Dialect::likeEscape()
+{
+    return u" escape '\\'"_s;
+}
+
 QStringList Dialect::placeholders(const QString &sql)
 {
     static const QRegularExpression placeholder(u"(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"_s);

@@ -34,6 +34,20 @@ public:
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 
+    // Paged lists. Every backend sorts a null as the smallest value: first when ascending,
+    // last when descending (PostgreSQL is told so).
+    QString orderTerm(const QString &expression, bool descending) const;
+    // What follows an ORDER BY to read `rows` rows from position `offset` (zero-based).
+    QString limitClause(int rows, qint64 offset = 0) const;
+    // An expression's value as text (a serial's decimal digits, for a prefix search).
+    QString textOf(const QString &expression) const;
+    // A LIKE pattern matching `text` literally followed by anything; use with likeEscape().
+    static QString prefixPattern(const QString &text);
+    // A LIKE pattern matching any text that contains `text` literally.
+    static QString containsPattern(const QString &text);
+    // The ESCAPE clause that goes with those patterns.
+    static QString likeEscape();
+
     // The names of the ":name" placeholders of a statement, in order of first use, without
     // the ":"; text inside quotes and comments and PostgreSQL "::" casts are skipped.
     static QStringList placeholders(const QString &sql);

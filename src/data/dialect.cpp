@@ -233,6 +233,16 @@ QString Dialect::likeEscape()
     return u" escape '\\'"_s;
 }
 
+QString Dialect::distinctValues(const QString &table, const QString &column) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u"select distinct %2 from %1 where %2 is not null order by %2"_s.arg(table, column);
+    // From the smallest value, each next one is the smallest above it: a seek per value.
+    return u"with recursive v(x) as (select min(%2) from %1 union all "
+           "select (select min(%2) from %1 where %2>v.x) from v where v.x is not null) "
+           "select x from v where x is not null order by x"_s.arg(table, column);
+}
+
 QStringList Dialect::placeholders(const QString &sql)
 {
     static const QRegularExpression placeholder(u"(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"_s);

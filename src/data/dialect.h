@@ -47,6 +47,9 @@ public:
     static QString containsPattern(const QString &text);
     // The ESCAPE clause that goes with those patterns.
     static QString likeEscape();
+    // The distinct values of a column, ordered, read one index step per value (not a scan of
+    // the table where the backend can do that); a null is not listed.
+    QString distinctValues(const QString &table, const QString &column) const;
 
     // The names of the ":name" placeholders of a statement, in order of first use, without
     // the ":"; text inside quotes and comments and PostgreSQL "::" casts are skipped.

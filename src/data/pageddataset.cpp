@@ -163,8 +163,9 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
                             : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
             equal = e + u"=:"_s + p;
         }
-        sql = sql.isEmpty() ? strict
-                            : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
+        sql = sql.isEmpty()
+                  ? strict
+                  : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
     }
     b.sql = sql;
     return b;
@@ -236,9 +237,8 @@ qint64 TPagedDataSet::countWhere(const Bound &extra) const
     QVariantMap params = m_params;
     for (auto it = extra.params.cbegin(); it != extra.params.cend(); ++it)
         params.insert(it.key().toLower(), it.value());
-    const QList<Row> rows = query(u"select count(*) from "_s + m_from
-                                      + joinConditions({m_condition, extra.sql}),
-                                  params);
+    const QList<Row> rows = query(
+        u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}), params);
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
@@ -475,9 +475,9 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
         params.insert(it.key(), it.value());
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += query(u"select "_s + selectList() + u" from "_s + m_from
-                          + joinConditions({m_condition, beyondKey.sql}) + orderBy(false)
-                          + m_connection->dialect().limitClause(wanted),
+        rows += query(u"select "_s + selectList() + u" from "_s + m_from +
+                          joinConditions({m_condition, beyondKey.sql}) + orderBy(false) +
+                          m_connection->dialect().limitClause(wanted),
                       params);
     // The rows end where the count says they do, or the list changed meanwhile.
     const qint64 end = qint64(position) + rows.size();
@@ -507,9 +507,9 @@ void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
         params.insert(it.key(), it.value());
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += query(u"select "_s + selectList() + u" from "_s + m_from
-                          + joinConditions({m_condition, beyondKey.sql}) + orderBy(true)
-                          + m_connection->dialect().limitClause(wanted),
+        rows += query(u"select "_s + selectList() + u" from "_s + m_from +
+                          joinConditions({m_condition, beyondKey.sql}) + orderBy(true) +
+                          m_connection->dialect().limitClause(wanted),
                       params);
     std::reverse(rows.begin(), rows.end());
     const qint64 start = qint64(endPosition) - rows.size() + 1;
@@ -523,10 +523,10 @@ void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 void TPagedDataSet::fetchAt(int position) const
 {
     // A jump far from every page read: the one read by position.
-    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from
-                                      + joinConditions({m_condition}) + orderBy(false)
-                                      + m_connection->dialect().limitClause(m_pageSize, position),
-                                  m_params);
+    const QList<Row> rows =
+        query(u"select "_s + selectList() + u" from "_s + m_from + joinConditions({m_condition}) +
+                  orderBy(false) + m_connection->dialect().limitClause(m_pageSize, position),
+              m_params);
     if (rows.isEmpty() || position + rows.size() > m_count) {
         inconsistent();
         return;
@@ -622,9 +622,9 @@ qint64 TPagedDataSet::countAtMost(const Bound &extra, int limit) const
     QVariantMap params = m_params;
     for (auto it = extra.params.cbegin(); it != extra.params.cend(); ++it)
         params.insert(it.key().toLower(), it.value());
-    const QList<Row> rows = query(u"select count(*) from (select 1 as one from "_s + m_from
-                                      + joinConditions({m_condition, extra.sql}) + orderBy(false)
-                                      + m_connection->dialect().limitClause(limit) + u") counted"_s,
+    const QList<Row> rows = query(u"select count(*) from (select 1 as one from "_s + m_from +
+                                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
+                                      m_connection->dialect().limitClause(limit) + u") counted"_s,
                                   params);
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
@@ -648,11 +648,10 @@ std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key)
     QVariantMap params = m_params;
     for (auto it = match.params.cbegin(); it != match.params.cend(); ++it)
         params.insert(it.key(), it.value());
-    const QList<Row> rows =
-        query(u"select "_s + selectList() + u" from "_s + m_from
-                  + joinConditions({m_condition, match.sql}) + orderBy(false)
-                  + m_connection->dialect().limitClause(1),
-              params);
+    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from +
+                                      joinConditions({m_condition, match.sql}) + orderBy(false) +
+                                      m_connection->dialect().limitClause(1),
+                                  params);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -668,11 +667,10 @@ bool TPagedDataSet::locate(const QString &name, const QVariant &value, LocateOpt
     if (options.testFlag(PartialKey)) {
         const QString text = value.toString();
         const QString subject = options.testFlag(CaseInsensitive) ? u"lower("_s + e + u')' : e;
-        return locateWhere(m_connection->dialect().textOf(subject) + u" like :lv"_s
-                               + Dialect::likeEscape(),
-                           {{u"lv"_s, Dialect::prefixPattern(options.testFlag(CaseInsensitive)
-                                                                ? text.toLower()
-                                                                : text)}});
+        return locateWhere(
+            m_connection->dialect().textOf(subject) + u" like :lv"_s + Dialect::likeEscape(),
+            {{u"lv"_s,
+              Dialect::prefixPattern(options.testFlag(CaseInsensitive) ? text.toLower() : text)}});
     }
     if (options.testFlag(CaseInsensitive))
         return locateWhere(u"lower("_s + e + u")=lower(:lv)"_s, {{u"lv"_s, value}});
@@ -686,9 +684,9 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
     QVariantMap params = m_params;
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         params.insert(it.key().toLower(), it.value());
-    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from
-                                      + joinConditions({m_condition, condition}) + orderBy(false)
-                                      + m_connection->dialect().limitClause(1),
+    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from +
+                                      joinConditions({m_condition, condition}) + orderBy(false) +
+                                      m_connection->dialect().limitClause(1),
                                   params);
     if (rows.isEmpty())
         return false;

@@ -56,7 +56,7 @@ public:
     // agree on every key are then counted at page edges rather than asked for (slower).
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
 
-    void open();  // counts and reads nothing else; throws DbError
+    void open(); // counts and reads nothing else; throws DbError
     void close();
     // Reads the count afresh and forgets every page; the current row stays on the same record
     // when it is still listed.
@@ -94,6 +94,8 @@ public:
     void rowInserted(const QVariantMap &key);
     void rowRemoved(const QVariantMap &key);
     void rowUpdated(const QVariantMap &key);
+    // Whether the list holds the row these columns name (asked of the server).
+    bool contains(const QVariantMap &key) const { return readRow(key).has_value(); }
 
     // Master-detail: parameters named as the master's fields take its current row's values,
     // and the list re-opens whenever the master's current row changes.

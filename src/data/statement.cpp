@@ -51,7 +51,6 @@ void runStatement(TConnection *connection, QSqlQuery &q, const QString &sql,
         throw connection->failure(q.lastError(), sql);
 }
 
-
 // PostgreSQL's numeric (a sum of bigint) comes back as text to keep its precision; a number
 // without a fraction is read as qint64, anything else as double.
 // A 64-bit column is always qint64; PostgreSQL's driver hands positive bigints over unsigned.
@@ -75,4 +74,3 @@ QVariant normalisedValue(const QVariant &v, const QSqlField &field)
     const double d = s.toDouble(&ok);
     return ok ? QVariant(d) : v;
 }
-

@@ -58,8 +58,8 @@ QList<qint64> expectedIds(TConnection *c, const QList<TOrderKey> &order, const Q
     for (const TOrderKey &k : order)
         terms << c->dialect().orderTerm(k.field, k.descending);
     TDataSet whole(c);
-    whole.setSQL(u"select id from items"_s + (where.isEmpty() ? QString() : u" where "_s + where)
-                 + u" order by "_s + terms.join(u", "_s));
+    whole.setSQL(u"select id from items"_s + (where.isEmpty() ? QString() : u" where "_s + where) +
+                 u" order by "_s + terms.join(u", "_s));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         whole.setParam(it.key(), it.value());
     whole.open();
@@ -221,8 +221,7 @@ void TestPagedDataSet::locateAndSort()
     QVERIFY_SQL(list.setSort(u"name DESC"_s));
     QCOMPARE(list.sort(), u"name DESC"_s);
     QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 500);
-    const QList<qint64> expected =
-        expectedIds(db.connection(), {{u"name"_s, true}, {u"id"_s}});
+    const QList<qint64> expected = expectedIds(db.connection(), {{u"name"_s, true}, {u"id"_s}});
     QCOMPARE(idsForward(list), expected);
     QCOMPARE(expected.at(list.recNo() - 1), 500);
     try {
@@ -355,14 +354,15 @@ void TestPagedDataSet::gridModel()
     setUp(list, {{u"id"_s}});
     TDataSetModel model(&list);
     model.setColumns({{u"id"_s, u"Id"_s}, {u"name"_s, u"Name"_s}});
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY_SQL(list.open());
     QCOMPARE(model.rowCount(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data(TDataSetModel::RecNoRole).toInt(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data().toString(), QString::number(kRows));
-    QVERIFY_SQL(TCommand(db.connection()).execute(
-        u"insert into items (id, code, name, n, serial) values (0, 'C0', 'x', 1, 1)"_s));
+    QVERIFY_SQL(
+        TCommand(db.connection())
+            .execute(
+                u"insert into items (id, code, name, n, serial) values (0, 'C0', 'x', 1, 1)"_s));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(0)}}));
     QCOMPARE(inserted.count(), 1);

@@ -1,6 +1,7 @@
 #include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "printing/report.h"
@@ -197,7 +198,7 @@ public:
     QList<qint32> listedArtids() const
     {
         QList<qint32> ids;
-        TDataSet *ds = form->DataSet1;
+        TRowSource *ds = form->DataSet1;
         const int col = ds->fieldIndex(u"artid"_s);
         for (int r = 0; r < ds->recordCount(); ++r)
             ids.append(ds->value(r, col).toInt());
@@ -387,7 +388,7 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
                  .toInt(),
              50);
     // The list shows the new movement last, and the form is ready for the next one.
-    TDataSet *list = fx.form->DataSet1;
+    TRowSource *list = fx.form->DataSet1;
     QCOMPARE(list->recordCount(), 2);
     QCOMPARE(list->recNo(), 2);
     QCOMPARE(list->fieldByName(u"tnumsend"_s).toInt(), 50);
@@ -667,7 +668,6 @@ void TickdoneTest::agencyTitleSortsByMovementAgencyThenKind()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 
     QCOMPARE(fx.form->ordfield, u"Tickserialdb.custcode"_s);
-    QVERIFY(fx.form->DataSet1->sql().endsWith(u"order by Tickserialdb.custcode,artkind"_s));
     // A2 (sending before return), AG3, then the company's own entry C1.
     QCOMPARE(fx.listedArtids(), (QList<qint32>{3, 1, 2, 4}));
     QCOMPARE(fx.focusName(), u"dbGrid"_s);

@@ -21,29 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isInteger(const QVariant &v)
 {
-    return isNumber(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
+    return isNumericValue(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
 }
 
 // Numbers compare as numbers, date-times as date-times, anything else as text; a null sorts
@@ -53,7 +33,7 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
     const bool aNull = a.isNull(), bNull = b.isNull();
     if (aNull || bNull)
         return aNull == bNull ? 0 : (aNull ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
+    if (isNumericValue(a) && isNumericValue(b)) {
         if (isInteger(a) && isInteger(b)) {
             const qlonglong x = a.toLongLong(), y = b.toLongLong();
             return x < y ? -1 : (x > y ? 1 : 0);
@@ -61,8 +41,8 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (isNumber(a) != isNumber(b))
-        return isNumber(a) ? -1 : 1;
+    if (isNumericValue(a) != isNumericValue(b))
+        return isNumericValue(a) ? -1 : 1;
     const auto isTime = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
     };

@@ -27,33 +27,13 @@ QString joinConditions(const QStringList &conditions)
     return parts.isEmpty() ? QString() : u" where "_s + parts.join(u"and"_s);
 }
 
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Two values of one column as the drivers hand them over: numbers compare as numbers (a count
 // may come as int one time and as qint64 the next), anything else as text.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    if (isNumeric(a) && isNumeric(b))
+    if (isNumericValue(a) && isNumericValue(b))
         return a.toDouble() == b.toDouble() && a.toLongLong() == b.toLongLong();
     return a.toString() == b.toString();
 }
@@ -232,13 +212,28 @@ QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVarian
     return rows;
 }
 
-qint64 TPagedDataSet::countWhere(const Bound &extra) const
+QVariantMap TPagedDataSet::paramsWith(const Bound &extra) const
 {
     QVariantMap params = m_params;
     for (auto it = extra.params.cbegin(); it != extra.params.cend(); ++it)
         params.insert(it.key().toLower(), it.value());
-    const QList<Row> rows = query(
-        u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}), params);
+    return params;
+}
+
+QList<TPagedDataSet::Row> TPagedDataSet::selectRows(const Bound &extra, bool reversed, int rows,
+                                                    qint64 offset) const
+{
+    return query(u"select "_s + selectList() + u" from "_s + m_from +
+                     joinConditions({m_condition, extra.sql}) + orderBy(reversed) +
+                     m_connection->dialect().limitClause(rows, offset),
+                 paramsWith(extra));
+}
+
+qint64 TPagedDataSet::countWhere(const Bound &extra) const
+{
+    const QList<Row> rows =
+        query(u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}),
+              paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
@@ -470,15 +465,9 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
         for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
             rows << *after;
     }
-    QVariantMap params = m_params;
-    for (auto it = beyondKey.params.cbegin(); it != beyondKey.params.cend(); ++it)
-        params.insert(it.key(), it.value());
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += query(u"select "_s + selectList() + u" from "_s + m_from +
-                          joinConditions({m_condition, beyondKey.sql}) + orderBy(false) +
-                          m_connection->dialect().limitClause(wanted),
-                      params);
+        rows += selectRows(beyondKey, false, wanted);
     // The rows end where the count says they do, or the list changed meanwhile.
     const qint64 end = qint64(position) + rows.size();
     if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
@@ -502,15 +491,9 @@ void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
         for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
             rows << *before;
     }
-    QVariantMap params = m_params;
-    for (auto it = beyondKey.params.cbegin(); it != beyondKey.params.cend(); ++it)
-        params.insert(it.key(), it.value());
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += query(u"select "_s + selectList() + u" from "_s + m_from +
-                          joinConditions({m_condition, beyondKey.sql}) + orderBy(true) +
-                          m_connection->dialect().limitClause(wanted),
-                      params);
+        rows += selectRows(beyondKey, true, wanted);
     std::reverse(rows.begin(), rows.end());
     const qint64 start = qint64(endPosition) - rows.size() + 1;
     if (start < 0 || (rows.size() < m_pageSize && start != 0)) {
@@ -523,10 +506,7 @@ void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 void TPagedDataSet::fetchAt(int position) const
 {
     // A jump far from every page read: the one read by position.
-    const QList<Row> rows =
-        query(u"select "_s + selectList() + u" from "_s + m_from + joinConditions({m_condition}) +
-                  orderBy(false) + m_connection->dialect().limitClause(m_pageSize, position),
-              m_params);
+    const QList<Row> rows = selectRows({}, false, m_pageSize, position);
     if (rows.isEmpty() || position + rows.size() > m_count) {
         inconsistent();
         return;
@@ -619,13 +599,10 @@ void TPagedDataSet::inconsistent() const
 
 qint64 TPagedDataSet::countAtMost(const Bound &extra, int limit) const
 {
-    QVariantMap params = m_params;
-    for (auto it = extra.params.cbegin(); it != extra.params.cend(); ++it)
-        params.insert(it.key().toLower(), it.value());
     const QList<Row> rows = query(u"select count(*) from (select 1 as one from "_s + m_from +
                                       joinConditions({m_condition, extra.sql}) + orderBy(false) +
                                       m_connection->dialect().limitClause(limit) + u") counted"_s,
-                                  params);
+                                  paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
@@ -644,14 +621,7 @@ int TPagedDataSet::positionOf(const Row &row, int total) const
 std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
 {
     int serial = 0;
-    const Bound match = matchKey(key, &serial);
-    QVariantMap params = m_params;
-    for (auto it = match.params.cbegin(); it != match.params.cend(); ++it)
-        params.insert(it.key(), it.value());
-    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from +
-                                      joinConditions({m_condition, match.sql}) + orderBy(false) +
-                                      m_connection->dialect().limitClause(1),
-                                  params);
+    const QList<Row> rows = selectRows(matchKey(key, &serial), false, 1);
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -681,13 +651,7 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
 {
     if (!m_active)
         return false;
-    QVariantMap params = m_params;
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        params.insert(it.key().toLower(), it.value());
-    const QList<Row> rows = query(u"select "_s + selectList() + u" from "_s + m_from +
-                                      joinConditions({m_condition, condition}) + orderBy(false) +
-                                      m_connection->dialect().limitClause(1),
-                                  params);
+    const QList<Row> rows = selectRows({condition, extra}, false, 1);
     if (rows.isEmpty())
         return false;
     const int row = positionOf(rows.first(), m_count);

@@ -125,6 +125,9 @@ private:
     Bound sameKey(const Row &row, int *paramSerial) const;
     Bound matchKey(const QVariantMap &key, int *paramSerial) const;
     QList<Row> query(const QString &sql, const QVariantMap &params) const;
+    QVariantMap paramsWith(const Bound &extra) const;
+    // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
+    QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;
     qint64 countWhere(const Bound &extra) const;
     bool sameKeyValues(const Row &a, const Row &b) const;
 

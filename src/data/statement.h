@@ -15,5 +15,8 @@ using ParamLookup = std::function<bool(const QString &name, QVariant *value)>;
 void runStatement(TConnection *connection, QSqlQuery &q, const QString &sql,
                   const ParamLookup &lookup);
 
+// Whether a value read from a driver is a number (of any width) or a Boolean.
+bool isNumericValue(const QVariant &v);
+
 // A value as the program reads it, whatever the driver handed over (see statement.cpp).
 QVariant normalisedValue(const QVariant &v, const QSqlField &field);

@@ -80,7 +80,8 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
     QHeaderView *header = grid->horizontalHeader();
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const int titleWidth = header->fontMetrics().horizontalAdvance(columns.at(i).title) + 16;
-        const int width = columns.at(i).width > 0 ? columns.at(i).width : header->defaultSectionSize();
+        const int width =
+            columns.at(i).width > 0 ? columns.at(i).width : header->defaultSectionSize();
         header->resizeSection(int(i), qMax(width, titleWidth));
     }
     return model;

@@ -87,10 +87,10 @@ void TDataSet::open()
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     runStatement(m_connection, q, m_sql, [this](const QString &name, QVariant *value) {
-        if (m_master && m_master->active()) {
-            const int index = m_master->fieldIndex(name);
+        if (master() && master()->active()) {
+            const int index = master()->fieldIndex(name);
             if (index >= 0) {
-                *value = m_master->field(index);
+                *value = master()->field(index);
                 return true;
             }
         }
@@ -342,33 +342,6 @@ void TDataSet::applySort(const QList<SortKey> &keys)
         }
         return false;
     });
-}
-
-void TDataSet::setMaster(TRowSource *master)
-{
-    if (m_master)
-        disconnect(m_master, nullptr, this, nullptr);
-    m_master = master;
-    if (!m_master)
-        return;
-    connect(m_master, &TRowSource::currentChanged, this, &TDataSet::reopenFromMaster);
-    connect(m_master, &TRowSource::closed, this, &TDataSet::close);
-    connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
-}
-
-void TDataSet::reopenFromMaster()
-{
-    if (!m_master || !m_master->active() || m_sql.isEmpty()) {
-        close();
-        return;
-    }
-    // Runs from a signal of the master: a failure is shown here, it cannot be thrown on.
-    try {
-        open();
-    } catch (const DbError &e) {
-        close();
-        reportDatabaseError(e.providerErrors());
-    }
 }
 
 TCommand::TCommand(TConnection *connection, QObject *parent)

@@ -27,8 +27,8 @@ public:
     void setParam(const QString &name, const QVariant &value); // name without the ":"
     void clearParams();
 
-    void open(); // throws DbError
-    void close();
+    void open() override; // throws DbError
+    void close() override;
     bool active() const override { return m_active; }
 
     int recordCount() const override;
@@ -54,15 +54,11 @@ public:
     void setSort(const QString &sortExpression) override;
     QString sort() const override { return m_sort; }
 
-    // Master-detail: parameters named as the master's fields take the master's current row,
-    // and the detail re-opens whenever the master's current row changes.
-    void setMaster(TRowSource *master);
-
 protected:
     QString describeSource() const override { return m_sql; }
+    bool hasStatement() const override { return !m_sql.isEmpty(); }
 
 private:
-    void reopenFromMaster();
     struct SortKey
     {
         int column;
@@ -73,7 +69,6 @@ private:
     void setCurrent(int row);
     bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 
-    TRowSource *m_master = nullptr;
     QString m_sql;
     QVariantMap m_params; // keys lower case: parameter names match without regard to case
     QStringList m_fieldNames;

@@ -830,33 +830,11 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
     emit currentChanged(recNo());
 }
 
-void TPagedDataSet::setMaster(TRowSource *master)
+void TPagedDataSet::takeMasterValues()
 {
-    if (m_master)
-        disconnect(m_master, nullptr, this, nullptr);
-    m_master = master;
-    if (!m_master)
-        return;
-    connect(m_master, &TRowSource::currentChanged, this, &TPagedDataSet::reopenFromMaster);
-    connect(m_master, &TRowSource::closed, this, &TPagedDataSet::close);
-    connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
-}
-
-void TPagedDataSet::reopenFromMaster()
-{
-    if (!m_master || !m_master->active() || m_master->recNo() < 1) {
-        close();
-        return;
-    }
     for (const QString &name : Dialect::placeholders(m_condition)) {
-        const int i = m_master->fieldIndex(name);
+        const int i = master()->fieldIndex(name);
         if (i >= 0)
-            setParam(name, m_master->field(i));
-    }
-    try {
-        open();
-    } catch (const DbError &e) {
-        close();
-        reportDatabaseError(e.providerErrors());
+            setParam(name, master()->field(i));
     }
 }

@@ -56,8 +56,8 @@ public:
     // agree on every key are then counted at page edges rather than asked for (slower).
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
 
-    void open(); // counts and reads nothing else; throws DbError
-    void close();
+    void open() override; // counts and reads nothing else; throws DbError
+    void close() override;
     // Reads the count afresh and forgets every page; the current row stays on the same record
     // when it is still listed.
     void refresh();
@@ -97,15 +97,12 @@ public:
     // Whether the list holds the row these columns name (asked of the server).
     bool contains(const QVariantMap &key) const { return readRow(key).has_value(); }
 
-    // Master-detail: parameters named as the master's fields take its current row's values,
-    // and the list re-opens whenever the master's current row changes.
-    void setMaster(TRowSource *master);
-
     // How many rows are held in memory now (for tests and the memory benchmark).
     int cachedRows() const;
 
 protected:
     QString describeSource() const override;
+    void takeMasterValues() override;
 
 private:
     using Row = QVariantList;
@@ -148,7 +145,6 @@ private:
     int positionOf(const Row &row, int total) const;
     qint64 countAtMost(const Bound &extra, int limit) const;
     void inconsistent() const; // the list changed under the pages read: read it afresh later
-    void reopenFromMaster();
     void setCurrent(int row);
 
     QList<TListColumn> m_columns;
@@ -158,7 +154,6 @@ private:
     QList<TOrderKey> m_order;
     QList<TOrderKey> m_sortKeys; // from setSort
     QString m_sort;
-    TRowSource *m_master = nullptr;
     int m_pageSize = 200;
     int m_maxCached = 3000;
     bool m_active = false;

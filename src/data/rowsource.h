@@ -33,6 +33,8 @@ public:
 
     TConnection *connection() const { return m_connection; }
 
+    virtual void open() = 0; // throws DbError
+    virtual void close() = 0;
     virtual bool active() const = 0;
     virtual int recordCount() const = 0;
     bool isEmpty() const { return recordCount() == 0; }
@@ -63,13 +65,26 @@ public:
     virtual void setSort(const QString &sortExpression) = 0;
     virtual QString sort() const = 0;
 
+    // Master-detail: parameters named as the master's fields take the master's current row,
+    // and the list re-opens whenever the master's current row changes (closes with it).
+    void setMaster(TRowSource *master);
+    TRowSource *master() const { return m_master; }
+
 protected:
+    // Whether the list has a statement to open on its master's row.
+    virtual bool hasStatement() const { return true; }
+    // Before a re-open on the master's row: take what the statement needs from it.
+    virtual void takeMasterValues() {}
     // The statement behind the rows, named in errors.
     virtual QString describeSource() const = 0;
     // Throws DbError for a field that is not part of the result (and keeps it on the connection).
     [[noreturn]] void throwUnknownField(const QString &name) const;
 
     TConnection *m_connection;
+
+private:
+    void reopenFromMaster();
+    TRowSource *m_master = nullptr;
 
 signals:
     // Before the rows change as a whole (open, close, order); followed by opened(), closed() or

@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 TPickerForm::TPickerForm(QWidget *parent, QString &result, const QString &resultField,
                          const QString &datasetName, const QList<TDataColumn> &columns,
                          const QList<int> &widths)
-    : TListWindow(parent), m_result(result), m_resultField(resultField),
-      m_datasetName(datasetName), m_columns(columns), m_widths(widths)
+    : TListWindow(parent), m_result(result), m_resultField(resultField), m_datasetName(datasetName),
+      m_columns(columns), m_widths(widths)
 {
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPixelSize(15);

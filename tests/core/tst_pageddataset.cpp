@@ -106,6 +106,8 @@ private slots:
     void anotherStationChangesTheList();
     void gridModel_data() { dbtest::addBackendColumn(); }
     void gridModel();
+    void followsItsMaster_data() { dbtest::addBackendColumn(); }
+    void followsItsMaster();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -369,6 +371,29 @@ void TestPagedDataSet::gridModel()
     QCOMPARE(inserted.first().at(1).toInt(), 0);
     QCOMPARE(model.index(0, 0).data().toString(), u"0"_s);
     QCOMPARE(model.rowCount(), kRows + 1);
+}
+
+void TestPagedDataSet::followsItsMaster()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TDataSet codes(db.connection());
+    codes.setSQL(u"select distinct code from items where code is not null order by code"_s);
+    TPagedDataSet detail(db.connection());
+    setUp(detail, {{u"id"_s}}, u"code=:code"_s);
+    detail.setMaster(&codes);
+    QVERIFY_SQL(codes.open());
+    QVERIFY(detail.active());
+    QCOMPARE(idsForward(detail),
+             expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C0"_s}}));
+    codes.next();
+    QCOMPARE(codes.field(0).toString(), u"C1"_s);
+    QCOMPARE(idsForward(detail),
+             expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C1"_s}}));
+    codes.close();
+    QVERIFY(!detail.active());
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

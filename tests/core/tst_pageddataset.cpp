@@ -2,10 +2,10 @@
 // way of moving through it, locate, a title click, single-row writes and another station's.
 #include "support/dbfixture.h"
 
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
-#include "data/transaction.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -21,7 +21,7 @@ constexpr int kPage = 25;
 // Rows with repeated values, nulls and Persian names, so ties and nulls meet page edges.
 void createRows(TConnection *c)
 {
-    WriteTransaction tx(c); // one commit for the lot
+    c->database().transaction(); // one commit for the lot
     TCommand cmd(c);
     cmd.executeDirect(u"create table items (id bigint, code varchar(5), name varchar(30), "
                       "n int, serial bigint)"_s);
@@ -37,7 +37,7 @@ void createRows(TConnection *c)
                     ":n, :serial)"_s,
                     p);
     }
-    tx.commit();
+    c->database().commit();
 }
 
 const QList<TListColumn> kColumns = {

@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -387,6 +388,16 @@ void TTickdoneform::buildFormPanel()
     }
     edit5->setEnabled(false);
     edit5->setFocusPolicy(Qt::NoFocus);
+    {
+        // The kind's name is the only sign that the kind code is right: it is read as plainly
+        // as a typed box, though it takes no input.
+        QPalette look = edit5->palette();
+        look.setColor(QPalette::Disabled, QPalette::Text,
+                      look.color(QPalette::Active, QPalette::Text));
+        look.setColor(QPalette::Disabled, QPalette::Base,
+                      look.color(QPalette::Active, QPalette::Window));
+        edit5->setPalette(look);
+    }
     for (QLineEdit *e : {edit8, edit9}) {
         // Names are looked up, not typed: they look like the panel, not like an input box.
         e->setReadOnly(true);
@@ -503,6 +514,9 @@ void TTickdoneform::buildButtonBar()
         b->setMinimumWidth(90);
         row->addWidget(b);
     }
+    // The button that Enter will press is framed, so the keyboard flow can be followed.
+    Panel2->setStyleSheet(u"QPushButton:focus { border: 2px solid #2f5fd0; border-radius: 3px; "
+                          "padding: 4px 12px; }"_s);
     row->addStretch(1);
     connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
     connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
@@ -951,6 +965,20 @@ void TTickdoneform::titleClick(int column)
 // ---------------------------------------------------------------------------------------------
 // Save, delete, correct reference
 
+QStringList TTickdoneform::formState() const
+{
+    QStringList state;
+    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
+        state << e->text();
+    return state << QString::number(curid);
+}
+
+std::function<void(const QString &)> TTickdoneform::statusEcho()
+{
+    // What was refused stays readable below the form once the message box is gone.
+    return [this](const QString &message) { StatusBar1->showMessage(message); };
+}
+
 ProgressSink TTickdoneform::progressSink()
 {
     ProgressSink sink;
@@ -1002,14 +1030,27 @@ void TTickdoneform::button1Click()
 
 void TTickdoneform::button2Click()
 {
+    // A click queued while the save ran, or the second click of a double click, would save the
+    // form the first one left: it is ignored while the form is as that save left it.
+    if (m_saving ||
+        (m_saveEnded.isValid() && m_saveEnded.elapsed() < QApplication::doubleClickInterval() &&
+         formState() == m_formAfterSave))
+        return;
+    m_saving = true;
+    const auto ended = qScopeGuard([this] {
+        m_saving = false;
+        m_saveEnded.start();
+        m_formAfterSave = formState();
+    });
     guarded([this] {
         MovementOutcome outcome;
+        const MovementForm form = movementForm();
         {
             BusyCursor busy;
             DisabledWhile saving(button2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.save(movementForm());
+            outcome = recorder.save(form);
             Prog->hide();
             if (outcome.printReceipt) {
                 clearedits();
@@ -1023,6 +1064,9 @@ void TTickdoneform::button2Click()
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, false);
+        if (outcome.written)
+            if (const MovementKindInfo *kind = movementKind(form.artkind))
+                StatusBar1->showMessage(kind->doneMessage.arg(form.count.trimmed()));
         focusTarget(outcome.focus);
     });
 }
@@ -1033,7 +1077,7 @@ void TTickdoneform::button3Click()
         MovementOutcome outcome;
         {
             DisabledWhile deleting(Panel2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
             outcome = recorder.remove(movementForm());
             Prog->hide();
@@ -1041,6 +1085,8 @@ void TTickdoneform::button3Click()
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, true);
+        if (outcome.written)
+            StatusBar1->showMessage(u"حرکت حذف شد"_s);
         focusTarget(outcome.focus);
     });
 }
@@ -1051,11 +1097,13 @@ void TTickdoneform::Button4Click()
         const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
                                  ? DataSet1->fieldByName(u"artid"_s).toInt()
                                  : 0;
-        DialogPrompt prompt;
+        DialogPrompt prompt(statusEcho());
         MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
         const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
         afterWrite(outcome, target, false);
+        if (outcome.written)
+            StatusBar1->showMessage(u"عطف حرکت اصلاح شد"_s);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);

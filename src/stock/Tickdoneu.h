@@ -5,6 +5,7 @@
 #include "widgets/listwindow.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantMap>
 
@@ -146,9 +147,14 @@ private:
     // is read afresh after the preview.
     void printMovementReceipt(bool selectedRows, bool reload);
     ProgressSink progressSink();
+    std::function<void(const QString &)> statusEcho();
+    QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;
     TKeyFlow m_keys;
+    bool m_saving = false;
+    QElapsedTimer m_saveEnded;
+    QStringList m_formAfterSave;
     bool m_shown = false;
     bool m_leaving = false;
 };

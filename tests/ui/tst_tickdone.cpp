@@ -16,8 +16,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -266,6 +269,12 @@ private slots:
     void deleteAndCorrectReferenceActOnThePickedMovement_data() { backendRows(); }
     void deleteAndCorrectReferenceActOnThePickedMovement();
     void escapeCloses();
+    void escapeWithAMenuOpenClosesTheMenuOnly();
+    void aFilterThatHidesThePickedMovementClearsTheForm_data() { backendRows(); }
+    void aFilterThatHidesThePickedMovementClearsTheForm();
+    void doubleClickOnSaveSavesOnce_data() { backendRows(); }
+    void doubleClickOnSaveSavesOnce();
+    void statusBarSaysWhatWasDoneAndRefused();
 };
 
 void TickdoneTest::opensReadyForANewMovement()
@@ -878,6 +887,103 @@ void TickdoneTest::escapeCloses()
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
     QVERIFY(!fx.form->DataSet1->active());
+}
+
+void TickdoneTest::escapeWithAMenuOpenClosesTheMenuOnly()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.w<QLineEdit>(u"edit1"_s)->setFocus();
+    QTest::keyClicks(fx.w(u"edit1"_s), u"T1"_s);
+    auto *bar = fx.w<QMenuBar>(u"MainMenu1"_s);
+    QMenu *menu = bar->actions().at(1)->menu(); // "عمليات"
+    menu->popup(QPoint(20, 20));
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    // The half-typed form is still there; Esc with nothing open closes the window.
+    QVERIFY(fx.form->isVisible());
+    QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), u"T1"_s);
+    QTest::keyClick(fx.w(u"edit1"_s), Qt::Key_Escape);
+    QVERIFY(!fx.form->isVisible());
+}
+
+void TickdoneTest::aFilterThatHidesThePickedMovementClearsTheForm()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 10);
+    fx.addMovement(2, 11, u"T2"_s, u"AIR2"_s, cur.companycode, 1, 10);
+    fx.reload();
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(fx.form->curid, 1);
+    // A holder filter that lists only the other movement: the form no longer shows one the
+    // list holds, so nothing can delete or print it by mistake.
+    auto *holders = fx.w<QComboBox>(u"ComboBox1"_s);
+    QTest::mouseClick(fx.w(u"Button6"_s), Qt::LeftButton);
+    holders->setCurrentIndex(holders->findText(u"AIR2"_s));
+    emit holders->activated(holders->currentIndex());
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{2}));
+    QCOMPARE(fx.form->curid, 2); // the list's own row, picked as the list is entered
+    // A filter that empties the list leaves nothing picked.
+    holders->setEditText(u"NONE"_s);
+    QTest::keyClick(holders->lineEdit(), Qt::Key_Return);
+    QCOMPARE(fx.listedArtids(), QList<qint32>());
+    QCOMPARE(fx.form->curid, 0);
+    fx.answerer->answers = {true};
+    QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 2);
+}
+
+void TickdoneTest::doubleClickOnSaveSavesOnce()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    QCOMPARE(fx.focusName(), u"Edit10"_s);
+    auto *save = fx.w(u"button2"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton); // the second click of a double click
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 1);
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 10);
+}
+
+void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *status = fx.w<QStatusBar>(u"StatusBar1"_s);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type({});
+    fx.type({}); // Enter on Save
+    QCOMPARE(status->currentMessage(), u"10 بليت خام از صاحب امتياز دريافت شد"_s);
+    // The same range again is refused: the refusal stays readable below the form.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type({});
+    fx.type({});
+    QCOMPARE(fx.answerer->errors(), QStringList{u"بليت ثبت شده موجود است"_s});
+    QCOMPARE(status->currentMessage(), u"بليت ثبت شده موجود است"_s);
 }
 
 QTEST_MAIN(TickdoneTest)

@@ -632,8 +632,8 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
                                       const MovementRange &range, qint32 id)
 {
     // Every ticket goes back to the latest earlier movement whose range covers it (0: none).
-    // Earlier ranges rarely split the deleted one, so this is worked out per stretch of serials
-    // with the same earlier movement, and each stretch is one update.
+    // This is worked out per stretch of serials with the same earlier movement, read in one
+    // statement; the stretches are then written by one update (a few for a very split range).
     // A covering movement starts at most the kind's longest range before the first serial, so
     // the index on (Tkind, Tickfnum) is read between both ends, however many movements the
     // kind has had. The deleted movement itself is of the kind, so there is a longest range.
@@ -683,23 +683,50 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
     q.close();
     done += open; // no earlier movement: serialid 0
 
-    for (const Stretch &st : done) {
-        MovementRange part;
-        part.first = st.first;
-        part.last = st.last;
-        if (kind == mkSending) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
-                         mkEntry); // in stock, as entered
-        } else if (kind == mkDelivery) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
-                         mkReturn); // in stock, as returned
-        } else if (st.earlierKind == mkDelivery) {
-            // A return that registered delivered tickets again: they were at their holder and
-            // go back there, still delivered.
-            editbackTicketdb(cmd, tkind, part, st.sid, mkDelivery);
-        } else {
-            editTicketdb(cmd, tkind, part, st.ag, st.sid, mkSending); // back with the agency
+    std::sort(done.begin(), done.end(),
+              [](const Stretch &a, const Stretch &b) { return a.first < b.first; });
+
+    // Each stretch binds at most four values; SQL Server takes 2,100 in one statement.
+    constexpr qsizetype stretchesPerUpdate = 400;
+    for (qsizetype from = 0; from < done.size(); from += stretchesPerUpdate) {
+        const QList<Stretch> part = done.mid(from, stretchesPerUpdate);
+        MovementRange span;
+        span.first = part.first().first;
+        span.last = part.last().last;
+        QVariantMap p = rangeParams(tkind, span);
+        QString serialid, custcode, act;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const Stretch &st = part.at(i);
+            const QString n = QString::number(i);
+            const QString when = u" when Ticknum between :f%1 and :l%1 then "_s.arg(n);
+            p.insert(u"f"_s + n, serialValue(st.first));
+            p.insert(u"l"_s + n, serialValue(st.last));
+            p.insert(u"s"_s + n, st.sid);
+            serialid += when + u":s"_s + n;
+            if (kind != mkReturn)
+                continue;
+            if (st.earlierKind == mkDelivery) {
+                // A return that registered delivered tickets again: they were at their holder
+                // and go back there, still delivered.
+                custcode += when + u"Tickercode"_s;
+                act += when + QString::number(mkDelivery);
+            } else {
+                p.insert(u"c"_s + n, st.ag); // back with the agency
+                custcode += when + u":c"_s + n;
+                act += when + QString::number(mkSending);
+            }
         }
+        QString sql = u"update Ticketdb set serialid=case"_s + serialid + u" else serialid end"_s;
+        if (kind == mkReturn) {
+            sql += u", custcode=case"_s + custcode + u" else custcode end, act=case"_s + act +
+                   u" else act end"_s;
+        } else {
+            // In stock again, as entered (a sending undone) or as returned (a delivery undone).
+            p.insert(u"custcode"_s, m_session.companycode);
+            p.insert(u"act"_s, kind == mkSending ? mkEntry : mkReturn);
+            sql += u", custcode=:custcode, act=:act"_s;
+        }
+        cmd.execute(sql + rangeWhere, p);
     }
 }
 

@@ -91,6 +91,8 @@ private slots:
     void pickedMovementChanged();
     void deleteOverLongRange_data() { dbtest::addBackendColumn(); }
     void deleteOverLongRange();
+    void deleteOverManyEarlierMovements_data() { dbtest::addBackendColumn(); }
+    void deleteOverManyEarlierMovements();
 };
 
 void TestMovements::countLimit_data()
@@ -750,6 +752,41 @@ void TestMovements::deleteOverLongRange()
         QCOMPARE(row.custcode, u"CO"_s);
         QCOMPARE(row.act.toInt(), int(mkEntry));
     }
+    VERIFY_SOUND(s);
+}
+
+// A range that earlier movements split into single tickets: deleting the movement over it gives
+// every ticket back to its own earlier movement.
+void TestMovements::deleteOverManyEarlierMovements()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    // As an older installation left them: 500 entries and 500 sendings to AG1 of one ticket each,
+    // serial 7000 + k entered by movement k + 1 and sent by movement 501 + k.
+    TCommand cmd(s.connection());
+    const QString serials =
+        u"WITH RECURSIVE s(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM s WHERE k<499) "_s;
+    QVERIFY_SQL(cmd.execute(
+        serials +
+        u"INSERT INTO Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
+        u"artkind,Tnumin,Tnumsend) SELECT k+1+500*e.sent,'1403/01/01','K1','H1',"
+        u"case when e.sent=1 then 'AG1' else 'CO' end,7000+k,7000+k,11+10*e.sent,1-e.sent,e.sent "
+        u"FROM s, (SELECT 0 AS sent UNION ALL SELECT 1) e"_s));
+    QVERIFY_SQL(cmd.execute(
+        serials + u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) "
+                  u"SELECT 7000+k,'K1','H1','AG1',501+k,21 FROM s"_s));
+    VERIFY_SOUND(s);
+    const QStringList before = stockDump(s.connection());
+
+    s.prompt.setDefaultAnswer(false);
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkReturn, 7000, 7499, u"AG1"_s)));
+    QVERIFY2(out.written, qPrintable(describe(s.prompt)));
+    QCOMPARE(ticketRow(s.connection(), 7499).custcode, u"CO"_s);
+    s.prompt.answer(true);
+    QVERIFY_SQL(QVERIFY(s.recorder->remove(pickedForm(s.connection(), out.artid)).written));
+    QCOMPARE(stockDump(s.connection()), before);
     VERIFY_SOUND(s);
 }
 

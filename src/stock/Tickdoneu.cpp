@@ -1079,7 +1079,11 @@ void TTickdoneform::button3Click()
             DisabledWhile deleting(Panel2);
             DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.remove(movementForm());
+            MovementForm picked = movementForm();
+            const MovementForm listed = listedMovement(*DataSet1);
+            if (listed.pickedArtid == picked.pickedArtid)
+                picked.pickedDate = listed.pickedDate; // the date box is not the movement's
+            outcome = recorder.remove(picked);
             Prog->hide();
         }
         if (outcome.clearForm)
@@ -1094,13 +1098,14 @@ void TTickdoneform::button3Click()
 void TTickdoneform::Button4Click()
 {
     guarded([this] {
-        const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
-                                 ? DataSet1->fieldByName(u"artid"_s).toInt()
-                                 : 0;
+        const MovementForm listed = listedMovement(*DataSet1);
+        const qint32 artid = listed.pickedArtid;
         DialogPrompt prompt(statusEcho());
         MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-        const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
+        const MovementOutcome outcome = recorder.correctReference(listed, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
+        if (outcome.clearForm)
+            clearedits();
         afterWrite(outcome, target, false);
         if (outcome.written)
             StatusBar1->showMessage(u"عطف حرکت اصلاح شد"_s);

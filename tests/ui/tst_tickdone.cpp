@@ -268,6 +268,8 @@ private slots:
     void receiptOfPickedOrSelectedMovements();
     void deleteAndCorrectReferenceActOnThePickedMovement_data() { backendRows(); }
     void deleteAndCorrectReferenceActOnThePickedMovement();
+    void staleMovementIsLeftAlone_data();
+    void staleMovementIsLeftAlone();
     void escapeCloses();
     void escapeWithAMenuOpenClosesTheMenuOnly();
     void aFilterThatHidesThePickedMovementClearsTheForm_data() { backendRows(); }
@@ -877,6 +879,59 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
     QVERIFY(fx.w(u"Panel2"_s)->isEnabled());
     QVERIFY(!fx.w(u"Prog"_s)->isVisible());
     QCOMPARE(fx.focusName(), u"hdate"_s);
+}
+
+void TickdoneTest::staleMovementIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("reference");
+    newBackendRows("delete", [](QTestData &row) { row << false; });
+    newBackendRows("reference", [](QTestData &row) { row << true; });
+}
+
+// Another station replaced the picked movement (its id handed out again): neither Delete nor
+// Correct reference touches the new one; the user is told, the form cleared, the list reloaded.
+void TickdoneTest::staleMovementIsLeftAlone()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, reference);
+    OPEN_WINDOW(fx, backend);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 5);
+    fx.exec(u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
+            "select Ticknum,'T1','AIR1',:c,1 from (select 1 as Ticknum union all select 2 "
+            "union all select 3 union all select 4 union all select 5) t"_s,
+            {{u"c"_s, cur.companycode}});
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1, 2, u"OLD"_s);
+    fx.exec(u"update Ticketdb set custcode='AG1', serialid=2, act=21 where Ticknum<=2"_s);
+    fx.reload();
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 2)).center());
+    QCOMPARE(fx.form->curid, 2);
+
+    // Meanwhile: sending 2 deleted, and a sending of the same serials to AG2 recorded as 2.
+    fx.exec(u"delete from Tickserialdb where artid=2"_s);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG2"_s, 1, 2, u"NEWER"_s);
+    fx.exec(u"update Ticketdb set custcode='AG2' where Ticknum<=2"_s);
+
+    fx.answerer->answers = {true};
+    if (reference) {
+        fx.w<QLineEdit>(u"Edit10"_s)->setText(u"X"_s);
+        QTest::mouseClick(fx.w(u"Button4"_s), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
+    }
+    QCOMPARE(fx.answerer->errors(),
+             QStringList{u"اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s});
+    QCOMPARE(fx.rows(u"select custcode, refer from Tickserialdb where artid=2"_s),
+             (QList<QVariantList>{{u"AG2"_s, u"NEWER"_s}}));
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where custcode='AG2'"_s).toInt(), 2);
+    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.w<QLineEdit>(u"edit2"_s)->text(), QString());
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+    // The list shows the stock as it stands.
+    fx.form->DataSet1->locate(u"artid"_s, 2);
+    QCOMPARE(fx.form->DataSet1->fieldByName(u"custcode"_s).toString(), u"AG2"_s);
 }
 
 void TickdoneTest::escapeCloses()

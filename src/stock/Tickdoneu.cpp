@@ -45,6 +45,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <stdexcept>
@@ -875,7 +876,10 @@ void TTickdoneform::edit3Exit()
     guarded([this] {
         const qint64 first = toSerial(edit2->text());
         const qint64 count = toSerial(edit3->text());
-        edit4->setText(QString::number(first + count - 1));
+        // A last serial past the largest one a ticket can have is left for the save to refuse.
+        qint64 last = 0;
+        if (count > 0 && !qAddOverflow(first, count - 1, &last))
+            edit4->setText(QString::number(last));
     });
 }
 

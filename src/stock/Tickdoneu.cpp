@@ -192,6 +192,11 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
+    // The status text is a label of its own: the bar's own message is drawn left to right.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(u"StatusText"_s);
+    StatusText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    StatusBar1->addWidget(StatusText, 1);
     layout->addWidget(StatusBar1);
 
     // The movement is typed in this order; the name boxes are not stops.
@@ -980,7 +985,12 @@ QStringList TTickdoneform::formState() const
 std::function<void(const QString &)> TTickdoneform::statusEcho()
 {
     // What was refused stays readable below the form once the message box is gone.
-    return [this](const QString &message) { StatusBar1->showMessage(message); };
+    return [this](const QString &message) { showStatus(message); };
+}
+
+void TTickdoneform::showStatus(const QString &text)
+{
+    StatusText->setText(text);
 }
 
 ProgressSink TTickdoneform::progressSink()
@@ -1070,7 +1080,7 @@ void TTickdoneform::button2Click()
         afterWrite(outcome, outcome.artid, false);
         if (outcome.written)
             if (const MovementKindInfo *kind = movementKind(form.artkind))
-                StatusBar1->showMessage(kind->doneMessage.arg(form.count.trimmed()));
+                showStatus(kind->doneMessage.arg(form.count.trimmed()));
         focusTarget(outcome.focus);
     });
 }
@@ -1094,7 +1104,7 @@ void TTickdoneform::button3Click()
             clearedits();
         afterWrite(outcome, outcome.artid, true);
         if (outcome.written)
-            StatusBar1->showMessage(u"حرکت حذف شد"_s);
+            showStatus(u"حرکت حذف شد"_s);
         focusTarget(outcome.focus);
     });
 }
@@ -1112,7 +1122,7 @@ void TTickdoneform::Button4Click()
             clearedits();
         afterWrite(outcome, target, false);
         if (outcome.written)
-            StatusBar1->showMessage(u"عطف حرکت اصلاح شد"_s);
+            showStatus(u"عطف حرکت اصلاح شد"_s);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);

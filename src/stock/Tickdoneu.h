@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
@@ -104,6 +105,7 @@ public:
     QPushButton *button3 = nullptr;
 
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusText = nullptr; // what was just done or refused
 
     TPagedDataSet *DataSet1 = nullptr;
 
@@ -148,6 +150,7 @@ private:
     void printMovementReceipt(bool selectedRows, bool reload);
     ProgressSink progressSink();
     std::function<void(const QString &)> statusEcho();
+    void showStatus(const QString &text);
     QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -1015,7 +1016,7 @@ void TickdoneTest::doubleClickOnSaveSavesOnce()
 void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
 {
     OPEN_WINDOW(fx, u"sqlite"_s);
-    auto *status = fx.w<QStatusBar>(u"StatusBar1"_s);
+    auto *status = fx.w<QLabel>(u"StatusText"_s);
     fx.type({});
     fx.type(u"T1"_s);
     fx.type(u"1000"_s);
@@ -1025,7 +1026,7 @@ void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
     fx.type(u"AIR1"_s);
     fx.type({});
     fx.type({}); // Enter on Save
-    QCOMPARE(status->currentMessage(), u"10 بليت خام از صاحب امتياز دريافت شد"_s);
+    QCOMPARE(status->text(), u"10 بليت خام از صاحب امتياز دريافت شد"_s);
     // The same range again is refused: the refusal stays readable below the form.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     fx.type({});
@@ -1038,7 +1039,7 @@ void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
     fx.type({});
     fx.type({});
     QCOMPARE(fx.answerer->errors(), QStringList{u"بليت ثبت شده موجود است"_s});
-    QCOMPARE(status->currentMessage(), u"بليت ثبت شده موجود است"_s);
+    QCOMPARE(status->text(), u"بليت ثبت شده موجود است"_s);
 }
 
 QTEST_MAIN(TickdoneTest)

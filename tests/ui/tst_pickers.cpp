@@ -500,6 +500,8 @@ void TestPickers::rowColours()
     picker.kindsearch->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
     QTest::keyClick(picker.DBGrid, Qt::Key_Down); // the second row is the current one
+    // As after moving through the window with the keyboard, when styles draw their focus frame.
+    picker.setAttribute(Qt::WA_KeyboardFocusChange);
     const QImage image = picker.DBGrid->viewport()->grab().toImage();
     const QList<std::pair<int, QColor>> expected = {
         {0, picker::oddColour},      // record 1
@@ -514,6 +516,20 @@ void TestPickers::rowColours()
         const qreal ratio = image.devicePixelRatio();
         QCOMPARE(image.pixelColor(at * ratio).rgb(), colour.rgb());
     }
+    // The focused current cell is in its row's colour, not darker, with a dotted outline.
+    const QModelIndex current = picker.DBGrid->currentIndex();
+    QCOMPARE(current.row(), 1);
+    QVERIFY(picker.DBGrid->hasFocus());
+    const QRect cell = picker.DBGrid->visualRect(current);
+    const qreal ratio = image.devicePixelRatio();
+    QCOMPARE(image.pixelColor(QPoint(cell.left() + 4, cell.center().y()) * ratio).rgb(),
+             picker::selectedColour.rgb());
+    QCOMPARE(image.pixelColor(QPoint(cell.left() + 4, cell.top() + 4) * ratio).rgb(),
+             picker::selectedColour.rgb());
+    int outline = 0;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        outline += image.pixelColor(QPoint(x, cell.top()) * ratio).rgb() == QColor(Qt::black).rgb();
+    QVERIFY2(outline > cell.width() / 4, "the current cell has no focus outline");
 }
 
 void TestPickers::userPickerListsEveryUserByName()

@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
     build-essential cmake ninja-build git ca-certificates python3 clang-format \
-    qt6-base-dev qt6-base-dev-tools libgl-dev \
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libsqlite3-dev \
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc \
     unixodbc tdsodbc \
     postgresql postgresql-client \

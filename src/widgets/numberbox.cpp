@@ -36,8 +36,7 @@ bool isDigit(QChar c)
 class DigitsValidator : public QValidator
 {
 public:
-    DigitsValidator(int maxDigits, QObject *parent) : QValidator(parent), m_maxDigits(maxDigits)
-    {}
+    DigitsValidator(int maxDigits, QObject *parent) : QValidator(parent), m_maxDigits(maxDigits) {}
 
     State validate(QString &input, int &) const override
     {
@@ -69,7 +68,8 @@ QString NumberBox::refusal(const QString &typed) const
     for (const QChar c : typed) {
         const QChar ascii = asciiDigit(c);
         if (!trueint(ascii))
-            return u"ورودي صحيح نيست: «%1» فقط رقم می‌گیرد"_s.arg(m_fieldName);
+            return u"ورودي صحيح نيست: «%1» فقط رقم می‌گیرد"_s.arg(
+                m_fieldName);
         if (isDigit(ascii))
             ++digits;
     }

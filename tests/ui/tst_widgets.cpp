@@ -77,8 +77,8 @@ void TestWidgets::numberBoxTyping_data()
     QTest::newRow("a minus") << 19 << u"-5"_s << u"5"_s << onlyDigits;
     QTest::newRow("a count past 3") << 3 << u"5001"_s << u"500"_s << limit3;
     QTest::newRow("persian past 3") << 3 << u"۱۲۳۴"_s << u"123"_s << limit3;
-    QTest::newRow("a serial of 19") << 19 << u"9223372036854775807"_s << u"9223372036854775807"_s
-                                    << QString();
+    QTest::newRow("a serial of 19")
+        << 19 << u"9223372036854775807"_s << u"9223372036854775807"_s << QString();
     QTest::newRow("a serial past 19")
         << 19 << u"92233720368547758070"_s << u"9223372036854775807"_s << limit19;
 }

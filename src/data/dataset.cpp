@@ -1,5 +1,7 @@
 #include "data/dataset.h"
 
+#include "data/collation.h"
+
 #include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dberror.h"
@@ -110,9 +112,7 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
 
 QCollator textCollator()
 {
-    QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
+    return nameCollator();
 }
 
 // PostgreSQL's numeric (a sum of bigint) comes back as text to keep its precision; a number

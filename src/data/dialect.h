@@ -43,6 +43,13 @@ public:
     static Backend parseBackend(const QString &text, bool *ok = nullptr);
     static QString backendName(Backend backend);
 
+    // ---- Order of names -------------------------------------------------------------------
+    // The COLLATE clause, with a leading space, that sorts a name column in Persian
+    // alphabetical order (پ after ب, گ after ک) whatever the database's own collation:
+    // "order by custname" + nameCollation(). SQLite: the collation every connection registers
+    // (data/collation.h); PostgreSQL: ICU's Persian; SQL Server: its Persian collation.
+    QString nameCollation() const;
+
 private:
     Backend m_backend;
 };

@@ -157,7 +157,8 @@ void Tcustlistform::reopen(const QString &sql, const QVariantMap &params)
 
 void Tcustlistform::opentable(const QString &sqlwhere, const QVariantMap &params)
 {
-    reopen(u"select *from custdb where (custcode<>'0')"_s + sqlwhere + u" order by custname"_s,
+    reopen(u"select *from custdb where (custcode<>'0')"_s + sqlwhere + u" order by custname"_s +
+               picker::nameCollation(),
            params);
 }
 

@@ -97,7 +97,7 @@ void Tuserlistform::bindDataSet()
 void Tuserlistform::opentable()
 {
     bindDataSet();
-    picker::reopenList(m_data, u"select *from userdb  order by name"_s);
+    picker::reopenList(m_data, u"select *from userdb  order by name"_s + picker::nameCollation());
 }
 
 int Tuserlistform::exec()

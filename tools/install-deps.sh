@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs every Debian package the program, its tests and its benchmarks need (needs root).
+# Installs every Debian package the program, its tests and its benchmarks need. apt-get needs
+# root: started by another user, the script runs itself again through sudo where there is one.
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
-    echo "install-deps.sh: run as root (apt-get installs packages)" >&2
+    if command -v sudo >/dev/null 2>&1; then
+        exec sudo bash "$0" "$@"
+    fi
+    cat >&2 <<EOT
+install-deps.sh: installing the Debian packages needs root, and this machine has no sudo.
+Either run the same command as root (for example: su -c "bash $0"), or have the packages
+named in $0 installed and run again with SKIP_INSTALL=1.
+EOT
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -8,8 +8,8 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     cat >&2 <<EOT
 install-deps.sh: installing the Debian packages needs root, and this machine has no sudo.
-Either run the same command as root (for example: su -c "bash $0"), or have the packages
-named in $0 installed and run again with SKIP_INSTALL=1.
+Either run the whole command as root, or install the packages as root first
+(su -c "bash $0") and then run the command again with SKIP_INSTALL=1.
 EOT
     exit 1
 fi

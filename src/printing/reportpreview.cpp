@@ -256,7 +256,11 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     fit->fit(ReportPageView::Fit::Width);
 }
 
-TReportPreview::~TReportPreview() = default;
+TReportPreview::~TReportPreview()
+{
+    // The page view paints from m_pages: it goes first.
+    delete m_scroll;
+}
 
 int TReportPreview::pageCount() const
 {

@@ -574,6 +574,9 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
     if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
         field = field.mid(13);
     QList<TOrderKey> order{{field}};
+    // Names sort in Persian alphabetical order.
+    if (field.compare(u"custname"_s, Qt::CaseInsensitive) == 0)
+        order.first().collate = DataMod->MainConnection->dialect().nameCollation();
     for (const QString &tie : {u"artkind"_s, u"artid"_s})
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));

@@ -45,6 +45,7 @@ struct Options
     QString company;
     bool replace = false;
     bool check = false;
+    bool generate = true;
     bool verbose = false;
 };
 
@@ -85,6 +86,7 @@ bool readOptions(const QCoreApplication &app, Options &options)
         {u"seed"_s, u"Seed of the plan; the same seed gives the same stock."_s, u"n"_s},
         {u"replace"_s, u"Empty the tables the generator fills first."_s},
         {u"check"_s, u"Check the stock invariant afterwards."_s},
+        {u"check-only"_s, u"Only check the stock invariant of the database as it stands."_s},
         {u"verbose"_s, u"Show the time of each step."_s},
     };
     parser.addOptions(list);
@@ -144,7 +146,8 @@ bool readOptions(const QCoreApplication &app, Options &options)
     s.seed = quint32(seed);
     options.company = parser.value(u"company"_s);
     options.replace = parser.isSet(u"replace"_s);
-    options.check = parser.isSet(u"check"_s);
+    options.generate = !parser.isSet(u"check-only"_s);
+    options.check = parser.isSet(u"check"_s) || !options.generate;
     options.verbose = parser.isSet(u"verbose"_s);
     const QString problem = stockSizeProblem(s, options.company);
     if (!problem.isEmpty()) {
@@ -157,6 +160,32 @@ bool readOptions(const QCoreApplication &app, Options &options)
 double seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Creates the tables, empties them with --replace, and writes the stock. Throws DbError.
+void generate(TConnection &connection, const Options &options)
+{
+    createSchema(&connection);
+    if (options.replace) {
+        TCommand cmd(&connection);
+        for (const QString &table : filledTables)
+            cmd.executeDirect(u"DELETE FROM "_s + table);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer stepTimer;
+    QString current;
+    const auto report = [&](const QString &name) {
+        if (!current.isEmpty())
+            out() << "  " << current << ": " << seconds(stepTimer) << " s\n";
+        out().flush();
+        current = name;
+        stepTimer.restart();
+    };
+    generateStock(&connection, options.size, options.company,
+                  options.verbose ? std::function<void(const QString &)>(report) : nullptr);
+    out() << "Generated " << options.size.tickets << " tickets and " << options.size.movements
+          << " movements in " << seconds(timer) << " s\n";
 }
 
 } // namespace
@@ -175,27 +204,10 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        createSchema(&connection);
-        if (options.replace) {
-            TCommand cmd(&connection);
-            for (const QString &table : filledTables)
-                cmd.executeDirect(u"DELETE FROM "_s + table);
-        }
         QElapsedTimer timer;
         timer.start();
-        QElapsedTimer stepTimer;
-        QString current;
-        const auto report = [&](const QString &name) {
-            if (!current.isEmpty())
-                out() << "  " << current << ": " << seconds(stepTimer) << " s\n";
-            out().flush();
-            current = name;
-            stepTimer.restart();
-        };
-        generateStock(&connection, options.size, options.company,
-                      options.verbose ? std::function<void(const QString &)>(report) : nullptr);
-        out() << "Generated " << options.size.tickets << " tickets and " << options.size.movements
-              << " movements in " << seconds(timer) << " s\n";
+        if (options.generate)
+            generate(connection, options);
         if (options.check) {
             timer.restart();
             const QStringList violations = stockViolations(&connection, options.company);

@@ -435,31 +435,33 @@ private:
             const int h = b.moves.at(b.moves.size() - back);
             const PlannedMovement &m = m_plan.history.at(h);
             const Recorded &r = m_recorded.at(h);
-            if (m.artkind == mkEntry) {
-                // The entry goes only while nothing else touched the block, now and then.
-                if (b.moves.size() != 1 || !m_random.percent(20))
-                    continue;
-            }
+            if (m.artkind == mkEntry)
+                continue; // see playMovements
             bool last = true;
             for (int i = r.from; i <= r.to && last; ++i)
                 last = b.serialid[i] == m.artid;
             if (!last)
                 continue;
             b.moves.erase(b.moves.end() - back);
-            if (m.artkind == mkEntry) {
-                b.entered = false;
-                b.at.clear();
-                b.serialid.clear();
-                b.act.clear();
-                m_entered.erase(std::find(m_entered.begin(), m_entered.end(), blockIndex));
-                m_pending.push_front(blockIndex); // entered again before long
-            } else {
-                restore(blockIndex, m.artkind, m.artid, r);
-            }
+            restore(blockIndex, m.artkind, m.artid, r);
             forget(h);
             return true;
         }
         return false;
+    }
+
+    void removeEntry(int blockIndex)
+    {
+        Block &b = m_blocks[blockIndex];
+        const int h = b.moves.back();
+        b.moves.clear();
+        b.entered = false;
+        b.at.clear();
+        b.serialid.clear();
+        b.act.clear();
+        m_entered.erase(std::find(m_entered.begin(), m_entered.end(), blockIndex));
+        m_pending.push_back(blockIndex);
+        forget(h);
     }
 
     void restore(int blockIndex, int kind, qint32 artid, const Recorded &r)
@@ -541,6 +543,10 @@ private:
                 const int blockIndex = m_pending.front();
                 m_pending.pop_front();
                 enter(blockIndex);
+                // Now and then an entry is made by mistake, deleted at once and made again
+                // later; the deleted entry leaves a gap in the ids unless it was the last.
+                if (m_random.percent(3))
+                    removeEntry(blockIndex);
                 continue;
             }
             if (!moveSome())

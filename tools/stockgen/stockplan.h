@@ -44,6 +44,7 @@ struct PlannedMovement
     qint64 last = 0;
     QString date;
     QString refer;
+    friend bool operator==(const PlannedMovement &, const PlannedMovement &) = default;
 };
 
 // Consecutive serials of one kind in the same state, as the movements left them.
@@ -57,6 +58,7 @@ struct PlannedTickets
     qint32 serialid = 0;
     int act = 0; // 0: never set, a ticket that was only entered
     bool voided = false;
+    friend bool operator==(const PlannedTickets &, const PlannedTickets &) = default;
 };
 
 struct PlannedParty

@@ -3,6 +3,7 @@
 #include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/statement.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -20,65 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using ParamLookup = std::function<bool(const QString &name, QVariant *value)>;
-
-// Bit-like columns are smallint on some backends: a Boolean goes in as the number 0 or 1.
-QVariant bindable(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return QVariant(value.toBool() ? 1 : 0);
-    return value;
-}
-
-// Prepares the statement in the connection's dialect and binds every placeholder it names.
-// A statement without placeholders runs as plain text: SQL Server drops a temporary table
-// created inside a prepared statement when the statement ends.
-void run(TConnection *connection, QSqlQuery &q, const QString &sql, const ParamLookup &lookup)
-{
-    if (!connection->connected())
-        throw connection->failure(u"The database connection is not open."_s);
-    const QString text = connection->translate(sql);
-    const QStringList names = Dialect::placeholders(text);
-    if (names.isEmpty()) {
-        if (!q.exec(text))
-            throw connection->failure(q.lastError(), sql);
-        return;
-    }
-    if (!q.prepare(text))
-        throw connection->failure(q.lastError(), sql);
-    for (const QString &name : names) {
-        QVariant value;
-        if (!lookup(name, &value))
-            throw connection->failure(u"The parameter :%1 has no value."_s.arg(name));
-        q.bindValue(u':' + name, bindable(value));
-    }
-    if (!q.exec())
-        throw connection->failure(q.lastError(), sql);
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isInteger(const QVariant &v)
 {
-    return isNumber(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
+    return isNumericValue(v) && v.typeId() != QMetaType::Float && v.typeId() != QMetaType::Double;
 }
 
 // Numbers compare as numbers, date-times as date-times, anything else as text; a null sorts
@@ -88,7 +33,7 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
     const bool aNull = a.isNull(), bNull = b.isNull();
     if (aNull || bNull)
         return aNull == bNull ? 0 : (aNull ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
+    if (isNumericValue(a) && isNumericValue(b)) {
         if (isInteger(a) && isInteger(b)) {
             const qlonglong x = a.toLongLong(), y = b.toLongLong();
             return x < y ? -1 : (x > y ? 1 : 0);
@@ -96,8 +41,8 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (isNumber(a) != isNumber(b))
-        return isNumber(a) ? -1 : 1;
+    if (isNumericValue(a) != isNumericValue(b))
+        return isNumericValue(a) ? -1 : 1;
     const auto isTime = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
     };
@@ -115,35 +60,9 @@ QCollator textCollator()
     return collator;
 }
 
-// PostgreSQL's numeric (a sum of bigint) comes back as text to keep its precision; a number
-// without a fraction is read as qint64, anything else as double.
-// A 64-bit column is always qint64; PostgreSQL's driver hands positive bigints over unsigned.
-QVariant normalised(const QVariant &v, const QSqlField &field)
-{
-    if (v.typeId() == QMetaType::ULongLong && !v.isNull() &&
-        v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
-        return QVariant(qint64(v.toULongLong()));
-    if (v.typeId() != QMetaType::QString || v.isNull())
-        return v;
-    const int type = field.metaType().id();
-    if (type != QMetaType::Double && type != QMetaType::Float)
-        return v;
-    const QString s = v.toString();
-    bool ok = false;
-    if (!s.contains(u'.') && !s.contains(u'e', Qt::CaseInsensitive)) {
-        const qlonglong n = s.toLongLong(&ok);
-        if (ok)
-            return QVariant(n);
-    }
-    const double d = s.toDouble(&ok);
-    return ok ? QVariant(d) : v;
-}
-
 } // namespace
 
-TDataSet::TDataSet(TConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
-{}
+TDataSet::TDataSet(TConnection *connection, QObject *parent) : TRowSource(connection, parent) {}
 
 void TDataSet::setSQL(const QString &sql)
 {
@@ -167,11 +86,11 @@ void TDataSet::open()
         close();
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
-    run(m_connection, q, m_sql, [this](const QString &name, QVariant *value) {
-        if (m_master && m_master->active()) {
-            const int index = m_master->fieldIndex(name);
+    runStatement(m_connection, q, m_sql, [this](const QString &name, QVariant *value) {
+        if (master() && master()->active()) {
+            const int index = master()->fieldIndex(name);
             if (index >= 0) {
-                *value = m_master->field(index);
+                *value = master()->field(index);
                 return true;
             }
         }
@@ -193,7 +112,7 @@ void TDataSet::open()
         QVariantList row;
         row.reserve(record.count());
         for (int i = 0; i < record.count(); ++i)
-            row << normalised(q.value(i), record.field(i));
+            row << normalisedValue(q.value(i), record.field(i));
         rows << row;
     }
     if (q.lastError().isValid())
@@ -315,15 +234,6 @@ QVariant TDataSet::field(int index) const
     return m_readRows.at(m_order.at(m_current)).value(index);
 }
 
-QVariant TDataSet::fieldByName(const QString &name) const
-{
-    const int index = fieldIndex(name);
-    if (index < 0)
-        throw m_connection->failure(
-            u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
-    return field(index);
-}
-
 QVariant TDataSet::value(int row, int column) const
 {
     if (row < 0 || row >= m_order.size())
@@ -335,8 +245,7 @@ bool TDataSet::locate(const QString &name, const QVariant &value, LocateOptions 
 {
     const int column = fieldIndex(name);
     if (column < 0)
-        throw m_connection->failure(
-            u"The field \"%1\" is not part of the result.\n%2"_s.arg(name, m_sql));
+        throwUnknownField(name);
     const Qt::CaseSensitivity cs =
         options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool asText = options.testFlag(PartialKey) || options.testFlag(CaseInsensitive) ||
@@ -435,33 +344,6 @@ void TDataSet::applySort(const QList<SortKey> &keys)
     });
 }
 
-void TDataSet::setMaster(TDataSet *master)
-{
-    if (m_master)
-        disconnect(m_master, nullptr, this, nullptr);
-    m_master = master;
-    if (!m_master)
-        return;
-    connect(m_master, &TDataSet::currentChanged, this, &TDataSet::reopenFromMaster);
-    connect(m_master, &TDataSet::closed, this, &TDataSet::close);
-    connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
-}
-
-void TDataSet::reopenFromMaster()
-{
-    if (!m_master || !m_master->active() || m_sql.isEmpty()) {
-        close();
-        return;
-    }
-    // Runs from a signal of the master: a failure is shown here, it cannot be thrown on.
-    try {
-        open();
-    } catch (const DbError &e) {
-        close();
-        reportDatabaseError(e.providerErrors());
-    }
-}
-
 TCommand::TCommand(TConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {}
@@ -473,7 +355,7 @@ int TCommand::execute(const QString &sql, const QVariantMap &params)
         lower.insert((it.key().startsWith(u':') ? it.key().mid(1) : it.key()).toLower(),
                      it.value());
     QSqlQuery q(m_connection->database());
-    run(m_connection, q, sql, [&lower](const QString &name, QVariant *value) {
+    runStatement(m_connection, q, sql, [&lower](const QString &name, QVariant *value) {
         const auto it = lower.constFind(name.toLower());
         if (it == lower.cend())
             return false;

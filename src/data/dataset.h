@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFlags>
+#include "data/rowsource.h"
 #include <QList>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,73 +14,51 @@ class TConnection;
 // A snapshot of a query's rows with a current row, as the windows and checks read them:
 // set the SQL text, set the named parameters (":fnum"), open, read. Opening reads every row
 // at once, so the connection is free for the next statement. A failed open throws DbError and
-// leaves the connection's errors() set.
-class TDataSet : public QObject
+// leaves the connection's errors() set. For lists that grow with the stock, see TPagedDataSet.
+class TDataSet : public TRowSource
 {
     Q_OBJECT
 
 public:
-    enum LocateOption
-    {
-        CaseInsensitive = 0x1,
-        PartialKey = 0x2 // the field's value begins with the given text
-    };
-    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
-
     explicit TDataSet(TConnection *connection, QObject *parent = nullptr);
-
-    TConnection *connection() const { return m_connection; }
 
     void setSQL(const QString &sql);
     const QString &sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value); // name without the ":"
     void clearParams();
 
-    void open(); // throws DbError
-    void close();
-    bool active() const { return m_active; }
+    void open() override; // throws DbError
+    void close() override;
+    bool active() const override { return m_active; }
 
-    int recordCount() const;
-    bool isEmpty() const { return recordCount() == 0; }
-    void first();
-    void last();
-    void next();
-    void prior();
-    bool eof() const;
-    bool bof() const;
-    // One-based number of the current row; -1 when the dataset is closed or empty.
-    int recNo() const;
-    void setRecNo(int recNo);
+    int recordCount() const override;
+    void first() override;
+    void last() override;
+    void next() override;
+    void prior() override;
+    bool eof() const override;
+    bool bof() const override;
+    int recNo() const override;
+    void setRecNo(int recNo) override;
 
-    int fieldCount() const;
-    QString fieldName(int index) const;
-    int fieldIndex(const QString &name) const;       // case-insensitive; -1 when absent
-    QVariant field(int index) const;                 // of the current row
-    QVariant fieldByName(const QString &name) const; // throws DbError for an unknown field
-    QVariant value(int row, int column) const;       // row in the current (sorted) order
+    int fieldCount() const override;
+    QString fieldName(int index) const override;
+    int fieldIndex(const QString &name) const override;
+    QVariant field(int index) const override;
+    QVariant value(int row, int column) const override; // row in the current (sorted) order
 
-    // Moves to the first row whose field matches; false (cursor unchanged) when none does.
-    bool locate(const QString &fieldName, const QVariant &value, LocateOptions options = {});
+    bool locate(const QString &fieldName, const QVariant &value,
+                LocateOptions options = {}) override;
 
     // Client-side sort, "field ASC" / "field DESC", several separated by ","; empty: as read.
-    void setSort(const QString &sortExpression);
-    const QString &sort() const { return m_sort; }
+    void setSort(const QString &sortExpression) override;
+    QString sort() const override { return m_sort; }
 
-    // Master-detail: parameters named as the master's fields take the master's current row,
-    // and the detail re-opens whenever the master's current row changes.
-    void setMaster(TDataSet *master);
-
-signals:
-    // Before the rows change as a whole (open, close, sort); followed by opened(), closed()
-    // or rowsReordered().
-    void aboutToReset();
-    void opened();
-    void closed();
-    void rowsReordered();
-    void currentChanged(int recNo);
+protected:
+    QString describeSource() const override { return m_sql; }
+    bool hasStatement() const override { return !m_sql.isEmpty(); }
 
 private:
-    void reopenFromMaster();
     struct SortKey
     {
         int column;
@@ -90,8 +69,6 @@ private:
     void setCurrent(int row);
     bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 
-    TConnection *m_connection;
-    TDataSet *m_master = nullptr;
     QString m_sql;
     QVariantMap m_params; // keys lower case: parameter names match without regard to case
     QStringList m_fieldNames;
@@ -101,7 +78,6 @@ private:
     int m_current = -1; // index into m_order; m_order.size() past the end
     bool m_active = false;
 };
-Q_DECLARE_OPERATORS_FOR_FLAGS(TDataSet::LocateOptions)
 
 // Runs statements that return no rows. A failure throws DbError and leaves the connection's
 // errors() set.

@@ -179,6 +179,70 @@ QString Dialect::driverName() const
     return {};
 }
 
+QString Dialect::orderTerm(const QString &expression, bool descending) const
+{
+    if (m_backend == Backend::Postgres)
+        return expression + (descending ? u" desc nulls last"_s : u" asc nulls first"_s);
+    return descending ? expression + u" desc"_s : expression;
+}
+
+QString Dialect::limitClause(int rows, qint64 offset) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u" offset %1 rows fetch next %2 rows only"_s.arg(offset).arg(rows);
+    if (offset > 0)
+        return u" limit %1 offset %2"_s.arg(rows).arg(offset);
+    return u" limit %1"_s.arg(rows);
+}
+
+QString Dialect::textOf(const QString &expression) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u"cast("_s + expression + u" as varchar(40))"_s;
+    return u"cast("_s + expression + u" as text)"_s;
+}
+
+namespace {
+
+QString escapedForLike(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_' || c == u'[')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+QString Dialect::prefixPattern(const QString &text)
+{
+    return escapedForLike(text) + u'%';
+}
+
+QString Dialect::containsPattern(const QString &text)
+{
+    return u'%' + escapedForLike(text) + u'%';
+}
+
+QString Dialect::likeEscape()
+{
+    return u" escape '\\'"_s;
+}
+
+QString Dialect::distinctValues(const QString &table, const QString &column) const
+{
+    if (m_backend == Backend::SqlServer)
+        return u"select distinct %2 from %1 where %2 is not null order by %2"_s.arg(table, column);
+    // From the smallest value, each next one is the smallest above it: a seek per value.
+    return u"with recursive v(x) as (select min(%2) from %1 union all "
+           "select (select min(%2) from %1 where %2>v.x) from v where v.x is not null) "
+           "select x from v where x is not null order by x"_s.arg(table, column);
+}
+
 QStringList Dialect::placeholders(const QString &sql)
 {
     static const QRegularExpression placeholder(u"(?<![:A-Za-z0-9_]):([A-Za-z_][A-Za-z0-9_]*)"_s);
@@ -222,4 +286,45 @@ QString Dialect::backendName(Backend backend)
         return u"sqlserver"_s;
     }
     return {};
+}
+
+// ----- Movement writes -----
+
+QString Dialect::insertTicketRangeStatement() const
+{
+    // Every parameter is cast: PostgreSQL would otherwise take those of the select list as
+    // text and refuse them for the integer columns.
+    static const QString columns =
+        u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "_s;
+    static const QString values = u"CAST(:Tkind AS varchar(5)),CAST(:Tickercode AS varchar(5)),"
+                                  u"CAST(:custcode AS varchar(5)),CAST(:serialid AS integer)"_s;
+    switch (m_backend) {
+    case Backend::Postgres:
+        return columns + u"SELECT n,"_s + values +
+               u" FROM generate_series(CAST(:first AS bigint),CAST(:last AS bigint)) AS s(n)"_s;
+    case Backend::Sqlite:
+        // The next serial is formed only while the last one is not reached.
+        return u"WITH RECURSIVE s(n) AS (SELECT CAST(:first AS integer) UNION ALL "
+               u"SELECT n+1 FROM s WHERE n<CAST(:last AS integer)) "_s +
+               columns + u"SELECT n,"_s + values + u" FROM s"_s;
+    case Backend::SqlServer:
+        return u"WITH s(n) AS (SELECT CAST(:first AS bigint) UNION ALL "
+               u"SELECT n+1 FROM s WHERE n<CAST(:last AS bigint)) "_s +
+               columns + u"SELECT n,"_s + QString(values).replace(u"varchar"_s, u"nvarchar"_s) +
+               u" FROM s OPTION (MAXRECURSION 0)"_s;
+    }
+    return {};
+}
+
+int Dialect::ticketInsertBatchSize() const
+{
+    // Small enough that the progress bar moves during a 500-ticket entry, large enough that
+    // the round trips do not count.
+    return 100;
+}
+
+QString Dialect::rangeSpanExpression() const
+{
+    // SQL Server indexes a computed column; the others index the expression itself.
+    return m_backend == Backend::SqlServer ? u"Tickspan"_s : u"(Ticklnum-Tickfnum)"_s;
 }

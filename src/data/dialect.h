@@ -34,6 +34,23 @@ public:
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 
+    // Paged lists. Every backend sorts a null as the smallest value: first when ascending,
+    // last when descending (PostgreSQL is told so).
+    QString orderTerm(const QString &expression, bool descending) const;
+    // What follows an ORDER BY to read `rows` rows from position `offset` (zero-based).
+    QString limitClause(int rows, qint64 offset = 0) const;
+    // An expression's value as text (a serial's decimal digits, for a prefix search).
+    QString textOf(const QString &expression) const;
+    // A LIKE pattern matching `text` literally followed by anything; use with likeEscape().
+    static QString prefixPattern(const QString &text);
+    // A LIKE pattern matching any text that contains `text` literally.
+    static QString containsPattern(const QString &text);
+    // The ESCAPE clause that goes with those patterns.
+    static QString likeEscape();
+    // The distinct values of a column, ordered, read one index step per value (not a scan of
+    // the table where the backend can do that); a null is not listed.
+    QString distinctValues(const QString &table, const QString &column) const;
+
     // The names of the ":name" placeholders of a statement, in order of first use, without
     // the ":"; text inside quotes and comments and PostgreSQL "::" casts are skipped.
     static QStringList placeholders(const QString &sql);
@@ -42,6 +59,20 @@ public:
     // *ok false (and Sqlite) for anything else.
     static Backend parseBackend(const QString &text, bool *ok = nullptr);
     static QString backendName(Backend backend);
+
+    // ----- Movement writes -----
+
+    // One statement that inserts the ticket rows :first to :last (both inclusive, 64-bit) of
+    // an entry, all with the kind :Tkind, the holder :Tickercode, the present holder :custcode
+    // and the movement :serialid. It never forms a serial beyond :last, so a range ending at
+    // the largest 64-bit serial ends too.
+    QString insertTicketRangeStatement() const;
+    // The most ticket rows the caller hands to one such statement; an entry is written in
+    // batches of this size, inside its one transaction.
+    int ticketInsertBatchSize() const;
+    // The length of a movement's range (Ticklnum - Tickfnum) as its index on the kind knows
+    // it, for "max(...)" of a kind's movements to be one index step.
+    QString rangeSpanExpression() const;
 
 private:
     Backend m_backend;

@@ -1,6 +1,6 @@
 #include "data/tablemodel.h"
 
-#include "data/dataset.h"
+#include "data/rowsource.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,15 +8,25 @@
 
 using namespace Qt::StringLiterals;
 
-TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent)
+TDataSetModel::TDataSetModel(TRowSource *dataSet, QObject *parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
-    connect(m_dataSet, &TDataSet::aboutToReset, this, &TDataSetModel::beginReset);
-    connect(m_dataSet, &TDataSet::opened, this, &TDataSetModel::endReset);
-    connect(m_dataSet, &TDataSet::closed, this, &TDataSetModel::endReset);
-    connect(m_dataSet, &TDataSet::rowsReordered, this, &TDataSetModel::endReset);
-    connect(m_dataSet, &TDataSet::currentChanged, this,
+    connect(m_dataSet, &TRowSource::aboutToReset, this, &TDataSetModel::beginReset);
+    connect(m_dataSet, &TRowSource::opened, this, &TDataSetModel::endReset);
+    connect(m_dataSet, &TRowSource::closed, this, &TDataSetModel::endReset);
+    connect(m_dataSet, &TRowSource::rowsReordered, this, &TDataSetModel::endReset);
+    connect(m_dataSet, &TRowSource::currentChanged, this,
             [this](int recNo) { emit currentRowChanged(recNo - 1); });
+    connect(m_dataSet, &TRowSource::rowsAboutToBeInserted, this,
+            [this](int row, int count) { beginInsertRows({}, row, row + count - 1); });
+    connect(m_dataSet, &TRowSource::rowsInserted, this, [this] { endInsertRows(); });
+    connect(m_dataSet, &TRowSource::rowsAboutToBeRemoved, this,
+            [this](int row, int count) { beginRemoveRows({}, row, row + count - 1); });
+    connect(m_dataSet, &TRowSource::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(m_dataSet, &TRowSource::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
     endReset();
 }
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 class QItemSelectionModel;
-class TDataSet;
+class TRowSource;
 
 // One grid column: the dataset field it shows, its title and the alignment of its cells.
 struct TDataColumn
@@ -16,8 +16,9 @@ struct TDataColumn
     Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter;
 };
 
-// The rows of a dataset for a grid, in the dataset's current (sorted) order. Read-only; resets
-// whenever the dataset opens, closes or is sorted.
+// The rows of a dataset (a snapshot or a paged list) for a grid, in the dataset's current order.
+// Read-only; resets whenever the dataset opens, closes or is ordered anew, and follows single
+// rows that a write inserted, removed or changed.
 class TDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -29,9 +30,9 @@ public:
         ValueRole                     // the field's value as read, not as text
     };
 
-    explicit TDataSetModel(TDataSet *dataSet, QObject *parent = nullptr);
+    explicit TDataSetModel(TRowSource *dataSet, QObject *parent = nullptr);
 
-    TDataSet *dataSet() const { return m_dataSet; }
+    TRowSource *dataSet() const { return m_dataSet; }
 
     // The columns shown; empty: every field of the result, titled by its name.
     void setColumns(QList<TDataColumn> columns);
@@ -60,7 +61,7 @@ private:
     void endReset();
     int fieldIndexOf(int column) const;
 
-    TDataSet *m_dataSet;
+    TRowSource *m_dataSet;
     QList<TDataColumn> m_columns;
     QList<int> m_fieldIndexes; // per column, the dataset's field index (-1 absent)
     bool m_resetting = false;

@@ -37,17 +37,14 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
+Tcustlistform::Tcustlistform(QWidget *parent)
+    : TPickerForm(parent, custselect, u"custcode"_s, u"custquery"_s,
+                  {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
+                  {75, 240, 150})
 {
     custlistform = this;
     setObjectName(u"custlistform"_s);
     setWindowTitle(u"ليست مشتريان"_s);
-    setLayoutDirection(Qt::RightToLeft);
-    QFont tahoma(u"Tahoma"_s);
-    tahoma.setPixelSize(15);
-    setFont(tahoma);
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *top = new QFrame(this);
     top->setObjectName(u"Panel1"_s);
@@ -85,43 +82,12 @@ Tcustlistform::Tcustlistform(QWidget *parent) : QDialog(parent)
     searchRow->addWidget(codesearch);
     searchRow->addWidget(namesearch, 1);
     searchRow->addWidget(kindsearch);
+    setTopPanel(top);
 
-    bindDataSet();
-
-    auto *bottom = new QFrame(this);
-    bottom->setObjectName(u"Panel2"_s);
-    bottom->setFrameShape(QFrame::StyledPanel);
-    auto *buttonRow = new QHBoxLayout(bottom);
-    buttonRow->setContentsMargins(6, 6, 6, 6);
-    Button1 = new QPushButton(u"انتخاب"_s, bottom);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"انصراف"_s, bottom);
-    Button2->setObjectName(u"Button2"_s);
-    for (QPushButton *button : {Button1, Button2})
-        button->setMinimumWidth(100);
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(Button1);
-    buttonRow->addSpacing(12);
-    buttonRow->addWidget(Button2);
-    buttonRow->addStretch(1);
-    connect(Button1, &QPushButton::clicked, this, [this] { choose(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        custselect.clear();
-        reject();
-    });
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(4);
-    column->addWidget(top);
-    column->addWidget(DBGrid, 1);
-    column->addWidget(bottom);
-
-    // The window sees the keys before the focused control.
-    for (QWidget *w : std::initializer_list<QWidget *>{codesearch, namesearch, kindsearch, DBGrid,
-                                                       Button1, Button2})
-        w->installEventFilter(this);
-
+    DBGrid->setToolTip(u"F1 "_s);
+    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Button1->setAutoDefault(false);
+    watchKeys();
     setFixedSize(500, 440);
 }
 
@@ -131,28 +97,6 @@ Tcustlistform::~Tcustlistform()
         custlistform = nullptr;
         custselect.clear(); // no choice outlives the window
     }
-}
-
-void Tcustlistform::bindDataSet()
-{
-    if (!DBGrid) {
-        DBGrid = picker::makeGrid(this);
-        DBGrid->setToolTip(u"F1 "_s);
-        DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-                [this](int section) { DBGridTitleClick(section); });
-        connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
-    }
-    picker::bindList(
-        this, DBGrid, m_data, m_model, u"custquery"_s,
-        {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
-        {75, 240, 150});
-}
-
-void Tcustlistform::reopen(const QString &sql, const QVariantMap &params)
-{
-    bindDataSet();
-    picker::reopenList(m_data, sql, params);
 }
 
 void Tcustlistform::opentable(const QString &sqlwhere, const QVariantMap &params)
@@ -181,13 +125,6 @@ void Tcustlistform::ApplyFilter()
     opentable(w1 + w2, params);
 }
 
-int Tcustlistform::exec()
-{
-    if (hasDialogAnswerer())
-        return picker::answerPicker(this, custselect);
-    return QDialog::exec();
-}
-
 void Tcustlistform::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
@@ -202,52 +139,35 @@ void Tcustlistform::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void Tcustlistform::showEvent(QShowEvent *event)
+void Tcustlistform::openList()
 {
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    custselect.clear();
     m_showing = true;
-    guarded([this] { ApplyFilter(); });
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    ApplyFilter();
     m_showing = false;
 }
 
-void Tcustlistform::hideEvent(QHideEvent *event)
+bool Tcustlistform::keyPreview(QObject *watched, QKeyEvent *key)
 {
-    QDialog::hideEvent(event);
-    if (!event->spontaneous() && m_data)
-        m_data->close();
+    if (key->key() == Qt::Key_F1) {
+        codesearch->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (isEnter(key)) {
+        if (watched == codesearch) {
+            guarded([this] { codesearchEnter(); });
+            return true;
+        }
+        if (watched == namesearch) {
+            DBGrid->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return TPickerForm::keyPreview(watched, key);
 }
 
 bool Tcustlistform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        if (key->key() == Qt::Key_F1) {
-            codesearch->setFocus(Qt::ShortcutFocusReason);
-            return true;
-        }
-        if (isEnter(key)) {
-            if (watched == codesearch) {
-                guarded([this] { codesearchEnter(); });
-                return true;
-            }
-            if (watched == namesearch) {
-                DBGrid->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            if (watched == DBGrid) {
-                choose();
-                return true;
-            }
-        }
-    } else if (watched == namesearch && event->type() == QEvent::FocusIn) {
+    if (watched == namesearch && event->type() == QEvent::FocusIn) {
         kbdfarsi();
     } else if (watched == namesearch && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window is a leave of the box; the window
@@ -257,7 +177,7 @@ bool Tcustlistform::eventFilter(QObject *watched, QEvent *event)
             reason != Qt::PopupFocusReason)
             namesearchExit();
     }
-    return QDialog::eventFilter(watched, event);
+    return TPickerForm::eventFilter(watched, event);
 }
 
 void Tcustlistform::namesearchExit()
@@ -281,28 +201,9 @@ void Tcustlistform::codesearchEnter()
     // Every customer by code, without the name, kind or code "0" conditions.
     reopen(u"select *from custdb order by custcode"_s, {});
     const QString code = codesearch->text().trimmed();
-    if (m_data->locate(u"custcode"_s, code, TDataSet::CaseInsensitive)) {
+    if (dataSet()->locate(u"custcode"_s, code, TDataSet::CaseInsensitive)) {
         choose();
         return;
     }
-    m_data->locate(u"custcode"_s, code, TDataSet::PartialKey);
-}
-
-void Tcustlistform::choose()
-{
-    custselect.clear();
-    if (m_data && m_data->active() && m_data->recNo() > 0)
-        custselect = m_data->fieldByName(u"custcode"_s).toString();
-    accept();
-}
-
-void Tcustlistform::DBGridTitleClick(int column)
-{
-    guarded([this, column] {
-        const QString field = m_model->fieldNameOf(column);
-        if (field.isEmpty() || !m_data->active())
-            return;
-        m_data->setSort(picker::nextSort(m_data->sort(), field));
-    });
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    dataSet()->locate(u"custcode"_s, code, TDataSet::PartialKey);
 }

@@ -2,10 +2,12 @@
 
 #include "base/datau.h"
 #include "base/datetoolsu.h"
+#include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/filingDatau.h"
+#include "data/pageddataset.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
@@ -41,7 +43,9 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <stdexcept>
@@ -139,18 +143,36 @@ void makeCodeBox(QLineEdit *edit)
 
 } // namespace
 
-TTickdoneform::TTickdoneform(QWidget *owner) : QDialog(owner)
+TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
 {
     Tickdoneform = this;
     setObjectName(u"Tickdoneform"_s);
-    setLayoutDirection(Qt::RightToLeft);
+    setFont(QFont());
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setSizeGripEnabled(true);
 
     ordfield = u"artid"_s;
-    DataSet1 = new TDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
+    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
     DataSet1->setObjectName(u"DataSet1"_s);
+    // The movements with their agency's name; a movement whose agency custdb does not hold is
+    // not listed.
+    DataSet1->setSource(
+        {{u"artid"_s, u"Tickserialdb.artid"_s},
+         {u"artdate"_s, u"Tickserialdb.artdate"_s},
+         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
+         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
+         {u"custcode"_s, u"Tickserialdb.custcode"_s},
+         {u"artkind"_s, u"Tickserialdb.artkind"_s},
+         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
+         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
+         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
+         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
+         {u"custname"_s, u"custdb.custname"_s},
+         {u"refer"_s, u"Tickserialdb.refer"_s},
+         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
+         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
+        u"Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -170,6 +192,11 @@ TTickdoneform::TTickdoneform(QWidget *owner) : QDialog(owner)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
+    // The status text is a label of its own: the bar's own message is drawn left to right.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(u"StatusText"_s);
+    StatusText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    StatusBar1->addWidget(StatusText, 1);
     layout->addWidget(StatusBar1);
 
     // The movement is typed in this order; the name boxes are not stops.
@@ -188,9 +215,8 @@ TTickdoneform::TTickdoneform(QWidget *owner) : QDialog(owner)
 
     // The window sees every key first (Esc closes it from anywhere) and every focus change of
     // the form's boxes.
-    const QList<QWidget *> children = findChildren<QWidget *>();
-    for (QWidget *w : children)
-        w->installEventFilter(this);
+    buildKeyFlow();
+    watchKeys();
 
     resize(1100, 680);
 }
@@ -324,44 +350,18 @@ void TTickdoneform::buildTopPanel()
 
 void TTickdoneform::buildGrid()
 {
-    dbGrid = new QTableView(this);
-    dbGrid->setObjectName(u"dbGrid"_s);
-    m_model = new TDataSetModel(DataSet1, dbGrid);
-    m_model->setColumns(movementListModelColumns());
+    dbGrid = makeGrid(this, u"dbGrid"_s, Selection::Rows, RowColours{},
+                      StripedRowDelegate::Highlight::SelectedRows);
+    setGridColour(dbGrid, stripedrows::evenColour);
+    QList<TGridColumn> columns;
+    for (const MovementListColumn &c : movementListColumns())
+        columns.append({c.field, c.title, c.width, c.centred});
     // No setSortingEnabled: a title click re-reads the list in the database's order
     // (titleClick), never the model's own sort.
-    dbGrid->setModel(m_model);
-    dbGrid->setItemDelegate(
-        new StripedRowDelegate(StripedRowDelegate::Highlight::SelectedRows, dbGrid));
-    dbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    dbGrid->setAlternatingRowColors(false);
-    dbGrid->setWordWrap(false);
-    dbGrid->verticalHeader()->setVisible(false);
-    dbGrid->verticalHeader()->setDefaultSectionSize(dbGrid->fontMetrics().height() + 6);
-    QPalette palette = dbGrid->palette();
-    palette.setColor(QPalette::Base, stripedrows::evenColour);
-    dbGrid->setPalette(palette);
-
-    QHeaderView *header = dbGrid->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setMinimumSectionSize(20);
-    const auto &columns = movementListColumns();
-    for (int i = 0; i < columns.size(); ++i) {
-        // A title never gets cut: the column is as wide as the title needs when that is more.
-        const int titleWidth = header->fontMetrics().horizontalAdvance(columns.at(i).title) + 16;
-        header->resizeSection(i, qMax(columns.at(i).width, titleWidth));
-    }
-    connect(header, &QHeaderView::sectionClicked, this, &TTickdoneform::titleClick);
+    m_model = showRows(dbGrid, DataSet1, columns);
+    connect(dbGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TTickdoneform::titleClick);
     connect(dbGrid, &QTableView::clicked, this, [this] { guarded([this] { filledits(); }); });
-    connect(dbGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_loadingGrid && current.isValid())
-                    DataSet1->setRecNo(current.row() + 1);
-            });
 
     Prog = new QProgressBar(this);
     Prog->setObjectName(u"Prog"_s);
@@ -394,6 +394,16 @@ void TTickdoneform::buildFormPanel()
     }
     edit5->setEnabled(false);
     edit5->setFocusPolicy(Qt::NoFocus);
+    {
+        // The kind's name is the only sign that the kind code is right: it is read as plainly
+        // as a typed box, though it takes no input.
+        QPalette look = edit5->palette();
+        look.setColor(QPalette::Disabled, QPalette::Text,
+                      look.color(QPalette::Active, QPalette::Text));
+        look.setColor(QPalette::Disabled, QPalette::Base,
+                      look.color(QPalette::Active, QPalette::Window));
+        edit5->setPalette(look);
+    }
     for (QLineEdit *e : {edit8, edit9}) {
         // Names are looked up, not typed: they look like the panel, not like an input box.
         e->setReadOnly(true);
@@ -510,6 +520,9 @@ void TTickdoneform::buildButtonBar()
         b->setMinimumWidth(90);
         row->addWidget(b);
     }
+    // The button that Enter will press is framed, so the keyboard flow can be followed.
+    Panel2->setStyleSheet(u"QPushButton:focus { border: 2px solid #2f5fd0; border-radius: 3px; "
+                          "padding: 4px 12px; }"_s);
     row->addStretch(1);
     connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
     connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
@@ -550,27 +563,20 @@ void TTickdoneform::opentable(const QString &orderfields)
 
 void TTickdoneform::openfiltertable(const FilterCondition &where, const QString &orderfields)
 {
-    // orderfields is always one of the list's own field names, never typed text.
-    QString sql =
-        u"select *from Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s;
-    if (!where.where.isEmpty())
-        sql += u" where "_s + where.where;
-    sql += u" order by "_s + orderfields + u",artkind"_s;
-
-    {
-        // The grid's model follows the dataset's closing and opening by itself; meanwhile its
-        // row changes are not the user's.
-        m_loadingGrid = true;
-        const auto loaded = qScopeGuard([this] { m_loadingGrid = false; });
-        DataSet1->close();
-        DataSet1->clearParams();
-        DataSet1->setSQL(sql);
-        for (auto it = where.params.cbegin(); it != where.params.cend(); ++it)
-            DataSet1->setParam(it.key(), it.value());
-        DataSet1->open();
-        DataSet1->last();
-    }
-    syncGridToDataSet();
+    // orderfields is always one of the list's own field names, never typed text; a name both
+    // joined tables have comes qualified with the movement table.
+    QString field = orderfields;
+    if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
+        field = field.mid(13);
+    QList<TOrderKey> order{{field}};
+    for (const QString &tie : {u"artkind"_s, u"artid"_s})
+        if (tie.compare(field, Qt::CaseInsensitive) != 0)
+            order.append(TOrderKey(tie));
+    DataSet1->close();
+    DataSet1->setFilter(where.where, where.params);
+    DataSet1->setOrder(order);
+    DataSet1->open();
+    DataSet1->last();
 }
 
 void TTickdoneform::ApplyFilter(const QString &orderfields)
@@ -581,6 +587,10 @@ void TTickdoneform::ApplyFilter(const QString &orderfields)
         openfiltertable(where, orderfields);
     else
         opentable(orderfields);
+    // A picked movement that the list no longer shows is not the form's any more: delete and
+    // the receipt would act on a row the user cannot see.
+    if (curid > 0 && !DataSet1->contains({{u"artid"_s, curid}}))
+        clearedits();
 }
 
 void TTickdoneform::setfilters()
@@ -600,30 +610,16 @@ void TTickdoneform::setfilters()
         box->setCurrentIndex(-1);
         box->setEditText(QString());
     };
-    fill(ComboBox1, u"select distinct Tickercode from Tickserialdb order by Tickercode"_s);
-    fill(ComboBox2, u"select distinct custcode from Tickserialdb order by custcode"_s);
-}
-
-void TTickdoneform::syncGridToDataSet()
-{
-    const int recNo = DataSet1->recNo();
-    QItemSelectionModel *selection = dbGrid->selectionModel();
-    if (recNo < 1) {
-        selection->clear();
-        return;
-    }
-    m_loadingGrid = true;
-    const QModelIndex index = m_model->index(recNo - 1, 0);
-    selection->setCurrentIndex(index,
-                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    dbGrid->scrollTo(index);
-    m_loadingGrid = false;
+    // Read by index, one step per code, however many movements there are.
+    const Dialect &dialect = DataMod->MainConnection->dialect();
+    fill(ComboBox1, dialect.distinctValues(u"Tickserialdb"_s, u"Tickercode"_s));
+    fill(ComboBox2, dialect.distinctValues(u"Tickserialdb"_s, u"custcode"_s));
 }
 
 void TTickdoneform::locateArtid(qint32 artid)
 {
-    if (DataSet1->active() && DataSet1->locate(u"artid"_s, artid))
-        syncGridToDataSet();
+    if (DataSet1->active())
+        DataSet1->locate(u"artid"_s, artid);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -757,111 +753,72 @@ void TTickdoneform::closeEvent(QCloseEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Keyboard flow
 
-// Focus moved by the window arrives as a Tab would: a box's text is selected, so typing
-// replaces what the window filled in.
+void TTickdoneform::buildKeyFlow()
+{
+    // Enter moves on along the movement; Up goes back a box; F1 picks a code. Focus moved by
+    // the window arrives as a Tab would: a box's text is selected, so typing replaces what the
+    // window filled in.
+    m_keys.onKey(Qt::Key_Up, hdate, [this] { hdateStep(true); });
+    m_keys.onKey(Qt::Key_Down, hdate, [this] { hdateStep(false); });
+    m_keys.onEnter(hdate, edit1);
+    m_keys.onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
+    m_keys.onEnter(edit1, edit2);
+    m_keys.onEnter(edit2, edit3);
+    m_keys.onKey(Qt::Key_Up, edit2, edit1);
+    m_keys.onEnter(edit3, edit4);
+    m_keys.onEnter(edit4, ComboBox4);
+    m_keys.onKey(Qt::Key_Up, edit4, edit3);
+    m_keys.onEnter(ComboBox4, [this]() -> QWidget * {
+        if (artkind == mkEntry)
+            return edit6;
+        return artkind == mkSending ? edit7 : Edit10;
+    });
+    for (QLineEdit *party : {edit6, edit7}) {
+        m_keys.onKey(Qt::Key_F1, party, [this, party] { pickAgencyInto(party, Edit10); });
+        m_keys.onEnter(party, Edit10);
+    }
+    m_keys.onEnter(Edit10, button2);
+    m_keys.onEnter(dbGrid, Edit10);
+}
+
+bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    QWidget *w = qobject_cast<QWidget *>(watched);
+    // Enter on a focused button presses it, as everywhere on this desktop.
+    if (enter) {
+        if (auto *button = qobject_cast<QPushButton *>(w)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    if (w && (w == ComboBox1 || w == ComboBox2 || w->parent() == ComboBox1 ||
+              w->parent() == ComboBox2)) {
+        // A typed filter code applies on Enter, as a chosen one does.
+        if (enter)
+            filterChosen();
+        return enter;
+    }
+    if (m_keys.handle(watched, key))
+        return true;
+    if (w == edit2 || w == edit3 || w == edit4) {
+        auto *box = static_cast<QLineEdit *>(w);
+        // A paste is checked as if its text were typed; other shortcuts (copy, select all)
+        // type nothing into the box.
+        if (key->matches(QKeySequence::Paste))
+            return numberKeyPress(box, QGuiApplication::clipboard()->text());
+        if (key->modifiers() & Qt::ControlModifier)
+            return false;
+        return numberKeyPress(box, key->text());
+    }
+    return false;
+}
+
 bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            // An open drop-down list closes first; otherwise Esc closes the window.
-            auto *combo = qobject_cast<QComboBox *>(watched);
-            if (!(combo && combo->view() && combo->view()->isVisible())) {
-                close();
-                return true;
-            }
-            return false;
-        }
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool up = key->key() == Qt::Key_Up;
-        const bool down = key->key() == Qt::Key_Down;
-        const bool f1 = key->key() == Qt::Key_F1;
-        QWidget *w = qobject_cast<QWidget *>(watched);
-        if (enter) {
-            // Enter on a focused button presses it, as everywhere on this desktop.
-            if (auto *button = qobject_cast<QPushButton *>(w)) {
-                if (button->isEnabled())
-                    button->click();
-                return true;
-            }
-        }
-        if (w == ComboBox1 || w == ComboBox2 ||
-            (w && (w->parent() == ComboBox1 || w->parent() == ComboBox2))) {
-            // A typed filter code applies on Enter, as a chosen one does.
-            if (enter) {
-                filterChosen();
-                return true;
-            }
-            return false;
-        }
-        if (w == hdate) {
-            if (up || down) {
-                hdateStep(up);
-                return true;
-            }
-            if (enter) {
-                edit1->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        } else if (w == edit1) {
-            if (f1) {
-                pickAgencyInto(edit1, edit2);
-                return true;
-            }
-            if (enter) {
-                edit2->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        } else if (w == edit2 || w == edit3 || w == edit4) {
-            auto *box = static_cast<QLineEdit *>(w);
-            if (enter) {
-                (w == edit2   ? static_cast<QWidget *>(edit3)
-                 : w == edit3 ? static_cast<QWidget *>(edit4)
-                              : static_cast<QWidget *>(ComboBox4))
-                    ->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            if (up && w != edit3) {
-                (w == edit2 ? edit1 : edit3)->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            // A paste is checked as if its text were typed; other shortcuts (copy, select all)
-            // type nothing into the box.
-            if (key->matches(QKeySequence::Paste))
-                return numberKeyPress(box, QGuiApplication::clipboard()->text());
-            if (key->modifiers() & Qt::ControlModifier)
-                return false;
-            return numberKeyPress(box, key->text());
-        } else if (w == ComboBox4) {
-            if (enter) {
-                if (artkind == mkEntry)
-                    edit6->setFocus(Qt::TabFocusReason);
-                else if (artkind == mkSending)
-                    edit7->setFocus(Qt::TabFocusReason);
-                else
-                    Edit10->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        } else if (w == edit6 || w == edit7) {
-            if (f1) {
-                pickAgencyInto(static_cast<QLineEdit *>(w), Edit10);
-                return true;
-            }
-            if (enter) {
-                Edit10->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        } else if (w == Edit10) {
-            if (enter) {
-                button2->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        } else if (w == dbGrid || (w && w->parent() == dbGrid)) {
-            if (enter) {
-                Edit10->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-        }
+        return TListWindow::eventFilter(watched, event);
     } else if (event->type() == QEvent::KeyRelease) {
         if (watched == dbGrid || watched == dbGrid->viewport()) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -924,7 +881,10 @@ void TTickdoneform::edit3Exit()
     guarded([this] {
         const qint64 first = toSerial(edit2->text());
         const qint64 count = toSerial(edit3->text());
-        edit4->setText(QString::number(first + count - 1));
+        // A last serial past the largest one a ticket can have is left for the save to refuse.
+        qint64 last = 0;
+        if (count > 0 && !qAddOverflow(first, count - 1, &last))
+            edit4->setText(QString::number(last));
     });
 }
 
@@ -1014,6 +974,25 @@ void TTickdoneform::titleClick(int column)
 // ---------------------------------------------------------------------------------------------
 // Save, delete, correct reference
 
+QStringList TTickdoneform::formState() const
+{
+    QStringList state;
+    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
+        state << e->text();
+    return state << QString::number(curid);
+}
+
+std::function<void(const QString &)> TTickdoneform::statusEcho()
+{
+    // What was refused stays readable below the form once the message box is gone.
+    return [this](const QString &message) { showStatus(message); };
+}
+
+void TTickdoneform::showStatus(const QString &text)
+{
+    StatusText->setText(text);
+}
+
 ProgressSink TTickdoneform::progressSink()
 {
     ProgressSink sink;
@@ -1065,28 +1044,43 @@ void TTickdoneform::button1Click()
 
 void TTickdoneform::button2Click()
 {
+    // A click queued while the save ran, or the second click of a double click, would save the
+    // form the first one left: it is ignored while the form is as that save left it.
+    if (m_saving ||
+        (m_saveEnded.isValid() && m_saveEnded.elapsed() < QApplication::doubleClickInterval() &&
+         formState() == m_formAfterSave))
+        return;
+    m_saving = true;
+    const auto ended = qScopeGuard([this] {
+        m_saving = false;
+        m_saveEnded.start();
+        m_formAfterSave = formState();
+    });
     guarded([this] {
         MovementOutcome outcome;
+        const MovementForm form = movementForm();
         {
             BusyCursor busy;
             DisabledWhile saving(button2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.save(movementForm());
+            outcome = recorder.save(form);
             Prog->hide();
             if (outcome.printReceipt) {
                 clearedits();
                 curid = outcome.artid;
                 busy.release();
                 // The receipt is the new movement's, whatever rows the list had selected; a
-                // failed print still ends in a cleared form and a reloaded list.
-                guarded([this] { printMovementReceipt(false); });
+                // failed print still ends in a cleared form and the new row listed.
+                guarded([this] { printMovementReceipt(false, false); });
             }
         }
         if (outcome.clearForm)
             clearedits();
-        if (outcome.reloadList)
-            ApplyFilter(ordfield);
+        afterWrite(outcome, outcome.artid, false);
+        if (outcome.written)
+            if (const MovementKindInfo *kind = movementKind(form.artkind))
+                showStatus(kind->doneMessage.arg(form.count.trimmed()));
         focusTarget(outcome.focus);
     });
 }
@@ -1097,15 +1091,20 @@ void TTickdoneform::button3Click()
         MovementOutcome outcome;
         {
             DisabledWhile deleting(Panel2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.remove(movementForm());
+            MovementForm picked = movementForm();
+            const MovementForm listed = listedMovement(*DataSet1);
+            if (listed.pickedArtid == picked.pickedArtid)
+                picked.pickedDate = listed.pickedDate; // the date box is not the movement's
+            outcome = recorder.remove(picked);
             Prog->hide();
         }
         if (outcome.clearForm)
             clearedits();
-        if (outcome.reloadList)
-            ApplyFilter(ordfield);
+        afterWrite(outcome, outcome.artid, true);
+        if (outcome.written)
+            showStatus(u"حرکت حذف شد"_s);
         focusTarget(outcome.focus);
     });
 }
@@ -1113,19 +1112,43 @@ void TTickdoneform::button3Click()
 void TTickdoneform::Button4Click()
 {
     guarded([this] {
-        const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
-                                 ? DataSet1->fieldByName(u"artid"_s).toInt()
-                                 : 0;
-        DialogPrompt prompt;
+        const MovementForm listed = listedMovement(*DataSet1);
+        const qint32 artid = listed.pickedArtid;
+        DialogPrompt prompt(statusEcho());
         MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-        const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
+        const MovementOutcome outcome = recorder.correctReference(listed, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
-        if (outcome.reloadList)
-            ApplyFilter(ordfield);
+        if (outcome.clearForm)
+            clearedits();
+        afterWrite(outcome, target, false);
+        if (outcome.written)
+            showStatus(u"عطف حرکت اصلاح شد"_s);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);
     });
+}
+
+void TTickdoneform::afterWrite(const MovementOutcome &outcome, qint32 artid, bool removed)
+{
+    if (!outcome.written) {
+        if (outcome.reloadList)
+            ApplyFilter(ordfield);
+        return;
+    }
+    // Only the movement written changes in the list; the cursor goes to the last row, as a
+    // reload of the list leaves it.
+    BusyCursor busy;
+    const QVariantMap key{{u"artid"_s, artid}};
+    if (removed) {
+        DataSet1->rowRemoved(key);
+        DataSet1->last();
+    } else if (outcome.locateArtid) {
+        DataSet1->rowUpdated(key);
+    } else {
+        DataSet1->rowInserted(key);
+        DataSet1->last();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1133,10 +1156,10 @@ void TTickdoneform::Button4Click()
 
 void TTickdoneform::N13Click()
 {
-    guarded([this] { printMovementReceipt(true); });
+    guarded([this] { printMovementReceipt(true, true); });
 }
 
-void TTickdoneform::printMovementReceipt(bool selectedRows)
+void TTickdoneform::printMovementReceipt(bool selectedRows, bool reload)
 {
     ReceiptRequest request;
     if (selectedRows && DataSet1->active()) {
@@ -1159,10 +1182,10 @@ void TTickdoneform::printMovementReceipt(bool selectedRows)
     DialogPrompt prompt;
     const bool printed =
         printReceipt(request, prompt, [this](TReport &report) { ShowReport(report, this); });
-    if (!printed)
+    if (!printed || !reload)
         return;
     const qint32 picked = curid;
-    ApplyFilter(ordfield);
+    DataSet1->refresh();
     locateArtid(picked);
     dbGrid->setFocus(Qt::TabFocusReason);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
 #include "stock/movements.h"
+#include "widgets/keyflow.h"
+#include "widgets/listwindow.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantMap>
 
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
-class TDataSet;
+class TPagedDataSet;
 class TDataSetModel;
 
 // The operations window: the filterable movement list on top, the movement form below it, the
-// button bar and the menu that opens printing, voiding, search and the reports.
-class TTickdoneform : public QDialog
+// button bar and the menu that opens printing, voiding, search and the reports. The list is a
+// paged one: opening, a filter and a title click read the count and the rows on screen, and a
+// save, delete or reference correction updates only the movement it changed.
+class TTickdoneform : public TListWindow
 {
     Q_OBJECT
 
@@ -99,8 +105,9 @@ public:
     QPushButton *button3 = nullptr;
 
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusText = nullptr; // what was just done or refused
 
-    TDataSet *DataSet1 = nullptr;
+    TPagedDataSet *DataSet1 = nullptr;
 
 public slots:
     void button1Click();
@@ -113,6 +120,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool keyPreview(QObject *watched, QKeyEvent *key) override;
 
 private:
     void buildMenu();
@@ -120,6 +128,7 @@ private:
     void buildGrid();
     void buildFormPanel();
     void buildButtonBar();
+    void buildKeyFlow();
     void FormShow();
 
     bool numberKeyPress(QLineEdit *box, const QString &typed);
@@ -133,15 +142,23 @@ private:
     void filterChosen();
     void titleClick(int column);
     void focusTarget(FocusTarget target);
-    void syncGridToDataSet();
     void locateArtid(qint32 artid);
-    // The receipt of the selected movements, or of the picked one (curid).
-    void printMovementReceipt(bool selectedRows);
+    // After a write: the movement's own row in the list, the cursor where a reload leaves it.
+    void afterWrite(const MovementOutcome &outcome, qint32 artid, bool removed);
+    // The receipt of the selected movements, or of the picked one (curid); `reload`: the list
+    // is read afresh after the preview.
+    void printMovementReceipt(bool selectedRows, bool reload);
     ProgressSink progressSink();
+    std::function<void(const QString &)> statusEcho();
+    void showStatus(const QString &text);
+    QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;
+    TKeyFlow m_keys;
+    bool m_saving = false;
+    QElapsedTimer m_saveEnded;
+    QStringList m_formAfterSave;
     bool m_shown = false;
-    bool m_loadingGrid = false;
     bool m_leaving = false;
 };
 

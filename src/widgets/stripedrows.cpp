@@ -7,7 +7,12 @@
 #include <QPainter>
 
 StripedRowDelegate::StripedRowDelegate(Highlight highlight, QObject *parent)
-    : QStyledItemDelegate(parent), m_highlight(highlight)
+    : StripedRowDelegate(highlight, RowColours{}, parent)
+{}
+
+StripedRowDelegate::StripedRowDelegate(Highlight highlight, const RowColours &colours,
+                                       QObject *parent)
+    : QStyledItemDelegate(parent), m_highlight(highlight), m_colours(colours)
 {}
 
 void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -24,12 +29,12 @@ void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     QColor background;
     if (highlighted) {
-        background = stripedrows::selectedColour;
+        background = m_colours.selected;
     } else {
         bool ok = false;
         const int recNo = index.data(TDataSetModel::RecNoRole).toInt(&ok);
         if (ok && recNo >= 0)
-            background = recNo % 2 == 0 ? stripedrows::evenColour : stripedrows::oddColour;
+            background = recNo % 2 == 0 ? m_colours.even : m_colours.odd;
     }
     if (background.isValid()) {
         // The style would paint the selection in its own highlight over ours; the text stays

@@ -13,6 +13,15 @@ inline const QColor oddColour{242, 240, 145};
 
 } // namespace stripedrows
 
+// The colours of one list's rows: the selected row, and the others by the parity of their
+// record number.
+struct RowColours
+{
+    QColor selected = stripedrows::selectedColour;
+    QColor even = stripedrows::evenColour;
+    QColor odd = stripedrows::oddColour;
+};
+
 // Paints each cell on the colour of its row, the record number read from
 // TDataSetModel::RecNoRole; a negative record number keeps the grid's default colours.
 class StripedRowDelegate : public QStyledItemDelegate
@@ -26,10 +35,12 @@ public:
     };
 
     explicit StripedRowDelegate(Highlight highlight, QObject *parent = nullptr);
+    StripedRowDelegate(Highlight highlight, const RowColours &colours, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
 private:
     Highlight m_highlight;
+    RowColours m_colours;
 };

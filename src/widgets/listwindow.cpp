@@ -1,0 +1,148 @@
+#include "widgets/listwindow.h"
+
+#include "data/rowsource.h"
+#include "data/tablemodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+TListWindow::TListWindow(QWidget *owner) : QDialog(owner)
+{
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(QFont(u"Tahoma"_s));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+QTableView *TListWindow::makeGrid(QWidget *parent, const QString &name, Selection selection,
+                                  const std::optional<RowColours> &colours,
+                                  StripedRowDelegate::Highlight highlight)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    switch (selection) {
+    case Selection::SingleRow:
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case Selection::Rows:
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        break;
+    case Selection::Cell:
+        grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    }
+    if (colours)
+        grid->setItemDelegate(new StripedRowDelegate(highlight, *colours, grid));
+    grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->setAlternatingRowColors(false);
+    // Rows of one height: a list of a million rows is laid out without reading them.
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    QHeaderView *header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(20);
+    return grid;
+}
+
+TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
+                                     const QList<TGridColumn> &columns)
+{
+    auto *model = new TDataSetModel(rows, grid);
+    QList<TDataColumn> modelColumns;
+    for (const TGridColumn &c : columns)
+        modelColumns.append({c.field, c.title,
+                             c.centred ? Qt::Alignment(Qt::AlignCenter)
+                                       : Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter)});
+    model->setColumns(modelColumns);
+    QItemSelectionModel *previous = grid->selectionModel();
+    grid->setModel(model);
+    delete previous; // the view does not free the selection model it made for an earlier model
+    QItemSelectionModel *selection = grid->selectionModel();
+    new TDataSetSelectionLink(model, selection); // owned by the selection model
+    QObject::connect(selection, &QItemSelectionModel::currentChanged, grid,
+                     [grid](const QModelIndex &current) {
+                         if (current.isValid())
+                             grid->scrollTo(current);
+                     });
+    QHeaderView *header = grid->horizontalHeader();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int titleWidth = header->fontMetrics().horizontalAdvance(columns.at(i).title) + 16;
+        const int width =
+            columns.at(i).width > 0 ? columns.at(i).width : header->defaultSectionSize();
+        header->resizeSection(int(i), qMax(width, titleWidth));
+    }
+    return model;
+}
+
+void TListWindow::setGridColour(QTableView *grid, const QColor &colour)
+{
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, colour);
+    grid->setPalette(palette);
+}
+
+bool TListWindow::popupOpen()
+{
+    return QApplication::activePopupWidget() != nullptr;
+}
+
+void TListWindow::watchKeys()
+{
+    installEventFilter(this);
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->installEventFilter(this);
+}
+
+void TListWindow::setSearchBox(QLineEdit *box, QAbstractItemView *list)
+{
+    m_searchBox = box;
+    m_list = list;
+}
+
+bool TListWindow::keyPreview(QObject *, QKeyEvent *)
+{
+    return false;
+}
+
+bool TListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    // A key meant for an open menu or drop-down list is theirs.
+    if (popupOpen())
+        return QDialog::eventFilter(watched, event);
+    if (keyPreview(watched, key))
+        return true;
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        escapePressed();
+        return true;
+    }
+    if (m_searchBox && key->key() == Qt::Key_F3) {
+        m_searchBox->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (m_searchBox && watched == m_searchBox &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (!searchEntered())
+            return false;
+        if (m_list)
+            m_list->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "widgets/stripedrows.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QAbstractItemView;
+class QKeyEvent;
+class QLineEdit;
+class QTableView;
+class TDataSetModel;
+class TRowSource;
+
+// One column of a list window's grid: the field it shows, its title, its width in pixels (a
+// title is never cut: the column is as wide as the title needs when that is more) and whether
+// its cells are centred.
+struct TGridColumn
+{
+    QString field;
+    QString title;
+    int width = 0;
+    bool centred = true;
+};
+
+// What the stock's list windows share: Esc closes the window (once no menu, pop-up or drop-down
+// list is open), F3 moves to the search box, Enter in the search box goes to the list, and
+// their grids are read-only, select whole rows (or single cells) and paint their rows in the
+// window's own colours by record number.
+class TListWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TListWindow(QWidget *owner = nullptr);
+
+    // How a grid selects: whole rows one at a time, whole rows several at a time, or cells.
+    enum class Selection
+    {
+        SingleRow,
+        Rows,
+        Cell
+    };
+
+    // A read-only grid named `name`; `colours` stripes its rows (none: the grid's own colours).
+    static QTableView *makeGrid(QWidget *parent, const QString &name, Selection selection,
+                                const std::optional<RowColours> &colours,
+                                StripedRowDelegate::Highlight highlight =
+                                    StripedRowDelegate::Highlight::SelectedOrCurrentRow);
+    // Shows a list's rows in a grid with these columns and widths; the grid's selection and the
+    // list's current row move together. Returns the model (owned by the grid).
+    static TDataSetModel *showRows(QTableView *grid, TRowSource *rows,
+                                   const QList<TGridColumn> &columns);
+    // The grid's background colour.
+    static void setGridColour(QTableView *grid, const QColor &colour);
+
+    // True while a menu, pop-up or drop-down list of the application is open: Esc is theirs.
+    static bool popupOpen();
+
+protected:
+    // Watches the keys of the window and of every control it holds now; call once the window
+    // is built (and again for controls added later).
+    void watchKeys();
+    // The search box F3 moves to, and the list Enter in it goes to.
+    void setSearchBox(QLineEdit *box, QAbstractItemView *list);
+    QLineEdit *searchBox() const { return m_searchBox; }
+
+    // Window keys seen before any control handles them; true when the key was used. Esc and
+    // F3 are handled after these.
+    virtual bool keyPreview(QObject *watched, QKeyEvent *key);
+    // Enter in the search box; true when the key was used (the focus then goes to the list).
+    virtual bool searchEntered() { return true; }
+    // Esc with nothing open: closes the window.
+    virtual void escapePressed() { close(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_searchBox = nullptr;
+    QAbstractItemView *m_list = nullptr;
+};

@@ -1,0 +1,402 @@
+// The paged list against the same query read whole, on every test backend: every order, every
+// way of moving through it, locate, a title click, single-row writes and another station's.
+#include "support/dbfixture.h"
+
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/pageddataset.h"
+#include "data/tablemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 700;
+constexpr int kPage = 25;
+
+// Rows with repeated values, nulls and Persian names, so ties and nulls meet page edges.
+void createRows(TConnection *c)
+{
+    c->database().transaction(); // one commit for the lot
+    TCommand cmd(c);
+    cmd.executeDirect(u"create table items (id bigint, code varchar(5), name varchar(30), "
+                      "n int, serial bigint)"_s);
+    const QStringList names = {u"بهار"_s, u"پرند"_s, u"تیرا"_s, u"کیان"_s, u"گلرخ"_s, u"مهسا"_s};
+    for (int i = 1; i <= kRows; ++i) {
+        QVariantMap p;
+        p.insert(u"id"_s, qint64(i));
+        p.insert(u"code"_s, i % 11 == 0 ? QVariant() : QVariant(u"C%1"_s.arg(i % 7)));
+        p.insert(u"name"_s, names.at(i % names.size()));
+        p.insert(u"n"_s, i % 13 == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(i % 5));
+        p.insert(u"serial"_s, qint64(9000000000000LL + i * 3));
+        cmd.execute(u"insert into items (id, code, name, n, serial) values (:id, :code, :name, "
+                    ":n, :serial)"_s,
+                    p);
+    }
+    c->database().commit();
+}
+
+const QList<TListColumn> kColumns = {
+    {u"id"_s, {}}, {u"code"_s, {}}, {u"name"_s, {}}, {u"n"_s, {}}, {u"serial"_s, {}}};
+
+void setUp(TPagedDataSet &list, const QList<TOrderKey> &order, const QString &where = {},
+           const QVariantMap &params = {})
+{
+    list.setSource(kColumns, u"items"_s);
+    list.setFilter(where, params);
+    list.setOrder(order);
+    list.setPageSize(kPage);
+}
+
+// The ids of the same query read whole, ordered by the server as the list orders it.
+QList<qint64> expectedIds(TConnection *c, const QList<TOrderKey> &order, const QString &where = {},
+                          const QVariantMap &params = {})
+{
+    QStringList terms;
+    for (const TOrderKey &k : order)
+        terms << c->dialect().orderTerm(k.field, k.descending);
+    TDataSet whole(c);
+    whole.setSQL(u"select id from items"_s + (where.isEmpty() ? QString() : u" where "_s + where) +
+                 u" order by "_s + terms.join(u", "_s));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        whole.setParam(it.key(), it.value());
+    whole.open();
+    QList<qint64> out;
+    for (whole.first(); !whole.eof(); whole.next())
+        out << whole.field(0).toLongLong();
+    return out;
+}
+
+QList<qint64> idsForward(const TPagedDataSet &list)
+{
+    QList<qint64> out;
+    for (int row = 0; row < list.recordCount(); ++row)
+        out << list.value(row, 0).toLongLong();
+    return out;
+}
+
+QList<qint64> idsBackward(const TPagedDataSet &list)
+{
+    QList<qint64> out;
+    for (int row = list.recordCount() - 1; row >= 0; --row)
+        out.prepend(list.value(row, 0).toLongLong());
+    return out;
+}
+
+} // namespace
+
+class TestPagedDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryOrderLikeTheWholeQuery_data();
+    void readsEveryOrderLikeTheWholeQuery();
+    void jumpsAndMemory_data() { dbtest::addBackendColumn(); }
+    void jumpsAndMemory();
+    void locateAndSort_data() { dbtest::addBackendColumn(); }
+    void locateAndSort();
+    void singleRowWrites_data() { dbtest::addBackendColumn(); }
+    void singleRowWrites();
+    void rowsThatKeysCannotTellApart_data() { dbtest::addBackendColumn(); }
+    void rowsThatKeysCannotTellApart();
+    void anotherStationChangesTheList_data() { dbtest::addBackendColumn(); }
+    void anotherStationChangesTheList();
+    void gridModel_data() { dbtest::addBackendColumn(); }
+    void gridModel();
+    void followsItsMaster_data() { dbtest::addBackendColumn(); }
+    void followsItsMaster();
+};
+
+void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QList<TOrderKey>>("order");
+    QTest::addColumn<QString>("where");
+    const QList<QPair<const char *, QList<TOrderKey>>> orders = {
+        {"unique key", {{u"id"_s}}},
+        {"unique key descending", {{u"id"_s, true}}},
+        {"text with nulls, then key", {{u"code"_s}, {u"id"_s}}},
+        {"text descending with nulls", {{u"code"_s, true}, {u"id"_s}}},
+        {"number with nulls, text, key", {{u"n"_s}, {u"name"_s, true}, {u"id"_s}}},
+        {"64-bit serial", {{u"serial"_s, true}}},
+    };
+    for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
+        for (const auto &o : orders) {
+            QTest::newRow(qPrintable(backend + u": "_s + QLatin1StringView(o.first)))
+                << backend << o.second << QString();
+        }
+        QTest::newRow(qPrintable(backend + u": filtered"_s))
+            << backend << QList<TOrderKey>{{u"code"_s}, {u"id"_s}} << u"n=:n"_s;
+    }
+}
+
+void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery()
+{
+    QFETCH(QString, backend);
+    QFETCH(QList<TOrderKey>, order);
+    QFETCH(QString, where);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QVariantMap params = where.isEmpty() ? QVariantMap() : QVariantMap{{u"n"_s, 2}};
+
+    QList<qint64> expected;
+    QVERIFY_SQL(expected = expectedIds(db.connection(), order, where, params));
+    TPagedDataSet forward(db.connection());
+    setUp(forward, order, where, params);
+    QVERIFY_SQL(forward.open());
+    QCOMPARE(forward.recordCount(), expected.size());
+    QCOMPARE(idsForward(forward), expected);
+
+    TPagedDataSet backward(db.connection());
+    setUp(backward, order, where, params);
+    QVERIFY_SQL(backward.open());
+    QCOMPARE(idsBackward(backward), expected);
+
+    // The cursor: from the last row back to the first, as a window walks it.
+    QList<qint64> walked;
+    QVERIFY_SQL({
+        for (backward.last(); !backward.bof(); backward.prior())
+            walked.prepend(backward.fieldByName(u"id"_s).toLongLong());
+    });
+    QCOMPARE(walked, expected);
+}
+
+void TestPagedDataSet::jumpsAndMemory()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QList<TOrderKey> order = {{u"code"_s}, {u"id"_s}};
+    const QList<qint64> expected = expectedIds(db.connection(), order);
+
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    QVERIFY_SQL(list.open());
+    QCOMPARE(list.cachedRows(), 0); // opening counts, it reads no row
+    // Far jumps (a scroll-bar drag), then their neighbourhoods in both directions.
+    auto *random = QRandomGenerator::global();
+    for (int i = 0; i < 60; ++i) {
+        const int row = int(random->bounded(kRows));
+        QCOMPARE(list.value(row, 0).toLongLong(), expected.at(row));
+        const int near = qBound(0, row + int(random->bounded(-3 * kPage, 3 * kPage)), kRows - 1);
+        QCOMPARE(list.value(near, 0).toLongLong(), expected.at(near));
+    }
+    // Reading every row holds no more than the page cache.
+    QCOMPARE(idsForward(list), expected);
+    QVERIFY2(list.cachedRows() <= 3000, qPrintable(QString::number(list.cachedRows())));
+    QVERIFY(list.cachedRows() > 0);
+}
+
+void TestPagedDataSet::locateAndSort()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    QVERIFY_SQL(list.open());
+
+    // Exact, on a 64-bit serial far down the list.
+    QVERIFY_SQL(QVERIFY(list.locate(u"serial"_s, qint64(9000000000000LL + 600 * 3))));
+    QCOMPARE(list.recNo(), 600);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 600);
+    // Not found: the cursor stays.
+    QVERIFY_SQL(QVERIFY(!list.locate(u"serial"_s, qint64(5))));
+    QCOMPARE(list.recNo(), 600);
+    // A prefix of the serial's digits: the first row in list order that begins with them.
+    QVERIFY_SQL(QVERIFY(list.locate(u"serial"_s, u"900000000002"_s, TRowSource::PartialKey)));
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 7); // 9000000000021
+    // A prefix with LIKE's own signs is taken literally.
+    QVERIFY_SQL(QVERIFY(!list.locate(u"code"_s, u"C_"_s, TRowSource::PartialKey)));
+    QVERIFY_SQL(QVERIFY(list.locate(u"code"_s, u"c3"_s, TRowSource::CaseInsensitive)));
+    QCOMPARE(list.fieldByName(u"code"_s).toString(), u"C3"_s);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 3);
+
+    // A title click orders on the server; the current record stays current.
+    QVERIFY_SQL(list.locate(u"id"_s, qint64(500)));
+    QVERIFY_SQL(list.setSort(u"name DESC"_s));
+    QCOMPARE(list.sort(), u"name DESC"_s);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 500);
+    const QList<qint64> expected = expectedIds(db.connection(), {{u"name"_s, true}, {u"id"_s}});
+    QCOMPARE(idsForward(list), expected);
+    QCOMPARE(expected.at(list.recNo() - 1), 500);
+    try {
+        list.setSort(u"nosuchfield ASC"_s);
+        QFAIL("a field that is no column was accepted");
+    } catch (const DbError &) {
+    }
+}
+
+void TestPagedDataSet::singleRowWrites()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QList<TOrderKey> order = {{u"code"_s}, {u"id"_s}};
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(list.last());
+    QVERIFY_SQL(idsForward(list)); // pages held all along the list
+    TCommand cmd(db.connection());
+
+    // A new row, one that sorts in the middle, the list updated by that row alone.
+    QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
+                            "(9001, 'C3', 'x', 1, 1)"_s));
+    QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(9001)}}));
+    QCOMPARE(list.recordCount(), kRows + 1);
+    QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
+    // At the end.
+    QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
+                            "(9002, 'Z9', 'x', 1, 1)"_s));
+    QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(9002)}}));
+    QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
+    // One that the filter does not list changes nothing.
+    TPagedDataSet filtered(db.connection());
+    setUp(filtered, order, u"n=:n"_s, {{u"n"_s, 4}});
+    QVERIFY_SQL(filtered.open());
+    const int before = filtered.recordCount();
+    QVERIFY_SQL(filtered.rowInserted({{u"id"_s, qint64(9002)}}));
+    QCOMPARE(filtered.recordCount(), before);
+
+    // A changed row moves to its new place; the cursor stays on it.
+    QVERIFY_SQL(list.locate(u"id"_s, qint64(14)));
+    QVERIFY_SQL(cmd.execute(u"update items set code='A0' where id=14"_s));
+    QVERIFY_SQL(list.rowUpdated({{u"id"_s, qint64(14)}}));
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), 14);
+    const QList<qint64> moved = expectedIds(db.connection(), order);
+    QCOMPARE(list.recNo(), moved.indexOf(14) + 1); // after the rows without a code
+    QCOMPARE(idsForward(list), moved);
+    // A change that keeps the place.
+    QVERIFY_SQL(cmd.execute(u"update items set name='y' where id=14"_s));
+    QVERIFY_SQL(list.rowUpdated({{u"id"_s, qint64(14)}}));
+    QCOMPARE(list.fieldByName(u"name"_s).toString(), u"y"_s);
+
+    // A removed row; the cursor goes to the row that took its place.
+    QVERIFY_SQL(list.locate(u"id"_s, qint64(9001)));
+    const int at = list.recNo();
+    QVERIFY_SQL(cmd.execute(u"delete from items where id=9001"_s));
+    QVERIFY_SQL(list.rowRemoved({{u"id"_s, qint64(9001)}}));
+    QCOMPARE(list.recordCount(), kRows + 1);
+    QCOMPARE(list.recNo(), at);
+    const QList<qint64> now = expectedIds(db.connection(), order);
+    QCOMPARE(idsForward(list), now);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), now.at(at - 1));
+}
+
+void TestPagedDataSet::rowsThatKeysCannotTellApart()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    TCommand cmd(db.connection());
+    QVERIFY_SQL(cmd.executeDirect(u"create table items (id bigint, code varchar(5), "
+                                  "name varchar(30), n int, serial bigint)"_s));
+    // Runs of identical rows longer than a page, as a host table without a key may hold.
+    QList<qint64> expected;
+    for (int v = 1; v <= 6; ++v) {
+        const int copies = v % 2 ? kPage * 2 + 3 : 1;
+        for (int c = 0; c < copies; ++c) {
+            QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
+                                    "(:v, 'K', 'x', 0, 0)"_s,
+                                    {{u"v"_s, v}}));
+            expected << v;
+        }
+    }
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}, {u"code"_s}});
+    list.setKeysUnique(false);
+    QVERIFY_SQL(list.open());
+    QCOMPARE(idsForward(list), expected);
+    TPagedDataSet back(db.connection());
+    setUp(back, {{u"id"_s}, {u"code"_s}});
+    back.setKeysUnique(false);
+    QVERIFY_SQL(back.open());
+    QCOMPARE(idsBackward(back), expected);
+}
+
+void TestPagedDataSet::anotherStationChangesTheList()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    const QList<TOrderKey> order = {{u"id"_s}};
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(list.value(0, 0));
+    // Another station removes rows the list has not read yet: the list notices when it reads
+    // past them and reads itself afresh.
+    QVERIFY_SQL(TCommand(second.get()).execute(u"delete from items where id > 600"_s));
+    QSignalSpy reopened(&list, &TRowSource::opened);
+    for (int row = 0; row < list.recordCount(); ++row)
+        list.value(row, 0);
+    QTRY_VERIFY(reopened.count() > 0);
+    QCOMPARE(list.recordCount(), 600);
+    QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
+}
+
+void TestPagedDataSet::gridModel()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    TDataSetModel model(&list);
+    model.setColumns({{u"id"_s, u"Id"_s}, {u"name"_s, u"Name"_s}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY_SQL(list.open());
+    QCOMPARE(model.rowCount(), kRows);
+    QCOMPARE(model.index(kRows - 1, 0).data(TDataSetModel::RecNoRole).toInt(), kRows);
+    QCOMPARE(model.index(kRows - 1, 0).data().toString(), QString::number(kRows));
+    QVERIFY_SQL(
+        TCommand(db.connection())
+            .execute(
+                u"insert into items (id, code, name, n, serial) values (0, 'C0', 'x', 1, 1)"_s));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(0)}}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(model.index(0, 0).data().toString(), u"0"_s);
+    QCOMPARE(model.rowCount(), kRows + 1);
+}
+
+void TestPagedDataSet::followsItsMaster()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TDataSet codes(db.connection());
+    codes.setSQL(u"select distinct code from items where code is not null order by code"_s);
+    TPagedDataSet detail(db.connection());
+    setUp(detail, {{u"id"_s}}, u"code=:code"_s);
+    detail.setMaster(&codes);
+    QVERIFY_SQL(codes.open());
+    QVERIFY(detail.active());
+    QCOMPARE(idsForward(detail),
+             expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C0"_s}}));
+    codes.next();
+    QCOMPARE(codes.field(0).toString(), u"C1"_s);
+    QCOMPARE(idsForward(detail),
+             expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C1"_s}}));
+    codes.close();
+    QVERIFY(!detail.active());
+}
+
+QTEST_GUILESS_MAIN(TestPagedDataSet)
+#include "tst_pageddataset.moc"

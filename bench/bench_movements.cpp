@@ -5,6 +5,7 @@
 // stock, at serials just above its tickets, where the look-ups see every movement of the kind.
 #include "base/datau.h"
 #include "benchsupport.h"
+#include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/transaction.h"
 #include "stock/movements.h"
@@ -144,9 +145,16 @@ void locked(TConnection *c, const std::function<void()> &writes)
     }
 }
 
+// What an iteration works on: the movement id the floor writes, or the sending a delete
+// undoes, with the form the operations list gives for it.
+struct Prepared
+{
+    qint32 sid = 0;
+    MovementForm picked;
+};
+
 // One movement benchmark. Per iteration the floor and then the recorder's movement, each
-// after an untimed `prepare` (the movement id the floor writes, or the sending a delete undoes)
-// and followed by an untimed `undo` that leaves the range as it was.
+// after an untimed `prepare` and followed by an untimed `undo` that leaves the range as it was.
 struct Movement
 {
     const char *name;
@@ -154,37 +162,40 @@ struct Movement
     // Brings the range into the state the movement starts from; returns the movement that left
     // it there (0 for an entry, whose range is empty).
     std::function<qint32(TConnection *, const Range &)> setup;
-    std::function<qint32(TConnection *, const Range &, qint32 before)> prepare;
+    std::function<Prepared(TConnection *, const Range &)> prepare;
     // The floor's writes for the prepared id, under the lock.
     std::function<void(TConnection *, const Range &, qint32 sid, qint32 before)> floor;
     // The recorder's movement; returns the id to undo.
-    std::function<qint32(TConnection *, const Range &, qint32 sid)> movement;
+    std::function<qint32(TConnection *, const Range &, const Prepared &)> movement;
     std::function<void(TConnection *, const Range &, qint32 sid, qint32 before)> undo;
 };
 
-qint32 newId(TConnection *c, const Range &, qint32)
+Prepared newId(TConnection *c, const Range &)
 {
-    return nextArtid(c);
+    return {nextArtid(c), {}};
 }
 
-// A sending of the range to the agency written directly, for a delete to undo.
-qint32 sendDirectly(TConnection *c, const Range &r, qint32)
+// A sending of the range to the agency written directly, for a delete to undo, and the form
+// of it that the operations list gives when it is picked.
+Prepared sendDirectly(TConnection *c, const Range &r)
 {
-    const qint32 sid = nextArtid(c);
-    insertArticle(c, sid, mkSending, r, agency);
-    placeTickets(c, r, agency, sid, mkSending);
-    return sid;
+    Prepared p{nextArtid(c), {}};
+    insertArticle(c, p.sid, mkSending, r, agency);
+    placeTickets(c, r, agency, p.sid, mkSending);
+    TDataSet listed(c);
+    listed.setSQL(u"select * from Tickserialdb where artid=:artid"_s);
+    listed.setParam(u"artid"_s, p.sid);
+    listed.open();
+    p.picked = listedMovement(listed);
+    return p;
 }
 
-qint32 deleteSending(TConnection *c, const Range &, qint32 sid)
+qint32 deleteSending(TConnection *c, const Range &, const Prepared &p)
 {
     QuietPrompt yes(true);
-    MovementForm picked;
-    picked.pickedArtid = sid;
-    picked.artkind = mkSending;
-    if (!MovementRecorder(c, cur, yes).remove(picked).written)
+    if (!MovementRecorder(c, cur, yes).remove(p.picked).written)
         std::abort();
-    return sid;
+    return p.sid;
 }
 
 const std::vector<Movement> &movements()
@@ -196,7 +207,7 @@ const std::vector<Movement> &movements()
              insertArticle(c, sid, mkEntry, r, company);
              insertTickets(c, r, sid);
          },
-         [company](TConnection *c, const Range &r, qint32) {
+         [company](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkEntry, r, company);
          },
          [](TConnection *c, const Range &r, qint32, qint32) { clearRange(c, r); }},
@@ -207,7 +218,9 @@ const std::vector<Movement> &movements()
              insertArticle(c, sid, mkSending, r, agency);
              placeTickets(c, r, agency, sid, mkSending);
          },
-         [](TConnection *c, const Range &r, qint32) { return record(c, mkSending, r, agency); },
+         [](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkSending, r, agency);
+         },
          [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, company, before, mkEntry);
@@ -222,7 +235,9 @@ const std::vector<Movement> &movements()
              insertArticle(c, sid, mkReturn, r, agency);
              placeTickets(c, r, company, sid, mkReturn);
          },
-         [](TConnection *c, const Range &r, qint32) { return record(c, mkReturn, r, agency); },
+         [](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkReturn, r, agency);
+         },
          [](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, agency, before, mkSending);
@@ -234,7 +249,7 @@ const std::vector<Movement> &movements()
              insertArticle(c, sid, mkDelivery, r, company);
              placeTickets(c, r, QString(), sid, mkDelivery);
          },
-         [company](TConnection *c, const Range &r, qint32) {
+         [company](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkDelivery, r, company);
          },
          [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
@@ -265,11 +280,13 @@ void runMovement(benchmark::State &state, const Movement &m, BenchBackend backen
     Samples &out = samples()[sampleKey(backend, m.name, size)];
 
     for (auto _ : state) {
-        qint32 sid = m.prepare(c, r, before);
-        const double floorTime = timed([&] { locked(c, [&] { m.floor(c, r, sid, before); }); });
-        m.undo(c, r, sid, before);
-        sid = m.prepare(c, r, before);
-        const double movementTime = timed([&] { sid = m.movement(c, r, sid); });
+        const Prepared forFloor = m.prepare(c, r);
+        const double floorTime =
+            timed([&] { locked(c, [&] { m.floor(c, r, forFloor.sid, before); }); });
+        m.undo(c, r, forFloor.sid, before);
+        const Prepared forRecorder = m.prepare(c, r);
+        qint32 sid = 0;
+        const double movementTime = timed([&] { sid = m.movement(c, r, forRecorder); });
         m.undo(c, r, sid, before);
         state.SetIterationTime(movementTime);
         out.seconds.push_back(movementTime);

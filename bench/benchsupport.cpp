@@ -105,6 +105,16 @@ void generate(TConnection *connection, const BenchSize &size, const char *where)
     std::fprintf(stderr, "  done in %.1f s\n", double(timer.elapsed()) / 1000);
 }
 
+// A stock kept from an earlier build gets what the schema scripts have added since (indexes).
+void upgrade(TConnection *connection)
+{
+    try {
+        createSchema(connection);
+    } catch (const DbError &e) {
+        stop(u"Bringing the stock's tables up to date: "_s + e.text());
+    }
+}
+
 } // namespace
 
 void mustExec(TConnection *connection, const QString &sql, const QVariantList &values)
@@ -221,6 +231,7 @@ TConnection *StockCache::openSqlite(const BenchSize &size)
     auto c = std::make_unique<TConnection>(u"benchSqlite"_s);
     if (!c->open(s))
         stop(u"SQLite: "_s + c->errors().join(u' '));
+    upgrade(c.get());
     TConnection *raw = c.get();
     m_open[std::string("sqlite/") + size.name] = std::move(c);
     return raw;
@@ -253,6 +264,7 @@ TConnection *StockCache::openPostgres(const BenchSize &size)
     auto c = std::make_unique<TConnection>(u"benchPostgres"_s);
     if (!c->open(postgresSettings(work)))
         stop(u"PostgreSQL: "_s + c->errors().join(u' '));
+    upgrade(c.get());
     TConnection *raw = c.get();
     m_open[std::string("postgres/") + size.name] = std::move(c);
     return raw;

@@ -269,16 +269,18 @@ void TestStockGen::recorderReplay()
     QVERIFY_SQL(writeHostTables(s.connection(), plan));
 
     for (const PlannedMovement &m : plan.history) {
-        MovementForm f;
-        f.artkind = m.artkind;
         const QString what = u"%1 %2 of movement %3"_s.arg(m.remove ? u"delete"_s : u"save"_s)
                                  .arg(m.artkind)
                                  .arg(m.artid);
         if (m.remove) {
-            f.pickedArtid = m.artid;
-            QVERIFY_SQL(QVERIFY2(s.recorder->remove(f).written, qPrintable(what)));
+            MovementForm picked;
+            QVERIFY_SQL(picked = pickedForm(s.connection(), m.artid));
+            QCOMPARE(picked.artkind, m.artkind);
+            QVERIFY_SQL(QVERIFY2(s.recorder->remove(picked).written, qPrintable(what)));
             continue;
         }
+        MovementForm f;
+        f.artkind = m.artkind;
         f.date = m.date;
         f.ticketKind = m.tkind;
         f.kindName = f.holderName = f.agencyName = u"نام"_s;

@@ -352,6 +352,8 @@ template <typename Body> void inTransaction(TConnection *connection, Body body)
 {
     if (!connection->connected())
         throw connection->failure(u"The database connection is not open."_s);
+    if (connection->dialect().backend() == Backend::SqlServer)
+        throw DbError(QStringList{u"The stock generator writes SQLite and PostgreSQL only."_s});
     QSqlDatabase db = connection->database();
     if (!db.transaction())
         throw connection->failure(db.lastError(), u"BEGIN"_s);

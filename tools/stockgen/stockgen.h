@@ -11,8 +11,9 @@ class TConnection;
 constexpr int stockGeneratorVersion = 1;
 
 // Writes a planned installation into empty tables (schema/<backend>.sql, createSchema), set-based
-// and in batches, never through the movement recorder. SQLite and PostgreSQL. Each throws
-// DbError, refuses tables that already hold rows, and writes nothing when it fails.
+// and in batches, never through the movement recorder; SQLite and PostgreSQL (SQL Server is
+// refused). Each throws DbError, refuses tables that already hold rows, and writes nothing when
+// it fails.
 //
 // The host's tables: paramdb (application version "12.4.4"), custdb (the company, the agencies,
 // the holders, the kinds), userdb and userrolsdb (user 1 holds every right), Ticketagdb, and the

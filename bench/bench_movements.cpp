@@ -10,8 +10,6 @@
 #include "data/transaction.h"
 #include "stock/movements.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -27,8 +25,6 @@ const QString agency = u"A0001"_s;
 constexpr qint64 count = 500;
 
 constexpr int iterations = 20; // medians of as many samples at every size
-
-StockCache *stocks = nullptr; // lives in main, within the application's lifetime
 
 struct Range
 {
@@ -269,32 +265,28 @@ const std::vector<Movement> &movements()
     return list;
 }
 
-void runMovement(benchmark::State &state, const Movement &m, BenchBackend backend,
-                 const BenchSize &size)
+// Prepares the movement's range above the kind's stock; per iteration the floor and then the
+// recorder's movement.
+Run start(const Movement &m, TConnection *c)
 {
-    TConnection *c = stocks->connection(backend, size);
     const qint64 top = mustScalar(c, u"select max(Ticknum) from Ticketdb where Tkind=?"_s, {kind});
     const Range r{top + 1000 + m.offset, top + 1000 + m.offset + count - 1};
     clearRange(c, r);
     const qint32 before = m.setup(c, r);
-    Samples &out = samples()[sampleKey(backend, m.name, size)];
-
-    for (auto _ : state) {
+    Run run;
+    run.iteration = [&m, c, r, before] {
+        Timing t;
         const Prepared forFloor = m.prepare(c, r);
-        const double floorTime =
-            timed([&] { locked(c, [&] { m.floor(c, r, forFloor.sid, before); }); });
+        t.floorSeconds = timed([&] { locked(c, [&] { m.floor(c, r, forFloor.sid, before); }); });
         m.undo(c, r, forFloor.sid, before);
         const Prepared forRecorder = m.prepare(c, r);
         qint32 sid = 0;
-        const double movementTime = timed([&] { sid = m.movement(c, r, forRecorder); });
+        t.seconds = timed([&] { sid = m.movement(c, r, forRecorder); });
         m.undo(c, r, sid, before);
-        state.SetIterationTime(movementTime);
-        out.seconds.push_back(movementTime);
-        out.floorSeconds.push_back(floorTime);
-    }
-    clearRange(c, r);
-    state.counters["floor_ms"] = median(out.floorSeconds) * 1000;
-    state.counters["x_floor"] = median(out.seconds) / median(out.floorSeconds);
+        return t;
+    };
+    run.finish = [c, r] { clearRange(c, r); };
+    return run;
 }
 
 } // namespace
@@ -305,29 +297,8 @@ int main(int argc, char **argv)
     cur.companycode = StockCache::company();
     cur.useradmin = true;
     cur.userid = 1;
-    StockCache cache;
-    stocks = &cache;
-
-    std::vector<std::string> names;
+    std::vector<Operation> operations;
     for (const Movement &m : movements())
-        names.push_back(m.name);
-    for (BenchBackend backend : benchBackends()) {
-        for (const BenchSize &size : benchSizes()) {
-            for (const Movement &m : movements()) {
-                benchmark::RegisterBenchmark(
-                    (std::string(backendName(backend)) + '/' + size.name + '/' + m.name).c_str(),
-                    [&m, backend, size](benchmark::State &state) {
-                        runMovement(state, m, backend, size);
-                    })
-                    ->UseManualTime()
-                    ->Iterations(iterations)
-                    ->Unit(benchmark::kMillisecond);
-            }
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary(names);
-    return 0;
+        operations.push_back({m.name, [&m](TConnection *c) { return start(m, c); }});
+    return runOperations(argc, argv, operations, iterations);
 }

@@ -6,8 +6,6 @@
 #include "data/dberror.h"
 #include "stock/stockcheck.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -17,39 +15,29 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int iterations = 5;
-const std::string operation = "StockCheck";
 
-StockCache *stocks = nullptr; // lives in main, within the application's lifetime
-
-void runCheck(benchmark::State &state, BenchBackend backend, const BenchSize &size)
+Timing check(TConnection *c)
 {
-    TConnection *c = stocks->connection(backend, size);
-    Samples &out = samples()[sampleKey(backend, operation, size)];
-    for (auto _ : state) {
-        const double floorTime = timed([&] {
-            mustScalar(c, u"select count(custcode)+sum(coalesce(serialid,0)) from Ticketdb"_s);
-            mustScalar(c, u"select count(custcode)+sum(Ticklnum-Tickfnum) from Tickserialdb"_s);
-        });
-        QStringList violations;
-        const double checkTime = timed([&] {
-            try {
-                violations = stockViolations(c, StockCache::company());
-            } catch (const DbError &e) {
-                std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-                std::abort();
-            }
-        });
-        if (!violations.isEmpty()) {
-            std::fprintf(stderr, "the generated stock is not sound: %s\n",
-                         qPrintable(violations.first()));
+    Timing t;
+    t.floorSeconds = timed([&] {
+        mustScalar(c, u"select count(custcode)+sum(coalesce(serialid,0)) from Ticketdb"_s);
+        mustScalar(c, u"select count(custcode)+sum(Ticklnum-Tickfnum) from Tickserialdb"_s);
+    });
+    QStringList violations;
+    t.seconds = timed([&] {
+        try {
+            violations = stockViolations(c, StockCache::company());
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
             std::abort();
         }
-        state.SetIterationTime(checkTime);
-        out.seconds.push_back(checkTime);
-        out.floorSeconds.push_back(floorTime);
+    });
+    if (!violations.isEmpty()) {
+        std::fprintf(stderr, "the generated stock is not sound: %s\n",
+                     qPrintable(violations.first()));
+        std::abort();
     }
-    state.counters["floor_ms"] = median(out.floorSeconds) * 1000;
-    state.counters["x_floor"] = median(out.seconds) / median(out.floorSeconds);
+    return t;
 }
 
 } // namespace
@@ -57,21 +45,10 @@ void runCheck(benchmark::State &state, BenchBackend backend, const BenchSize &si
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    StockCache cache;
-    stocks = &cache;
-    for (BenchBackend backend : benchBackends()) {
-        for (const BenchSize &size : benchSizes()) {
-            benchmark::RegisterBenchmark(
-                (std::string(backendName(backend)) + '/' + size.name + '/' + operation).c_str(),
-                [backend, size](benchmark::State &state) { runCheck(state, backend, size); })
-                ->UseManualTime()
-                ->Iterations(iterations)
-                ->Unit(benchmark::kMillisecond);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary({operation});
-    return 0;
+    const Operation stockCheck{"StockCheck", [](TConnection *c) {
+                                   Run run;
+                                   run.iteration = [c] { return check(c); };
+                                   return run;
+                               }};
+    return runOperations(argc, argv, {stockCheck}, iterations);
 }

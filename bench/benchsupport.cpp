@@ -4,6 +4,8 @@
 #include "data/schemaloader.h"
 #include "stockgen.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -286,18 +288,22 @@ double timed(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::map<std::string, Samples> &samples()
+namespace {
+
+// The samples of every benchmark of the run, by backend, operation and size.
+struct Samples
 {
-    static std::map<std::string, Samples> all;
-    return all;
-}
+    std::vector<double> seconds;
+    std::vector<double> floorSeconds;
+};
 
 std::string sampleKey(BenchBackend backend, const std::string &operation, const BenchSize &size)
 {
     return std::string(backendName(backend)) + '/' + operation + '/' + size.name;
 }
 
-void printSummary(const std::vector<std::string> &operations)
+void printSummary(const std::map<std::string, Samples> &samples,
+                  const std::vector<Operation> &operations)
 {
     const std::vector<BenchSize> sizes = benchSizes();
     if (sizes.empty())
@@ -311,16 +317,16 @@ void printSummary(const std::vector<std::string> &operations)
         std::printf("---|---|---|");
     std::printf("---|---|\n");
     for (BenchBackend backend : benchBackends()) {
-        for (const std::string &op : operations) {
+        for (const Operation &op : operations) {
             std::vector<double> ms, floor;
             for (const BenchSize &s : sizes) {
-                const auto it = samples().find(sampleKey(backend, op, s));
-                ms.push_back(it == samples().end() ? 0 : median(it->second.seconds) * 1000);
-                floor.push_back(it == samples().end() ? 0 : median(it->second.floorSeconds) * 1000);
+                const auto it = samples.find(sampleKey(backend, op.name, s));
+                ms.push_back(it == samples.end() ? 0 : median(it->second.seconds) * 1000);
+                floor.push_back(it == samples.end() ? 0 : median(it->second.floorSeconds) * 1000);
             }
             if (*std::max_element(ms.begin(), ms.end()) == 0)
-                continue;
-            std::printf("| %s | %s |", backendName(backend), op.c_str());
+                continue; // not run
+            std::printf("| %s | %s |", backendName(backend), op.name.c_str());
             for (size_t i = 0; i < sizes.size(); ++i)
                 std::printf(" %.2f | %.2f | %.2f |", ms[i], floor[i],
                             floor[i] > 0 ? ms[i] / floor[i] : 0.0);
@@ -329,4 +335,43 @@ void printSummary(const std::vector<std::string> &operations)
         }
     }
     std::fflush(stdout);
+}
+
+} // namespace
+
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations)
+{
+    StockCache stocks;
+    std::map<std::string, Samples> samples;
+    for (BenchBackend backend : benchBackends()) {
+        for (const BenchSize &size : benchSizes()) {
+            for (const Operation &op : operations) {
+                const std::string key = sampleKey(backend, op.name, size);
+                benchmark::RegisterBenchmark(
+                    (std::string(backendName(backend)) + '/' + size.name + '/' + op.name).c_str(),
+                    [&, key, backend, size](benchmark::State &state) {
+                        const Run run = op.start(stocks.connection(backend, size));
+                        Samples &out = samples[key];
+                        for (auto _ : state) {
+                            const Timing t = run.iteration();
+                            state.SetIterationTime(t.seconds);
+                            out.seconds.push_back(t.seconds);
+                            out.floorSeconds.push_back(t.floorSeconds);
+                        }
+                        if (run.finish)
+                            run.finish();
+                        state.counters["floor_ms"] = median(out.floorSeconds) * 1000;
+                        state.counters["x_floor"] = median(out.seconds) / median(out.floorSeconds);
+                    })
+                    ->UseManualTime()
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary(samples, operations);
+    return 0;
 }

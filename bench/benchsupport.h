@@ -60,6 +60,7 @@ std::vector<BenchBackend> benchBackends();
 const char *backendName(BenchBackend backend);
 
 // The generated stocks, copied for this run on first use; the copies go when the cache goes.
+// runOperations keeps one for its run.
 class StockCache
 {
 public:
@@ -83,22 +84,37 @@ private:
     std::vector<QString> m_pgCopies;
 };
 
-// Samples of one benchmark, for the summary printed at the end of the run.
-struct Samples
-{
-    std::vector<double> seconds;
-    std::vector<double> floorSeconds;
-};
-
 double median(std::vector<double> values);
 
 // Seconds the work takes.
 double timed(const std::function<void()> &work);
 
-// The samples of every benchmark, by backend, operation and size.
-std::map<std::string, Samples> &samples();
-std::string sampleKey(BenchBackend backend, const std::string &operation, const BenchSize &size);
+// One iteration's measured work and its floor, in seconds.
+struct Timing
+{
+    double seconds = 0;
+    double floorSeconds = 0;
+};
 
-// Prints, per backend and operation, the median time at each size, its floor, the ratio to
-// the floor, and the growth from the smallest to the largest size, as a Markdown table.
-void printSummary(const std::vector<std::string> &operations);
+// A benchmark on one stock: `iteration` measures the work and its floor once; `finish` (when
+// set) puts the stock back after the last iteration.
+struct Run
+{
+    std::function<Timing()> iteration;
+    std::function<void()> finish;
+};
+
+// A benchmark run at every backend and size: `start` gets the stock's connection and prepares
+// what the iterations need.
+struct Operation
+{
+    std::string name;
+    std::function<Run(TConnection *)> start;
+};
+
+// Registers every operation at every backend and size of the run ("sqlite/1M/Entry500"), timed by
+// hand, `iterations` each, with the floor's median and the ratio to it as counters; runs them
+// as Google Benchmark's command line says; then prints, per backend and operation, the median
+// time at each size, its floor, the ratio, and the growth from the smallest size to the largest,
+// as a Markdown table. Needs a QCoreApplication.
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations);

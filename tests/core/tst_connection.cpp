@@ -262,7 +262,23 @@ private slots:
             << u"postgres"_s
             << u"[Database]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) +
                    u"\nPort=1"_s
-            << false << u"1"_s;
+            << false << u"Connection settings used: backend postgres, server 127.0.0.1, port 1"_s;
+        // A settings file that says nothing usable leaves the defaults (SQLite in the program
+        // folder); the program then finds no database there instead of starting an empty one,
+        // and says which settings it tried and why.
+        QTest::newRow("postgres: mistyped section")
+            << u"postgres"_s
+            << u"[Databse]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) +
+                   u"\nPort="_s + port
+            << false << u"backend sqlite, database file"_s;
+        QTest::newRow("postgres: garbled file")
+            << u"postgres"_s << u"\u0000\u00ff[Data\nBackend postgres"_s << false
+            << u"no [Database] section"_s;
+        QTest::newRow("postgres: no Database.ini")
+            << u"postgres"_s << u"<none>"_s << false << u"Database.ini was not found"_s;
+        QTest::newRow("postgres: no backend named")
+            << u"postgres"_s << u"[Database]\nUser=postgres\nPort="_s + port << false
+            << u"names no Backend: sqlite was assumed"_s;
     }
     void openConnectionReportsFailures()
     {
@@ -273,7 +289,9 @@ private slots:
         dbtest::TestDatabase db;
         QUILLON_CREATE_TEST_DB(db, backend,
                                opens ? dbtest::TestDatabase::Demo : dbtest::TestDatabase::Empty);
-        if (!databaseIni.isNull())
+        if (databaseIni == u"<none>"_s)
+            QVERIFY(QFile::remove(db.folder() + u"Database.ini"_s));
+        else if (!databaseIni.isNull())
             QVERIFY(writeFile(db.folder() + u"Database.ini"_s, databaseIni));
 
         QList<ErrorReport> shown;
@@ -298,6 +316,8 @@ private slots:
         QVERIFY2(english.startsWith(u"1 - "_s), qPrintable(english));
         QVERIFY2(!english.contains(u"Wr0ng"_s), qPrintable(english));
         QVERIFY(!MainCon->errors().join(u' ').contains(u"Wr0ng"_s));
+        // Nothing was made where the program looked for its database.
+        QCOMPARE(QDir(db.folder()).entryList({u"*.db"_s}).size(), backend == u"sqlite"_s ? 1 : 0);
     }
 
     void rollbackLeavesNothing_data() { dbtest::addBackendColumn(); }

@@ -54,9 +54,9 @@ constexpr QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevi
 constexpr QFileDevice::Permissions traversable = readOnly | QFileDevice::ExeOwner |
                                                  QFileDevice::ExeGroup | QFileDevice::ExeOther |
                                                  QFileDevice::ExeUser;
-constexpr QFileDevice::Permissions everyone =
-    traversable | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther |
-    QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions everyone = traversable | QFileDevice::WriteOwner |
+                                              QFileDevice::WriteGroup | QFileDevice::WriteOther |
+                                              QFileDevice::WriteUser;
 
 } // namespace
 

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)ini.ReadBool(s, k, false);
 
     // Values are read trimmed; a write the file accepts must read back.
-    if (ini.WriteString(s, k, v) && ini.ReadString(s, k, QStringLiteral("<missing>")) != v.trimmed())
+    if (ini.WriteString(s, k, v) &&
+        ini.ReadString(s, k, QStringLiteral("<missing>")) != v.trimmed())
         std::abort();
     return 0;
 }

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i + 1 < size; i += 2) {
         char16_t code = 0;
         std::memcpy(&code, data + i, sizeof code);
-        const bool allowed = (code >= u'0' && code <= u'9') || code == 8 || code == 9 ||
-                             code == 13 || code == 27;
+        const bool allowed =
+            (code >= u'0' && code <= u'9') || code == 8 || code == 9 || code == 13 || code == 27;
         if (trueint(QChar(code)) != allowed)
             std::abort();
     }

@@ -66,9 +66,8 @@ int runRecorder()
     for (int i = 0; i < 10000; ++i) {
         const qint64 first = base + qint64(i) * 1000;
         const qint64 last = first + ticketsPerMovement - 1;
-        const qint32 entry = step(u"entry"_s, [&] {
-            return recorder.save(movementForm(mkEntry, first, last));
-        });
+        const qint32 entry =
+            step(u"entry"_s, [&] { return recorder.save(movementForm(mkEntry, first, last)); });
         const qint32 sending = step(u"sending"_s, [&] {
             return recorder.save(movementForm(mkSending, first, last, u"AG1"_s));
         });

@@ -143,10 +143,11 @@ void TestStations::race()
     for (int k = 0; k < stations; ++k) {
         QVERIFY2(children[k].waitForFinished(1200000), "a station did not finish");
         const QString err = QString::fromUtf8(children[k].readAllStandardError());
-        QVERIFY2(children[k].exitStatus() == QProcess::NormalExit && children[k].exitCode() == 0,
-                 qPrintable(u"station %1: exit %2 %3"_s.arg(k).arg(children[k].exitCode()).arg(err)));
-        const QStringList lines = QString::fromUtf8(children[k].readAllStandardOutput())
-                                      .split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(
+            children[k].exitStatus() == QProcess::NormalExit && children[k].exitCode() == 0,
+            qPrintable(u"station %1: exit %2 %3"_s.arg(k).arg(children[k].exitCode()).arg(err)));
+        const QStringList lines =
+            QString::fromUtf8(children[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), rounds());
         QHash<qint32, QString> live;
         for (const QString &line : lines) {
@@ -180,9 +181,12 @@ void TestStations::race()
     q.setSQL(u"select artid, artkind, Tickfnum, Ticklnum from Tickserialdb"_s);
     QVERIFY_SQL(q.open());
     for (q.first(); !q.eof(); q.next())
-        stored.insert(Movement{q.field(0).toInt(), q.field(1).toInt(), q.field(2).toLongLong(),
-                               q.field(3).toLongLong(), {}}
-                          .key());
+        stored.insert(Movement{
+            q.field(0).toInt(),
+            q.field(1).toInt(),
+            q.field(2).toLongLong(),
+            q.field(3).toLongLong(),
+            {}}.key());
     QCOMPARE(stored.size(), q.recordCount()); // no movement id twice
     QCOMPARE(stored - expected, QSet<QString>());
     QCOMPARE(expected - stored, QSet<QString>());

@@ -26,10 +26,13 @@ for name in $targets; do
     work="$build/corpus/$name"
     artifacts="$build/artifacts/$name/"
     mkdir -p "$work" "$artifacts"
+    seeds=("fuzz/corpus/$name")
+    # The shipped templates are seeds of the template loader too.
+    [ "$name" = report ] && seeds+=(install/Reports)
     echo "fuzz_$name: ${seconds}s"
     if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout="$timeout" \
         -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-        -artifact_prefix="$artifacts" "$work" "fuzz/corpus/$name" >"$build/fuzz_$name.log" 2>&1; then
+        -artifact_prefix="$artifacts" "$work" "${seeds[@]}" >"$build/fuzz_$name.log" 2>&1; then
         tail -n 60 "$build/fuzz_$name.log" >&2
         echo "fuzz_$name FAILED; the input is in $artifacts" >&2
         failed+=("$name")

@@ -8,6 +8,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stationprocess.h"
 #include "support/stockfixture.h"
 
 #include <QCoreApplication>
@@ -70,23 +71,8 @@ int runStation()
     const QString other = name == u"A" ? u"B"_s : u"A"_s;
     const QString meeting = qEnvironmentVariable("QUILLON_TEST_MEETING");
 
-    ConnectionSettings settings;
-    settings.backend = Dialect::parseBackend(qEnvironmentVariable("QUILLON_TEST_STATION_BACKEND"));
-    settings.server = qEnvironmentVariable("QUILLON_TEST_STATION_SERVER");
-    settings.database = qEnvironmentVariable("QUILLON_TEST_STATION_DATABASE");
-    settings.user = qEnvironmentVariable("QUILLON_TEST_STATION_USER");
-    settings.password = qEnvironmentVariable("QUILLON_TEST_STATION_PASSWORD");
-    settings.port = qEnvironmentVariable("QUILLON_TEST_STATION_PORT").toInt();
-    settings.apppath = qEnvironmentVariable("QUILLON_TEST_STATION_APPPATH");
-    cur.companycode = u"CO"_s;
-    cur.useradmin = true;
-
-    TDataMod dataModule;
-    if (!DataMod->MainConnection->open(settings)) {
-        std::fprintf(stderr, "cannot open: %s\n",
-                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
+    if (!stationtest::openStation())
         return 2;
-    }
     ScriptedPrompt prompt;
     prompt.setDefaultAnswer(false);
     MovementRecorder recorder(DataMod->MainConnection, cur, prompt);
@@ -170,15 +156,8 @@ void TestTwoStations::overlappingRanges()
 
     QTemporaryDir meeting;
     QVERIFY(meeting.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = stationtest::stationEnvironment(settings, u"twostations"_s);
     env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
-    env.insert(u"QUILLON_TEST_STATION_BACKEND"_s, backend);
-    env.insert(u"QUILLON_TEST_STATION_SERVER"_s, settings.server);
-    env.insert(u"QUILLON_TEST_STATION_DATABASE"_s, settings.database);
-    env.insert(u"QUILLON_TEST_STATION_USER"_s, settings.user);
-    env.insert(u"QUILLON_TEST_STATION_PASSWORD"_s, settings.password);
-    env.insert(u"QUILLON_TEST_STATION_PORT"_s, QString::number(settings.port));
-    env.insert(u"QUILLON_TEST_STATION_APPPATH"_s, settings.apppath);
 
     QProcess stations[2];
     const QString names[2] = {u"A"_s, u"B"_s};

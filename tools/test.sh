@@ -47,8 +47,10 @@ took "stress suite" $t
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
     asan=${ASAN_BUILD_DIR:-build-asan}
     t=$SECONDS; step "sanitizer build"
-    cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON \
-        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+    # -O1 and line tables only: quicker to build on CI's two cores, and findings still name
+    # the file and line.
+    cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+        -DQUILLON_SANITIZE=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
     cmake --build "$asan" --parallel "$jobs"
     took "sanitizer build" $t
     t=$SECONDS; step "tests with sanitizers"

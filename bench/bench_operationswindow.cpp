@@ -25,8 +25,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <string>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -103,7 +103,9 @@ public:
     }
     int screenRows() const
     {
-        return form->dbGrid->viewport()->height() / form->dbGrid->verticalHeader()->defaultSectionSize() + 1;
+        return form->dbGrid->viewport()->height() /
+                   form->dbGrid->verticalHeader()->defaultSectionSize() +
+               1;
     }
     std::unique_ptr<TTickdoneform> form;
 };
@@ -130,8 +132,7 @@ Timing filterSendings(TConnection *c, Window &w)
         emit kinds->activated(1);
         w.paint();
     });
-    t.floorSeconds =
-        timed([&] { rawScreen(c, u"artkind=21"_s, u"artid desc"_s, w.screenRows()); });
+    t.floorSeconds = timed([&] { rawScreen(c, u"artkind=21"_s, u"artid desc"_s, w.screenRows()); });
     kinds->setCurrentIndex(kinds->count() - 1);
     emit kinds->activated(kinds->count() - 1);
     return t;
@@ -145,9 +146,8 @@ Timing holderTitleClick(TConnection *c, Window &w)
         emit header->sectionClicked(1); // "صاحب امتياز"
         w.paint();
     });
-    t.floorSeconds = timed([&] {
-        rawScreen(c, {}, u"Tickercode desc, artkind desc, artid desc"_s, w.screenRows());
-    });
+    t.floorSeconds = timed(
+        [&] { rawScreen(c, {}, u"Tickercode desc, artkind desc, artid desc"_s, w.screenRows()); });
     emit header->sectionClicked(0);
     return t;
 }
@@ -157,10 +157,11 @@ Timing refreshAfterSave(TConnection *c, Window &w)
 {
     Timing t;
     const qint32 artid = qint32(mustScalar(c, u"select max(artid) from Tickserialdb"_s) + 1);
-    mustExec(c,
-             u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
-             "Ticklnum,artkind,Tnumin,refer) values (?,'1404/01/05','K0001','H0001',?,1,1,11,1,'')"_s,
-             {artid, StockCache::company()});
+    mustExec(
+        c,
+        u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
+        "Ticklnum,artkind,Tnumin,refer) values (?,'1404/01/05','K0001','H0001',?,1,1,11,1,'')"_s,
+        {artid, StockCache::company()});
     TPagedDataSet *list = w.form->DataSet1;
     t.seconds = timed([&] {
         list->rowInserted({{u"artid"_s, artid}});

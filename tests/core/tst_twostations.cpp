@@ -8,6 +8,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stationprocess.h"
 #include "support/stockfixture.h"
 
 #include <QCoreApplication>
@@ -70,16 +71,8 @@ int runStation()
     const QString other = name == u"A" ? u"B"_s : u"A"_s;
     const QString meeting = qEnvironmentVariable("QUILLON_TEST_MEETING");
 
-    const ConnectionSettings settings = stationSettings();
-    cur.companycode = u"CO"_s;
-    cur.useradmin = true;
-
-    TDataMod dataModule;
-    if (!DataMod->MainConnection->open(settings)) {
-        std::fprintf(stderr, "cannot open: %s\n",
-                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
+    if (!stationtest::openStation())
         return 2;
-    }
     ScriptedPrompt prompt;
     prompt.setDefaultAnswer(false);
     MovementRecorder recorder(DataMod->MainConnection, cur, prompt);
@@ -162,7 +155,7 @@ void TestTwoStations::overlappingRanges()
 
     QTemporaryDir meeting;
     QVERIFY(meeting.isValid());
-    QProcessEnvironment env = stationEnvironment(settings);
+    QProcessEnvironment env = stationtest::stationEnvironment(settings, u"twostations"_s);
     env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
 
     QProcess stations[2];

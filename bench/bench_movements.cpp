@@ -2,6 +2,8 @@
 // same run: the same statements each committed on its own, and a raw insert of 500 ticket rows
 // in one transaction (the floor). SQLite on a file on disk with its default synchronous
 // setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
+#include "benchsupport.h"
+
 #include "base/datau.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
@@ -70,14 +72,7 @@ MovementForm form(int kind, const QString &tkind, const QString &agency = {})
     return f;
 }
 
-void exec(TConnection *c, const QString &sql)
-{
-    QSqlQuery q(c->database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        std::abort();
-    }
-}
+using benchsupport::exec;
 
 void clearKind(TConnection *c, const QString &tkind)
 {
@@ -302,53 +297,6 @@ void registerAll(const char *backend, TConnection *c)
     }
 }
 
-// A PostgreSQL database of its own for the run, created and dropped on the test server.
-class PostgresDatabase
-{
-public:
-    bool create()
-    {
-        if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
-            return false;
-        m_settings.backend = Backend::Postgres;
-        m_settings.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
-        m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
-        m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
-        m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
-        m_name = u"quillon_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        if (!onServer(u"CREATE DATABASE "_s + m_name))
-            return false;
-        m_settings.database = m_name;
-        return true;
-    }
-    ~PostgresDatabase()
-    {
-        if (!m_name.isEmpty())
-            onServer(u"DROP DATABASE IF EXISTS "_s + m_name);
-    }
-    const ConnectionSettings &settings() const { return m_settings; }
-
-private:
-    bool onServer(const QString &sql)
-    {
-        ConnectionSettings admin = m_settings;
-        admin.database = u"postgres"_s;
-        TConnection server(u"benchServer"_s);
-        if (!server.open(admin)) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(server.errors().join(u' ')));
-            return false;
-        }
-        QSqlQuery q(server.database());
-        const bool ok = q.exec(sql);
-        if (!ok)
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(q.lastError().text()));
-        return ok;
-    }
-
-    ConnectionSettings m_settings;
-    QString m_name;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -358,10 +306,7 @@ int main(int argc, char **argv)
     cur.useradmin = true;
 
     // A folder on disk (not a memory file system): QUILLON_BENCH_DIR or the working directory.
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
-                             ? QDir::currentPath()
-                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
-    QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
+    QTemporaryDir folder(benchsupport::folderBase() + u"/quillon-bench-XXXXXX"_s);
     if (!folder.isValid())
         return 1;
     ConnectionSettings sqlite;
@@ -373,7 +318,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    PostgresDatabase pg;
+    benchsupport::PostgresDatabase pg;
     std::unique_ptr<TConnection> pgConnection;
     try {
         createSchema(sqliteConnection.get());

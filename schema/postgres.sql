@@ -139,3 +139,7 @@ CREATE TABLE IF NOT EXISTS seldb (
 );
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
+
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time;
+-- the lists order nulls first, and the index must say so to serve the order
+CREATE INDEX IF NOT EXISTS ix_ticketdb_unsold ON Ticketdb (Ticknum NULLS FIRST, Tkind NULLS FIRST) WHERE waysold = 0;

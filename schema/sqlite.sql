@@ -135,3 +135,6 @@ CREATE TABLE IF NOT EXISTS seldb (
 );
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
+
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time
+CREATE INDEX IF NOT EXISTS ix_ticketdb_unsold ON Ticketdb (Ticknum, Tkind) WHERE waysold = 0;

@@ -77,3 +77,8 @@ IF OBJECT_ID(N'Eticketdb', N'U') IS NULL CREATE TABLE Eticketdb (
     CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
 );
 
+
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time.
+-- Not a filtered index: one would refuse the host's writes to Ticketdb from any session that
+-- lacks the SET options filtered indexes require.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_unsold' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_unsold ON Ticketdb (waysold, Ticknum, Tkind);

@@ -126,6 +126,7 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
     const QList<TOrderKey> keys = effectiveOrder();
     Bound b;
     QString sql;
+    QString range; // the first key's side of its value, where an index can serve it
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
@@ -139,14 +140,23 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
             equal = e + u" is null"_s;
         } else {
             b.params.insert(p, v);
-            strict = larger ? QString(e + u">:"_s + p)
-                            : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
+            if (larger)
+                strict = e + u">:"_s + p;
+            else if (k.notNull)
+                strict = e + u"<:"_s + p;
+            else
+                strict = u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s;
             equal = e + u"=:"_s + p;
+            if (i == 0 && (larger || k.notNull))
+                range = e + (larger ? u">=:"_s : u"<=:"_s) + p;
         }
         sql = sql.isEmpty()
                   ? strict
                   : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
     }
+    // The or-form alone makes the server read the index from its start up to the key.
+    if (keys.size() > 1 && !range.isEmpty())
+        sql = range + u" and ("_s + sql + u')';
     b.sql = sql;
     return b;
 }
@@ -816,8 +826,9 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         emit currentChanged(recNo());
         return;
     }
-    // Counted without the row's old values, which are gone from the table.
-    const int now = positionOf(*values, m_count);
+    // A row whose keys did not change keeps its place; otherwise it is counted without its
+    // old values, which are gone from the table.
+    const int now = sameKeyValues(*values, *rowAt(row)) ? row : positionOf(*values, m_count);
     if (now == row) {
         (*const_cast<Row *>(rowAt(row))) = *values;
         emit rowChanged(row);

@@ -4,6 +4,7 @@
 #include "data/tablemodel.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -120,6 +121,13 @@ bool TListWindow::keyPreview(QObject *, QKeyEvent *)
 
 bool TListWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut && m_searchBox && watched == m_searchBox) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // A closing window, a message box or a pop-up takes the focus from the whole window.
+        if (isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            searchLeft();
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -73,6 +73,9 @@ protected:
     virtual bool keyPreview(QObject *watched, QKeyEvent *key);
     // Enter in the search box; true when the key was used (the focus then goes to the list).
     virtual bool searchEntered() { return true; }
+    // The focus left the search box for another control of this window (Enter included); not
+    // when a message box or a pop-up took it for a while, nor when the window is closing.
+    virtual void searchLeft() {}
     // Esc with nothing open: closes the window.
     virtual void escapePressed() { close(); }
 

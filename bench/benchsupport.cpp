@@ -1,0 +1,70 @@
+#include "benchsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace benchsupport {
+
+void exec(TConnection *connection, const QString &sql)
+{
+    QSqlQuery q(connection->database());
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        std::abort();
+    }
+}
+
+QString folderBase()
+{
+    return qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
+               ? QDir::currentPath()
+               : qEnvironmentVariable("QUILLON_BENCH_DIR");
+}
+
+bool PostgresDatabase::create(const QString &suffix)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
+        return false;
+    m_settings.backend = Backend::Postgres;
+    m_settings.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
+    m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
+    m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
+    m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
+    const QString name = u"quillon_bench_%1%2"_s.arg(QCoreApplication::applicationPid()).arg(suffix);
+    if (!onServer(u"CREATE DATABASE "_s + name))
+        return false;
+    m_name = name;
+    m_settings.database = m_name;
+    return true;
+}
+
+PostgresDatabase::~PostgresDatabase()
+{
+    if (!m_name.isEmpty())
+        onServer(u"DROP DATABASE IF EXISTS "_s + m_name);
+}
+
+bool PostgresDatabase::onServer(const QString &sql)
+{
+    ConnectionSettings admin = m_settings;
+    admin.database = u"postgres"_s;
+    TConnection server(u"benchServer"_s);
+    if (!server.open(admin)) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(server.errors().join(u' ')));
+        return false;
+    }
+    QSqlQuery q(server.database());
+    const bool ok = q.exec(sql);
+    if (!ok)
+        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(q.lastError().text()));
+    return ok;
+}
+
+} // namespace benchsupport

@@ -1,0 +1,298 @@
+#include "stock/voidTicketu.h"
+
+#include "base/datau.h"
+#include "data/datamodu.h"
+#include "data/filingDatau.h"
+#include "data/pageddataset.h"
+#include "data/tablemodel.h"
+#include "stock/ticketsearch.h"
+#include "stock/voidticket.h"
+#include "widgets/dialogprompt.h"
+#include "widgets/stripedrows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+TvoidTicketform *voidTicketform = nullptr;
+
+namespace {
+
+const QString msgBadKey = u"ورودي صحيح نيست"_s;
+
+// The list's columns, right to left on screen; the void mark is the last one.
+enum Column
+{
+    TicknumColumn,
+    TkindColumn,
+    CustcodeColumn,
+    VoidColumn
+};
+
+// The void list's rows in the window's colours, the void mark drawn as a check box in place of
+// its value.
+class VoidCellDelegate : public StripedRowDelegate
+{
+public:
+    VoidCellDelegate(const RowColours &colours, QObject *parent)
+        : StripedRowDelegate(Highlight::SelectedOrCurrentRow, colours, parent)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        StripedRowDelegate::paint(painter, option, index);
+        if (index.column() != VoidColumn)
+            return;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        // The box stands in the cell inset 30 pixels from its left edge and 2 from the others.
+        const QRect area = option.rect.adjusted(30, 2, -2, -2);
+        const int side = std::min({style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget),
+                                   area.width(), area.height()});
+        QStyleOptionButton box;
+        box.initFrom(widget);
+        box.state = QStyle::State_Enabled |
+                    (voidFlag(index.data(TDataSetModel::ValueRole)) ? QStyle::State_On
+                                                                    : QStyle::State_Off);
+        box.rect = QRect(0, 0, side, side);
+        box.rect.moveCenter(area.center());
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        StripedRowDelegate::initStyleOption(option, index);
+        if (index.column() == VoidColumn) {
+            option->text.clear();
+            option->features &= ~QStyleOptionViewItem::HasDisplay;
+        }
+    }
+};
+
+} // namespace
+
+TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
+{
+    voidTicketform = this;
+    setObjectName(u"voidTicketform"_s);
+    setWindowTitle(u"پرونده بليتهاي ابطال شده"_s);
+    setFixedSize(416, 570);
+
+    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
+    DataSet1->setObjectName(u"DataSet1"_s);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto *top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(8, 6, 8, 6);
+    Label1 = new QLabel(u"جستجو(F3)"_s, Panel1);
+    Label1->setObjectName(u"Label1"_s);
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit1->setFixedWidth(130);
+    Label1->setBuddy(Edit1);
+    top->addWidget(Label1);
+    top->addWidget(Edit1);
+    top->addStretch(1);
+    layout->addWidget(Panel1);
+
+    RowColours colours;
+    colours.selected = QColor(166, 202, 240);
+    colours.odd = QToolTip::palette().color(QPalette::ToolTipBase);
+    colours.even = Qt::white;
+    DBGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, std::nullopt);
+    DBGrid->setItemDelegate(new VoidCellDelegate(colours, DBGrid));
+    setGridColour(DBGrid, QColor(253, 254, 214));
+    showRows(DBGrid, DataSet1,
+             {TGridColumn{u"Ticknum"_s, u"شماره"_s, 96, true},
+              TGridColumn{u"Tkind"_s, u" "_s, 55, true},
+              TGridColumn{u"custcode"_s, u"آژانس"_s, 63, true},
+              TGridColumn{u"void"_s, u"ابطال"_s, 55, true}});
+    connect(DBGrid, &QAbstractItemView::clicked, this, [this] { DBGridCellClick(); });
+    layout->addWidget(DBGrid, 1);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setFrameShape(QFrame::StyledPanel);
+    auto *bottom = new QHBoxLayout(Panel2);
+    bottom->setContentsMargins(8, 6, 8, 6);
+    Label2 = new QLabel(u"نام آژانس"_s, Panel2);
+    Label2->setObjectName(u"Label2"_s);
+    custname = new QLineEdit(Panel2);
+    custname->setObjectName(u"custname"_s);
+    custname->setReadOnly(true);
+    custname->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    bottom->addWidget(Label2);
+    bottom->addWidget(custname, 1);
+    layout->addWidget(Panel2);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(u"StatusBar1"_s);
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
+
+    setTabOrder(Edit1, DBGrid);
+    setSearchBox(Edit1, DBGrid);
+    watchKeys();
+}
+
+TvoidTicketform::~TvoidTicketform()
+{
+    if (voidTicketform == this)
+        voidTicketform = nullptr;
+}
+
+void TvoidTicketform::opentable()
+{
+    DataSet1->close();
+    setVoidListSource(*DataSet1);
+    DataSet1->open();
+}
+
+void TvoidTicketform::filledits()
+{
+    if (!DataSet1->active() || DataSet1->recNo() < 1) {
+        custname->clear();
+        return;
+    }
+    custname->setText(custcodename(DataSet1->fieldByName(u"custcode"_s).toString()));
+}
+
+bool TvoidTicketform::SaveBoolean()
+{
+    if (!DataSet1->active() || DataSet1->recNo() < 1)
+        return false;
+    VoidTicket shown;
+    shown.ticknum = DataSet1->fieldByName(u"Ticknum"_s).toLongLong();
+    shown.tkind = DataSet1->fieldByName(u"Tkind"_s).toString();
+    shown.voided = voidFlag(DataSet1->fieldByName(u"void"_s));
+    const QVariantMap key{{u"Ticknum"_s, QVariant::fromValue(shown.ticknum)},
+                          {u"Tkind"_s, shown.tkind}};
+    DialogPrompt prompt;
+    // The row is read again whatever happened, so the box shows what is stored.
+    const VoidToggleResult result = toggleVoid(DataMod->MainConnection, prompt, shown,
+                                               [this, &key] { DataSet1->rowUpdated(key); });
+    return result == VoidToggleResult::Toggled;
+}
+
+void TvoidTicketform::toggleAndMoveOn()
+{
+    guarded([this] {
+        // On the last ticket the cursor stays where it is.
+        if (SaveBoolean() && DataSet1->recNo() < DataSet1->recordCount())
+            DataSet1->next();
+    });
+}
+
+void TvoidTicketform::DBGridCellClick()
+{
+    guarded([this] { filledits(); });
+    toggleAndMoveOn();
+}
+
+void TvoidTicketform::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_shown) {
+        m_shown = true;
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    guarded([this] { FormShow(); });
+}
+
+void TvoidTicketform::FormShow()
+{
+    opentable();
+    DBGrid->setFocus(Qt::TabFocusReason);
+    // Entering the list names the current ticket's holder, whether or not the window is
+    // active yet.
+    filledits();
+}
+
+void TvoidTicketform::closeEvent(QCloseEvent *event)
+{
+    DataSet1->close();
+    QDialog::closeEvent(event);
+}
+
+bool TvoidTicketform::keyPreview(QObject *watched, QKeyEvent *key)
+{
+    if (watched == DBGrid && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        toggleAndMoveOn();
+        return true;
+    }
+    if (watched == Edit1) {
+        // A paste is checked as if its text were typed; other shortcuts type nothing.
+        if (key->matches(QKeySequence::Paste))
+            return Edit1KeyPress(QGuiApplication::clipboard()->text());
+        if (key->modifiers() & Qt::ControlModifier)
+            return false;
+        return Edit1KeyPress(key->text());
+    }
+    return false;
+}
+
+bool TvoidTicketform::Edit1KeyPress(const QString &typed)
+{
+    // Keys that type nothing (arrows, Home, Delete, F3...) move or edit as usual.
+    for (const QChar c : typed) {
+        if (!trueint(c)) {
+            showExceptionMessage(msgBadKey);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TvoidTicketform::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease && watched == DBGrid) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
+            guarded([this] { filledits(); });
+    } else if (event->type() == QEvent::FocusIn && watched == DBGrid) {
+        // Coming back from a message box or a pop-up is no entering of the list.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            guarded([this] { filledits(); });
+    }
+    return TListWindow::eventFilter(watched, event);
+}
+
+void TvoidTicketform::searchLeft()
+{
+    guarded([this] {
+        // Only a whole serial is sought, on the server; anything else seeks nothing.
+        const std::optional<qint64> serial = searchSerial(Edit1->text());
+        if (serial && DataSet1->active())
+            DataSet1->locate(u"Ticknum"_s, QVariant::fromValue(*serial));
+    });
+}

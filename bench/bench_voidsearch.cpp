@@ -75,25 +75,26 @@ long residentKb()
 void fillStock(TConnection *c, const Stock &stock)
 {
     const qint64 total = qint64(stock.unsold) + stock.unsold / 9;
-    exec(c, u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
-           "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,void) "
-           "select %2+n/2, case n % 2 when 0 then 'K1' else 'K2' end, 'H1', 'AG'||((n/500) % 50), "
-           "1+n/500, 21, case when n % 10=9 then 1 else 0 end, case when n % 97=0 then 1 else 0 end "
-           "from s"_s.arg(total - 1)
-                .arg(firstSerial));
+    exec(c,
+         u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
+         "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,void) "
+         "select %2+n/2, case n % 2 when 0 then 'K1' else 'K2' end, 'H1', 'AG'||((n/500) % 50), "
+         "1+n/500, 21, case when n % 10=9 then 1 else 0 end, case when n % 97=0 then 1 else 0 end "
+         "from s"_s.arg(total - 1)
+             .arg(firstSerial));
     exec(c, u"with recursive s(n) as (select 0 union all select n+1 from s where n<49) "
-           "insert into custdb(custcode,custname,custkind,kindname) "
-           "select 'AG'||n, 'آژانس '||n, 1, 'agency' from s"_s);
+            "insert into custdb(custcode,custname,custkind,kindname) "
+            "select 'AG'||n, 'آژانس '||n, 1, 'agency' from s"_s);
     if (stock.withMovements) {
         // Eight movements cover every range of ten serials: the four kinds, of two ticket kinds.
         exec(c, u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
-               "insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
-               "Ticklnum,artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) "
-               "select n+1, '1403/01/05', case (n/4) % 2 when 0 then 'K1' else 'K2' end, 'H1', "
-               "'AG'||(n % 50), %2+(n/8)*10, %2+(n/8)*10+9, 11+10*(n % 4), "
-               "case when n % 4=0 then 10 else 0 end, case when n % 4=1 then 10 else 0 end, "
-               "case when n % 4=2 then 10 else 0 end, case when n % 4=3 then 10 else 0 end, '' "
-               "from s"_s.arg(movements - 1)
+                "insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
+                "Ticklnum,artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) "
+                "select n+1, '1403/01/05', case (n/4) % 2 when 0 then 'K1' else 'K2' end, 'H1', "
+                "'AG'||(n % 50), %2+(n/8)*10, %2+(n/8)*10+9, 11+10*(n % 4), "
+                "case when n % 4=0 then 10 else 0 end, case when n % 4=1 then 10 else 0 end, "
+                "case when n % 4=2 then 10 else 0 end, case when n % 4=3 then 10 else 0 end, '' "
+                "from s"_s.arg(movements - 1)
                     .arg(firstMovementSerial));
     }
     if (stock.settings.backend == Backend::Postgres)
@@ -164,6 +165,17 @@ void floorRawScreen(benchmark::State &state, const Stock &stock)
         readAll(q);
 }
 
+// What opening costs beyond the screen of rows: the count of the list (the grid's scroll bar
+// and the record numbers need it).
+void countUnsold(benchmark::State &state, const Stock &stock)
+{
+    use(stock);
+    QSqlQuery q(DataMod->MainConnection->database());
+    q.prepare(u"select count(*) from Ticketdb where waysold=0"_s);
+    for (auto _ : state)
+        readAll(q);
+}
+
 void voidWindowOpen(benchmark::State &state, const Stock &stock)
 {
     use(stock);
@@ -223,7 +235,8 @@ void floorRawUpdate(benchmark::State &state, const Stock &stock)
     q.prepare(u"update Ticketdb set void=1-void where Ticknum=:n and Tkind='K1' and waysold=0"_s);
     qint64 i = 0;
     for (auto _ : state) {
-        q.bindValue(u":n"_s, QVariant::fromValue(serialAt(2 * ((++i * 7919) % (stock.unsold / 2)))));
+        q.bindValue(u":n"_s,
+                    QVariant::fromValue(serialAt(2 * ((++i * 7919) % (stock.unsold / 2)))));
         if (!q.exec())
             std::abort();
     }
@@ -255,7 +268,8 @@ void floorBareSearch(benchmark::State &state, const Stock &stock)
 {
     use(stock);
     QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(u"select * from Tickserialdb where (Tickfnum<=:s)and(Ticklnum>=:s) order by artkind"_s);
+    q.prepare(
+        u"select * from Tickserialdb where (Tickfnum<=:s)and(Ticklnum>=:s) order by artkind"_s);
     qint64 i = 0;
     for (auto _ : state) {
         const qint64 serial = firstMovementSerial + (++i * 7919) % (movements / 8 * 10);
@@ -291,6 +305,7 @@ void registerStock(const char *backend, const Stock &stock)
     };
     const Item items[] = {
         {"Floor_RawScreen", floorRawScreen, false},
+        {"CountOfTheList", countUnsold, false},
         {"VoidWindow_Open", voidWindowOpen, false},
         {"Floor_RawScreenAtSerial", floorRawScreenAt, false},
         {"VoidWindow_FindSerial", voidWindowFindSerial, false},
@@ -302,9 +317,9 @@ void registerStock(const char *backend, const Stock &stock)
     for (const Item &item : items) {
         if (item.movementsOnly && !stock.withMovements)
             continue;
-        const std::string name = std::string(backend) + "/" + item.name + "/" +
-                                 (item.movementsOnly ? std::string("100k_movements")
-                                                     : stock.name.toStdString());
+        const std::string name =
+            std::string(backend) + "/" + item.name + "/" +
+            (item.movementsOnly ? std::string("100k_movements") : stock.name.toStdString());
         auto *b = benchmark::RegisterBenchmark(
             name.c_str(), [run = item.run, &stock](benchmark::State &state) { run(state, stock); });
         b->Unit(benchmark::kMillisecond);

@@ -10,13 +10,8 @@
 #include "widgets/dialogprompt.h"
 
 #include <QCloseEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -44,20 +39,11 @@ TTicksearchform::TTicksearchform(QWidget *owner) : TListWindow(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *top = new QHBoxLayout(Panel1);
-    top->setContentsMargins(8, 6, 8, 6);
-    Label1 = new QLabel(u"جستجوي بليت (f3)"_s, Panel1);
-    Label1->setObjectName(u"Label1"_s);
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setFixedWidth(150);
-    Label1->setBuddy(Edit1);
-    top->addWidget(Label1);
-    top->addWidget(Edit1);
-    top->addStretch(1);
+    const CaptionedBox search =
+        makeCaptionedBox(this, u"Panel1"_s, u"Label1"_s, u"جستجوي بليت (f3)"_s, u"Edit1"_s, 150);
+    Panel1 = search.panel;
+    Label1 = search.label;
+    Edit1 = search.box;
     layout->addWidget(Panel1);
 
     // Single cells are picked here, and the rows are not striped.
@@ -75,9 +61,7 @@ TTicksearchform::TTicksearchform(QWidget *owner) : TListWindow(owner)
             [this](const QModelIndex &index) { DBGridCellClick(index); });
     layout->addWidget(DBGrid, 1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
     layout->addWidget(StatusBar1);
 
     setTabOrder(Edit1, DBGrid);
@@ -91,21 +75,7 @@ TTicksearchform::~TTicksearchform()
         Ticksearchform = nullptr;
 }
 
-void TTicksearchform::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!m_shown) {
-        m_shown = true;
-        if (QScreen *screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    // Every showing starts with an empty box.
-    guarded([this] { FormShow(); });
-}
-
-void TTicksearchform::FormShow()
+void TTicksearchform::formShow()
 {
     setWindowTitle(formcaption(u"جستجوي بليت"_s));
     Edit1->clear();

@@ -34,15 +34,12 @@ public:
     TDataSet *DataSet = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     void searchLeft() override { Edit1Exit(); }
 
 private:
-    void FormShow();
     void DBGridCellClick(const QModelIndex &index);
-
-    bool m_shown = false;
 };
 
 extern TTicksearchform *Ticksearchform;

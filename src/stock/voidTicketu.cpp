@@ -14,15 +14,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
-#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolTip>
@@ -70,9 +65,9 @@ public:
                                    area.width(), area.height()});
         QStyleOptionButton box;
         box.initFrom(widget);
-        box.state = QStyle::State_Enabled |
-                    (voidFlag(index.data(TDataSetModel::ValueRole)) ? QStyle::State_On
-                                                                    : QStyle::State_Off);
+        box.state =
+            QStyle::State_Enabled |
+            (voidFlag(index.data(TDataSetModel::ValueRole)) ? QStyle::State_On : QStyle::State_Off);
         box.rect = QRect(0, 0, side, side);
         box.rect.moveCenter(area.center());
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
@@ -105,20 +100,11 @@ TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *top = new QHBoxLayout(Panel1);
-    top->setContentsMargins(8, 6, 8, 6);
-    Label1 = new QLabel(u"جستجو(F3)"_s, Panel1);
-    Label1->setObjectName(u"Label1"_s);
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setFixedWidth(130);
-    Label1->setBuddy(Edit1);
-    top->addWidget(Label1);
-    top->addWidget(Edit1);
-    top->addStretch(1);
+    const CaptionedBox search =
+        makeCaptionedBox(this, u"Panel1"_s, u"Label1"_s, u"جستجو(F3)"_s, u"Edit1"_s, 130);
+    Panel1 = search.panel;
+    Label1 = search.label;
+    Edit1 = search.box;
     layout->addWidget(Panel1);
 
     RowColours colours;
@@ -136,24 +122,16 @@ TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
     connect(DBGrid, &QAbstractItemView::clicked, this, [this] { DBGridCellClick(); });
     layout->addWidget(DBGrid, 1);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto *bottom = new QHBoxLayout(Panel2);
-    bottom->setContentsMargins(8, 6, 8, 6);
-    Label2 = new QLabel(u"نام آژانس"_s, Panel2);
-    Label2->setObjectName(u"Label2"_s);
-    custname = new QLineEdit(Panel2);
-    custname->setObjectName(u"custname"_s);
+    const CaptionedBox holder =
+        makeCaptionedBox(this, u"Panel2"_s, u"Label2"_s, u"نام آژانس"_s, u"custname"_s);
+    Panel2 = holder.panel;
+    Label2 = holder.label;
+    custname = holder.box;
     custname->setReadOnly(true);
     custname->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    bottom->addWidget(Label2);
-    bottom->addWidget(custname, 1);
     layout->addWidget(Panel2);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
     layout->addWidget(StatusBar1);
 
     setTabOrder(Edit1, DBGrid);
@@ -215,20 +193,7 @@ void TvoidTicketform::DBGridCellClick()
     toggleAndMoveOn();
 }
 
-void TvoidTicketform::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (!m_shown) {
-        m_shown = true;
-        if (QScreen *screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    guarded([this] { FormShow(); });
-}
-
-void TvoidTicketform::FormShow()
+void TvoidTicketform::formShow()
 {
     opentable();
     DBGrid->setFocus(Qt::TabFocusReason);

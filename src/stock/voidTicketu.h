@@ -41,19 +41,16 @@ public:
     TPagedDataSet *DataSet1 = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
     void searchLeft() override;
 
 private:
-    void FormShow();
     void DBGridCellClick();
     void toggleAndMoveOn();
     bool Edit1KeyPress(const QString &typed);
-
-    bool m_shown = false;
 };
 
 extern TvoidTicketform *voidTicketform;

@@ -13,8 +13,7 @@ namespace {
 
 const QString msgChangedMeanwhile =
     u"وضعيت ابطال اين بليت در اين فاصله در ايستگاه ديگري تغيير کرده است؛ وضعيت ذخيره شده نمايش داده شد"_s;
-const QString msgGoneMeanwhile =
-    u"اين بليت در اين فاصله فروخته يا حذف شده است؛ ابطال آن ثبت نشد"_s;
+const QString msgGoneMeanwhile = u"اين بليت در اين فاصله فروخته يا حذف شده است؛ ابطال آن ثبت نشد"_s;
 
 } // namespace
 
@@ -26,7 +25,8 @@ void setVoidListSource(TPagedDataSet &list)
                     {u"custcode"_s, u"Ticketdb.custcode"_s}},
                    u"Ticketdb"_s);
     list.setFilter(u"waysold=0"_s);
-    list.setOrder({TOrderKey(u"Ticknum"_s, false, {}, true), TOrderKey(u"Tkind"_s, false, {}, true)});
+    list.setOrder(
+        {TOrderKey(u"Ticknum"_s, false, {}, true), TOrderKey(u"Tkind"_s, false, {}, true)});
 }
 
 bool voidFlag(const QVariant &stored)
@@ -42,13 +42,14 @@ VoidToggleResult toggleVoid(TConnection *connection, UserPrompt &prompt, const V
     try {
         // The mark is only written over the one the user saw, on a ticket still unsold; a
         // mark with no value is read as not voided, so such a ticket can be voided too.
-        const int written = TCommand(connection).execute(
-            u"update Ticketdb set void=:new where Ticknum=:n and Tkind=:k "
-            "and isnull(void,0)=:shown and waysold=0"_s,
-            {{u"new"_s, !shown.voided},
-             {u"n"_s, shown.ticknum},
-             {u"k"_s, shown.tkind},
-             {u"shown"_s, shown.voided}});
+        const int written =
+            TCommand(connection)
+                .execute(u"update Ticketdb set void=:new where Ticknum=:n and Tkind=:k "
+                         "and isnull(void,0)=:shown and waysold=0"_s,
+                         {{u"new"_s, !shown.voided},
+                          {u"n"_s, shown.ticknum},
+                          {u"k"_s, shown.tkind},
+                          {u"shown"_s, shown.voided}});
         if (written > 0) {
             result = VoidToggleResult::Toggled;
         } else {
@@ -57,8 +58,8 @@ VoidToggleResult toggleVoid(TConnection *connection, UserPrompt &prompt, const V
             stored.setParam(u"n"_s, shown.ticknum);
             stored.setParam(u"k"_s, shown.tkind);
             stored.open();
-            const bool unsold = !stored.isEmpty() && !stored.field(0).isNull() &&
-                                stored.field(0).toInt() == 0;
+            const bool unsold =
+                !stored.isEmpty() && !stored.field(0).isNull() && stored.field(0).toInt() == 0;
             result = unsold ? VoidToggleResult::ChangedMeanwhile : VoidToggleResult::Gone;
         }
     } catch (const DbError &e) {

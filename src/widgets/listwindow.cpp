@@ -2,13 +2,20 @@
 
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "widgets/dialogprompt.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +105,53 @@ void TListWindow::setGridColour(QTableView *grid, const QColor &colour)
 bool TListWindow::popupOpen()
 {
     return QApplication::activePopupWidget() != nullptr;
+}
+
+TListWindow::CaptionedBox TListWindow::makeCaptionedBox(QWidget *parent, const QString &panelName,
+                                                        const QString &labelName,
+                                                        const QString &caption,
+                                                        const QString &boxName, int boxWidth)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(panelName);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto *label = new QLabel(caption, panel);
+    label->setObjectName(labelName);
+    auto *box = new QLineEdit(panel);
+    box->setObjectName(boxName);
+    label->setBuddy(box);
+    row->addWidget(label);
+    if (boxWidth > 0) {
+        box->setFixedWidth(boxWidth);
+        row->addWidget(box);
+        row->addStretch(1);
+    } else {
+        row->addWidget(box, 1);
+    }
+    return {panel, label, box};
+}
+
+QStatusBar *TListWindow::makeStatusBar(QWidget *parent, const QString &name)
+{
+    auto *bar = new QStatusBar(parent);
+    bar->setObjectName(name);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+void TListWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    guarded([this] { formShow(); });
 }
 
 void TListWindow::watchKeys()

@@ -3,11 +3,10 @@
 // without a query; leaving the box because the window closes or another window took the focus
 // searches nothing; a code cell's name as the tooltip.
 #include "base/datau.h"
-#include "base/errorreport.h"
 #include "data/dataset.h"
-#include "locale/FarDialogs.h"
 #include "stock/Ticksearchu.h"
 #include "support/dbfixture.h"
+#include "support/dialogrecorder.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,33 +23,13 @@ namespace {
 
 const QString msgNotASerial = u"شماره بليت را فقط با رقم وارد کنيد"_s;
 
-// One search window on a fresh demo database, shown and active; every dialog and error window
-// it opens is answered and kept.
+// One search window on a fresh demo database, shown and active, its dialogs answered and kept.
 class SearchFixture
 {
 public:
+    DialogRecorder dialogs; // first in, last out: it outlives the window
     dbtest::TestDatabase db;
     std::unique_ptr<TTicksearchform> form;
-    QStringList messages;     // message dialogs of any kind
-    QStringList errorWindows; // the error window's English lines
-
-    SearchFixture()
-    {
-        setDialogAnswerer([this](const DialogRequest &r) {
-            messages.append(r.text);
-            DialogAnswer a;
-            a.modalResult = 1;
-            return a;
-        });
-        setErrorReportHandler(
-            [this](const ErrorReport &r) { errorWindows.append(r.english.join(u'\n')); });
-    }
-    ~SearchFixture()
-    {
-        form.reset();
-        setDialogAnswerer({});
-        setErrorReportHandler({});
-    }
 
     bool open()
     {
@@ -164,7 +143,7 @@ void TicksearchTest::opensEmptyWithTheBoxFocused()
     QTableView *grid = f->DBGrid;
     QCOMPARE(grid->palette().color(QPalette::Base), QColor(249, 245, 254));
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
-    const QStringList titles = {u"تاريخ"_s,     u"نوع بليت"_s, u"صاحب امتياز"_s, u"آژانس"_s,
+    const QStringList titles = {u"تاريخ"_s,      u"نوع بليت"_s, u"صاحب امتياز"_s, u"آژانس"_s,
                                 u"نوع عمليات"_s, u"از شماره"_s, u"تا شماره"_s};
     const QList<int> widths = {96, 88, 96, 83, 132, 95, 88};
     QCOMPARE(grid->model()->columnCount(), titles.size());
@@ -196,9 +175,8 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial_data()
         *row("two kinds, and a kind without a name")
             << backend << u"1009"_s
             << QStringList{u"1 دريافت"_s, u"6 دريافت"_s, u"2 ارسال"_s, u"4 ارسال"_s,
-                           u"3 برگشت"_s, u"5 تحويل"_s, u"7 "_s};
-        *row("last serial of a range")
-            << backend << u"2009"_s << QStringList{u"8 دريافت"_s};
+                           u"3 برگشت"_s,  u"5 تحويل"_s,  u"7 "_s};
+        *row("last serial of a range") << backend << u"2009"_s << QStringList{u"8 دريافت"_s};
         *row("Persian digits") << backend << u"۲۰۰۰"_s << QStringList{u"8 دريافت"_s};
         *row("no movement covers it") << backend << u"1999"_s << QStringList();
         *row("empty box") << backend << QString() << QStringList();
@@ -215,8 +193,8 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial()
     QCOMPARE(fx.listed(), rows);
     QCOMPARE(fx.form->DBGrid->model()->rowCount(), rows.size());
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
-    QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.join(u'|')));
-    QVERIFY(fx.errorWindows.isEmpty());
+    QVERIFY2(fx.dialogs.messages().isEmpty(), qPrintable(fx.dialogs.messages().join(u'|')));
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
     if (!rows.isEmpty()) {
         // The kind's name shows in its column, and one cell is picked, not the row.
         QCOMPARE(fx.form->DBGrid->model()->index(0, 4).data().toString(),
@@ -230,8 +208,8 @@ void TicksearchTest::textThatIsNoSerialRunsNoQuery_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("typed");
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
-        for (const QString &typed : {u"10a0"_s, u"1000'--"_s, u"-1000"_s, u"1 000"_s,
-                                     u"99999999999999999999"_s}) {
+        for (const QString &typed :
+             {u"10a0"_s, u"1000'--"_s, u"-1000"_s, u"1 000"_s, u"99999999999999999999"_s}) {
             QTest::newRow(qPrintable(backend + u'/' + typed)) << backend << typed;
         }
     }
@@ -247,8 +225,8 @@ void TicksearchTest::textThatIsNoSerialRunsNoQuery()
     // Any statement on the movements would fail now: none may run.
     QVERIFY_SQL(TCommand(fx.db.connection()).executeDirect(u"drop table Tickserialdb"_s));
     fx.search(typed);
-    QCOMPARE(fx.messages, QStringList{msgNotASerial});
-    QVERIFY(fx.errorWindows.isEmpty());
+    QCOMPARE(fx.dialogs.messages(), QStringList{msgNotASerial});
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
     QVERIFY(!fx.form->DataSet->active());
     QCOMPARE(fx.form->DBGrid->model()->rowCount(), 0);
     // The focus is back in the box, which keeps the text.
@@ -303,8 +281,8 @@ void TicksearchTest::noSearchWhenTheWindowClosesOrLosesTheFocus()
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QVERIFY(!box->hasFocus());
     }
-    QVERIFY2(fx.messages.isEmpty(), qPrintable(fx.messages.join(u'|')));
-    QVERIFY(fx.errorWindows.isEmpty());
+    QVERIFY2(fx.dialogs.messages().isEmpty(), qPrintable(fx.dialogs.messages().join(u'|')));
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
     QVERIFY(!fx.form->DataSet->active());
 }
 
@@ -332,7 +310,7 @@ void TicksearchTest::codeCellsShowTheirNames()
     QCOMPARE(fx.form->toolTip(), u"آژانس سفرهای ستاره"_s);
     click(2, 5);
     QVERIFY(fx.form->toolTip().isEmpty());
-    QVERIFY(fx.messages.isEmpty());
+    QVERIFY(fx.dialogs.messages().isEmpty());
 
     // Esc closes the window from the list as well.
     QTest::keyClick(grid, Qt::Key_Escape);

@@ -3,7 +3,6 @@
 // changed meanwhile, a toggle the database refuses and a mark with no value. The operations
 // window opens it, and the search window, as modal windows of its own.
 #include "base/datau.h"
-#include "base/errorreport.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
@@ -12,6 +11,7 @@
 #include "stock/voidTicketu.h"
 #include "stock/voidticket.h"
 #include "support/dbfixture.h"
+#include "support/dialogrecorder.h"
 #include "support/scriptedprompt.h"
 
 #include <QAction>
@@ -44,34 +44,13 @@ QString ticket(qint64 num, const QString &kind)
     return QString::number(num) + u'/' + kind;
 }
 
-// One void window on a fresh demo database, shown and active; every message dialog and every
-// error window it opens is answered and kept.
+// One void window on a fresh demo database, shown and active, its dialogs answered and kept.
 class VoidFixture
 {
 public:
+    DialogRecorder dialogs; // first in, last out: it outlives the window
     dbtest::TestDatabase db;
     std::unique_ptr<TvoidTicketform> form;
-    QStringList errors;        // mtError message dialogs
-    QStringList errorWindows;  // the error window's English lines, one entry per window
-    QStringList otherMessages; // any other dialog
-
-    VoidFixture()
-    {
-        setDialogAnswerer([this](const DialogRequest &r) {
-            (r.type == mtError ? errors : otherMessages).append(r.text);
-            DialogAnswer a;
-            a.modalResult = 1;
-            return a;
-        });
-        setErrorReportHandler(
-            [this](const ErrorReport &r) { errorWindows.append(r.english.join(u'\n')); });
-    }
-    ~VoidFixture()
-    {
-        form.reset();
-        setDialogAnswerer({});
-        setErrorReportHandler({});
-    }
 
     bool open()
     {
@@ -209,7 +188,7 @@ void VoidTicketTest::opensOnEveryUnsoldTicket()
     }
     QCOMPARE(fx.grid()->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(fx.grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 void VoidTicketTest::clickOnAnyCellTogglesAndMovesOn_data()
@@ -238,8 +217,8 @@ void VoidTicketTest::clickOnAnyCellTogglesAndMovesOn()
     QCOMPARE(fx.listed(), (QStringList{u"3/T1"_s, u"5/T1"_s, u"5/T2"_s}));
     QCOMPARE(fx.stored(5, u"T1"_s).toInt(), 1);
     QCOMPARE(fx.stored(5, u"T2"_s).toInt(), 0);
-    QVERIFY(fx.errors.isEmpty());
-    QVERIFY(fx.errorWindows.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
 }
 
 void VoidTicketTest::spaceTakesTheMarkAwayAndStaysOnTheLastTicket()
@@ -260,7 +239,7 @@ void VoidTicketTest::spaceTakesTheMarkAwayAndStaysOnTheLastTicket()
     QCOMPARE(fx.stored(5, u"T2"_s).toInt(), 1);
     QCOMPARE(fx.current(), u"5/T2"_s);
     QVERIFY(fx.shownMark());
-    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 void VoidTicketTest::markWithoutValueCountsAsNotVoided()
@@ -291,7 +270,7 @@ void VoidTicketTest::markWithoutValueCountsAsNotVoided()
     QCOMPARE(fx.stored(7, u"T1"_s).toInt(), 1);
     QVERIFY(voidFlag(fx.list()->value(0, 2)));
     QCOMPARE(fx.current(), u"8/T1"_s);
-    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 void VoidTicketTest::ticketChangedAtAnotherStation_data()
@@ -306,8 +285,7 @@ void VoidTicketTest::ticketChangedAtAnotherStation_data()
         QTest::newRow(qPrintable(backend + u"/took the mark away"_s))
             << backend << u"toggle"_s << msgChanged << QVariant(0) << all;
         QTest::newRow(qPrintable(backend + u"/sold it"_s))
-            << backend << u"sell"_s << msgGone << QVariant(1)
-            << QStringList{u"3/T1"_s, u"5/T2"_s};
+            << backend << u"sell"_s << msgGone << QVariant(1) << QStringList{u"3/T1"_s, u"5/T2"_s};
         QTest::newRow(qPrintable(backend + u"/removed it"_s))
             << backend << u"remove"_s << msgGone << QVariant(u"no row"_s)
             << QStringList{u"3/T1"_s, u"5/T2"_s};
@@ -345,8 +323,8 @@ void VoidTicketTest::ticketChangedAtAnotherStation()
 
     // This station toggles what it still shows: it is told, and sees what is stored.
     fx.clickCell(1, 3);
-    QCOMPARE(fx.errors, QStringList{message});
-    QVERIFY(fx.errorWindows.isEmpty());
+    QCOMPARE(fx.dialogs.errors, QStringList{message});
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
     QCOMPARE(fx.stored(5, u"T1"_s).toString(), stored.toString());
     QCOMPARE(fx.listed(), listed);
     if (change == u"toggle"_s) {
@@ -373,9 +351,10 @@ void VoidTicketTest::refusedToggleIsShownInTheErrorWindow()
         }
     });
     fx.clickCell(0, 3);
-    QCOMPARE(fx.errorWindows.size(), 1);
-    QVERIFY2(fx.errorWindows.first().contains(u"void refused"_s), qPrintable(fx.errorWindows[0]));
-    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(fx.dialogs.errorWindows.size(), 1);
+    QVERIFY2(fx.dialogs.errorWindows.first().contains(u"void refused"_s),
+             qPrintable(fx.dialogs.errorWindows[0]));
+    QVERIFY(fx.dialogs.errors.isEmpty());
     // Nothing was written, the list shows what is stored and the cursor stays.
     QCOMPARE(fx.stored(3, u"T1"_s).toInt(), 0);
     QCOMPARE(fx.current(), u"3/T1"_s);
@@ -421,8 +400,8 @@ void VoidTicketTest::searchBoxFindsTheExactSerialOnTheServer()
     QTest::keyClicks(box, u"70"_s);
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(fx.current(), u"70/T1"_s);
-    QVERIFY(fx.errors.isEmpty());
-    QVERIFY(fx.errorWindows.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
+    QVERIFY(fx.dialogs.errorWindows.isEmpty());
 }
 
 void VoidTicketTest::searchBoxTakesOnlyNumberKeys()
@@ -433,15 +412,15 @@ void VoidTicketTest::searchBoxTakesOnlyNumberKeys()
     QTest::keyClicks(box, u"12"_s);
     QTest::keyClick(box, Qt::Key_A);
     QCOMPARE(box->text(), u"12"_s);
-    QCOMPARE(fx.errors, QStringList{msgBadKey});
+    QCOMPARE(fx.dialogs.errors, QStringList{msgBadKey});
     // A pasted text is checked as if typed.
     QGuiApplication::clipboard()->setText(u"5x"_s);
     QTest::keySequence(box, QKeySequence::Paste);
     QCOMPARE(box->text(), u"12"_s);
-    QCOMPARE(fx.errors.size(), 2);
+    QCOMPARE(fx.dialogs.errors.size(), 2);
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(box->text(), u"1"_s);
-    QCOMPARE(fx.errors.size(), 2);
+    QCOMPARE(fx.dialogs.errors.size(), 2);
 }
 
 void VoidTicketTest::coloursAndCheckBoxes()
@@ -459,8 +438,8 @@ void VoidTicketTest::coloursAndCheckBoxes()
         return QColor(image.pixel(r.left() + 3, r.top() + 3));
     };
     QCOMPARE(colourAt(0, 2), QToolTip::palette().color(QPalette::ToolTipBase)); // record 1, odd
-    QCOMPARE(colourAt(1, 2), QColor(Qt::white));                                 // record 2, even
-    QCOMPARE(colourAt(2, 2), QColor(166, 202, 240));                             // the cursor
+    QCOMPARE(colourAt(1, 2), QColor(Qt::white));                                // record 2, even
+    QCOMPARE(colourAt(2, 2), QColor(166, 202, 240));                            // the cursor
     QCOMPARE(grid->palette().color(QPalette::Base), QColor(253, 254, 214));
     // Below the last row the grid's own colour shows.
     const QRect last = cell(2, 0);
@@ -502,7 +481,7 @@ void VoidTicketTest::escapeClosesAndF3GoesToTheSearchBox()
     QTest::keyClick(fx.form->Edit1, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
     QVERIFY(!fx.list()->active());
-    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 void VoidTicketTest::operationsWindowOpensItsWindowsModally_data()
@@ -545,7 +524,7 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
     QVERIFY(!voidTicketform);
     QVERIFY(!Ticksearchform);
     QVERIFY(operations.findChildren<TListWindow *>().isEmpty());
-    QVERIFY(fx.errors.isEmpty());
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(VoidTicketTest)

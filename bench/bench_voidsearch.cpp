@@ -1,17 +1,18 @@
-// The void window and the ticket search against floors measured in the same run: opening the
-// void window and finding a serial in it at 10k, 100k and 1M unsold tickets, against a raw
-// read of one screen of the same rows; a toggle against the bare update; the ticket search at
-// 100k movements against the bare query. SQLite on a file on disk; PostgreSQL as well when
-// QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set. The windows run on the offscreen platform.
+// The void window and the ticket search on the generated stocks (10k, 100k and 1M tickets with a
+// tenth as many movements), each driven as its user drives it (the real windows on the offscreen
+// platform, on the data module's connection), against a floor read raw by the engine in the
+// same iteration: opening the void window against one screen of its rows; the count opening
+// makes; finding a serial against the screen of rows at that serial; a toggle against the bare
+// update; the ticket search against its bare query.
 #include "benchsupport.h"
 
 #include "base/datau.h"
+#include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
-#include "data/dberror.h"
 #include "data/pageddataset.h"
-#include "data/schemaloader.h"
+#include "locale/FarDialogs.h"
 #include "stock/Ticksearchu.h"
 #include "stock/voidTicketu.h"
 
@@ -23,40 +24,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <list>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using benchsupport::exec;
 
 namespace {
 
-constexpr qint64 firstSerial = 100000000;
-constexpr qint64 firstMovementSerial = 200000000;
-constexpr int movements = 100000;
+constexpr int iterations = 20;
 constexpr int screenRows = 25; // what the void window's grid shows at once
-
-// One stock of `unsold` unsold tickets (and a tenth as many sold) on one backend.
-struct Stock
-{
-    QString name; // "10k"
-    int unsold = 0;
-    ConnectionSettings settings;
-    std::unique_ptr<benchsupport::PostgresDatabase> pg;
-    bool withMovements = false;
-};
-
-// The serial of the ticket at a list position: two kinds per serial, every tenth row sold.
-qint64 serialAt(qint64 position)
-{
-    const qint64 row = position + position / 9; // the sold rows are the ones with row % 10 == 9
-    return firstSerial + row / 2;
-}
+constexpr int spread = 31;     // serials sought, spread over the whole list
 
 long residentKb()
 {
@@ -70,61 +51,26 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Tickets written set-based: serial/kind pairs K1 and K2 on every serial, agencies AG0..AG49
-// in runs of 500, every tenth ticket sold, every 97th voided.
-void fillStock(TConnection *c, const Stock &stock)
-{
-    const qint64 total = qint64(stock.unsold) + stock.unsold / 9;
-    exec(c,
-         u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
-         "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,void) "
-         "select %2+n/2, case n % 2 when 0 then 'K1' else 'K2' end, 'H1', 'AG'||((n/500) % 50), "
-         "1+n/500, 21, case when n % 10=9 then 1 else 0 end, case when n % 97=0 then 1 else 0 end "
-         "from s"_s.arg(total - 1)
-             .arg(firstSerial));
-    exec(c, u"with recursive s(n) as (select 0 union all select n+1 from s where n<49) "
-            "insert into custdb(custcode,custname,custkind,kindname) "
-            "select 'AG'||n, 'آژانس '||n, 1, 'agency' from s"_s);
-    if (stock.withMovements) {
-        // Eight movements cover every range of ten serials: the four kinds, of two ticket kinds.
-        exec(c, u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
-                "insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
-                "Ticklnum,artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) "
-                "select n+1, '1403/01/05', case (n/4) % 2 when 0 then 'K1' else 'K2' end, 'H1', "
-                "'AG'||(n % 50), %2+(n/8)*10, %2+(n/8)*10+9, 11+10*(n % 4), "
-                "case when n % 4=0 then 10 else 0 end, case when n % 4=1 then 10 else 0 end, "
-                "case when n % 4=2 then 10 else 0 end, case when n % 4=3 then 10 else 0 end, '' "
-                "from s"_s.arg(movements - 1)
-                    .arg(firstMovementSerial));
-    }
-    if (stock.settings.backend == Backend::Postgres)
-        exec(c, u"vacuum analyze"_s);
-    else
-        exec(c, u"analyze"_s);
-}
-
-// The data module's connection on this stock's database.
-void use(const Stock &stock)
+// The windows work on the data module's connection: opened on the stock's copy.
+void useStock(TConnection *stock)
 {
     TConnection *c = DataMod->MainConnection;
-    if (c->connected() && c->settings().backend == stock.settings.backend &&
-        c->settings().database == stock.settings.database)
-        return;
     c->close();
-    if (!c->open(stock.settings)) {
-        std::fprintf(stderr, "open %s: %s\n", qPrintable(stock.name),
-                     qPrintable(c->errors().join(u' ')));
-        std::abort();
+    if (!c->open(stock->settings())) {
+        std::fprintf(stderr, "%s\n", qPrintable(c->errors().join(u' ')));
+        std::exit(1);
     }
 }
 
-// The void list's order as the backend reads it from the index (PostgreSQL is told that nulls
-// come first, as every paged list orders).
-QString listOrder()
+QSqlQuery prepared(TConnection *c, const QString &sql)
 {
-    const Dialect &d = DataMod->MainConnection->dialect();
-    return u"order by "_s + d.orderTerm(u"Ticknum"_s, false) + u","_s +
-           d.orderTerm(u"Tkind"_s, false);
+    QSqlQuery q(c->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        std::abort();
+    }
+    return q;
 }
 
 void readAll(QSqlQuery &q)
@@ -133,11 +79,41 @@ void readAll(QSqlQuery &q)
         std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         std::abort();
     }
-    int rows = 0;
     while (q.next())
-        rows += q.value(0).isValid() ? 1 : 0;
-    benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(q.value(0));
     q.finish();
+}
+
+// The void list's order as the backend reads it from the index (PostgreSQL is told that nulls
+// come first, as every paged list orders).
+QString listOrder(TConnection *c)
+{
+    const Dialect &d = c->dialect();
+    return u" order by "_s + d.orderTerm(u"Ticknum"_s, false) + u","_s +
+           d.orderTerm(u"Tkind"_s, false);
+}
+
+QString screenSql(TConnection *c, const QString &condition)
+{
+    return u"select Ticknum,Tkind,void,Ticketdb.custcode from Ticketdb where waysold=0"_s +
+           condition + listOrder(c) + u" limit %1"_s.arg(screenRows);
+}
+
+// Unsold tickets spread over the whole list, as (serial, kind).
+QList<QPair<qint64, QString>> spreadTickets(TConnection *c)
+{
+    const qint64 unsold = mustScalar(c, u"select count(*) from Ticketdb where waysold=0"_s);
+    QList<QPair<qint64, QString>> out;
+    QSqlQuery q = prepared(c, u"select Ticknum,Tkind from Ticketdb where waysold=0"_s +
+                                  listOrder(c) + u" limit 1 offset ?"_s);
+    for (int i = 0; i < spread; ++i) {
+        q.bindValue(0, QVariant::fromValue(unsold * (2 * i + 1) / (2 * spread)));
+        if (!q.exec() || !q.next())
+            std::abort();
+        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+        q.finish();
+    }
+    return out;
 }
 
 void paint(QTableView *grid)
@@ -145,7 +121,7 @@ void paint(QTableView *grid)
     grid->viewport()->repaint();
 }
 
-// Activates a window so that focus moves between its controls as a user's would.
+// Activates a window so that the focus moves between its controls as a user's would.
 void activate(QWidget *window)
 {
     window->show();
@@ -155,175 +131,156 @@ void activate(QWidget *window)
 
 // --- the void window ---------------------------------------------------------------------------
 
-void floorRawScreen(benchmark::State &state, const Stock &stock)
+Run openVoidWindow(TConnection *c)
 {
-    use(stock);
-    QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(u"select Ticknum,Tkind,void,Ticketdb.custcode from Ticketdb where waysold=0 "_s +
-              listOrder() + u" limit %1"_s.arg(screenRows));
-    for (auto _ : state)
-        readAll(q);
-}
-
-// What opening costs beyond the screen of rows: the count of the list (the grid's scroll bar
-// and the record numbers need it).
-void countUnsold(benchmark::State &state, const Stock &stock)
-{
-    use(stock);
-    QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(u"select count(*) from Ticketdb where waysold=0"_s);
-    for (auto _ : state)
-        readAll(q);
-}
-
-void voidWindowOpen(benchmark::State &state, const Stock &stock)
-{
-    use(stock);
+    useStock(c);
+    auto floor = std::make_shared<QSqlQuery>(prepared(c, screenSql(c, {})));
+    auto held = std::make_shared<int>(0);
     const long before = residentKb();
-    int held = 0;
-    for (auto _ : state) {
-        TvoidTicketform form;
-        form.show();
-        paint(form.DBGrid);
-        held = form.DataSet1->cachedRows();
-        benchmark::DoNotOptimize(form.DataSet1->recordCount());
-        form.close();
-    }
-    state.counters["rows_held"] = held;
-    state.counters["rss_growth_kb"] = double(residentKb() - before);
+    Run run;
+    run.iteration = [floor, held] {
+        Timing t;
+        t.floorSeconds = timed([&] { readAll(*floor); });
+        t.seconds = timed([&] {
+            TvoidTicketform form;
+            form.show();
+            paint(form.DBGrid);
+            *held = form.DataSet1->cachedRows();
+            form.close();
+        });
+        return t;
+    };
+    run.finish = [held, before] {
+        std::fprintf(stderr, "  void window: %d rows held after opening, the process grew %ld kB\n",
+                     *held, residentKb() - before);
+    };
+    return run;
 }
 
-void floorRawScreenAt(benchmark::State &state, const Stock &stock)
+Run countOfTheList(TConnection *c)
 {
-    use(stock);
-    QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(u"select Ticknum,Tkind,void,Ticketdb.custcode from Ticketdb where waysold=0 "
-              "and Ticknum>=:s "_s +
-              listOrder() + u" limit %1"_s.arg(screenRows));
-    qint64 i = 0;
-    for (auto _ : state) {
-        q.bindValue(u":s"_s, QVariant::fromValue(serialAt((++i * 7919) % stock.unsold)));
-        readAll(q);
-    }
+    auto floor = std::make_shared<QSqlQuery>(prepared(c, screenSql(c, {})));
+    auto count = std::make_shared<QSqlQuery>(
+        prepared(c, u"select count(*) from Ticketdb where waysold=0"_s));
+    Run run;
+    run.iteration = [floor, count] {
+        Timing t;
+        t.floorSeconds = timed([&] { readAll(*floor); });
+        t.seconds = timed([&] { readAll(*count); });
+        return t;
+    };
+    return run;
 }
 
-void voidWindowFindSerial(benchmark::State &state, const Stock &stock)
+Run findSerial(TConnection *c)
 {
-    use(stock);
-    TvoidTicketform form;
-    activate(&form);
-    qint64 i = 0;
-    for (auto _ : state) {
-        const qint64 serial = serialAt((++i * 7919) % stock.unsold);
-        form.Edit1->setFocus(Qt::ShortcutFocusReason);
-        form.Edit1->setText(QString::number(serial));
-        form.DBGrid->setFocus(Qt::TabFocusReason); // leaving the box finds the serial
-        paint(form.DBGrid);
-        if (form.DataSet1->fieldByName(u"Ticknum"_s).toLongLong() != serial) {
-            std::fprintf(stderr, "serial %lld not found\n", static_cast<long long>(serial));
+    useStock(c);
+    const auto tickets = spreadTickets(c);
+    auto floor = std::make_shared<QSqlQuery>(prepared(c, screenSql(c, u" and Ticknum>=?"_s)));
+    auto form = std::make_shared<TvoidTicketform>();
+    activate(form.get());
+    auto next = std::make_shared<int>(0);
+    Run run;
+    run.iteration = [floor, form, next, tickets] {
+        const qint64 serial = tickets.at((*next)++ % tickets.size()).first;
+        Timing t;
+        floor->bindValue(0, QVariant::fromValue(serial));
+        t.floorSeconds = timed([&] { readAll(*floor); });
+        form->Edit1->setFocus(Qt::ShortcutFocusReason);
+        form->Edit1->setText(QString::number(serial));
+        t.seconds = timed([&] {
+            form->DBGrid->setFocus(Qt::TabFocusReason); // leaving the box finds the serial
+            paint(form->DBGrid);
+        });
+        if (form->DataSet1->fieldByName(u"Ticknum"_s).toLongLong() != serial)
             std::abort();
-        }
-    }
-    state.counters["rows_held"] = form.DataSet1->cachedRows();
-    form.close();
+        return t;
+    };
+    run.finish = [form] {
+        std::fprintf(stderr, "  void window: %d rows held after the finds\n",
+                     form->DataSet1->cachedRows());
+        form->close();
+    };
+    return run;
 }
 
-void floorRawUpdate(benchmark::State &state, const Stock &stock)
+// Space on a ticket in the middle of the list: the write and the re-read of its row; the floor
+// is the bare update of another ticket's mark.
+Run toggle(TConnection *c)
 {
-    use(stock);
-    QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(u"update Ticketdb set void=1-void where Ticknum=:n and Tkind='K1' and waysold=0"_s);
-    qint64 i = 0;
-    for (auto _ : state) {
-        q.bindValue(u":n"_s,
-                    QVariant::fromValue(serialAt(2 * ((++i * 7919) % (stock.unsold / 2)))));
-        if (!q.exec())
-            std::abort();
-    }
-}
-
-// A toggle by Space in the middle of the list: the write and the re-read of its row.
-void voidWindowToggle(benchmark::State &state, const Stock &stock)
-{
-    use(stock);
-    TvoidTicketform form;
-    activate(&form);
-    form.DataSet1->locate(u"Ticknum"_s, QVariant::fromValue(serialAt(stock.unsold / 2)));
-    paint(form.DBGrid);
-    for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
-        QApplication::sendEvent(form.DBGrid, &press);
-        paint(form.DBGrid);
-        state.PauseTiming();
-        // Back on the same ticket, so every toggle is one in the middle.
-        form.DataSet1->prior();
-        state.ResumeTiming();
-    }
-    form.close();
+    useStock(c);
+    const auto tickets = spreadTickets(c);
+    const auto middle = tickets.at(spread / 2);
+    const auto other = tickets.at(spread / 4);
+    auto floor = std::make_shared<QSqlQuery>(prepared(
+        c, u"update Ticketdb set void=1-void where Ticknum=? and Tkind=? and waysold=0"_s));
+    floor->bindValue(0, QVariant::fromValue(other.first));
+    floor->bindValue(1, other.second);
+    auto form = std::make_shared<TvoidTicketform>();
+    activate(form.get());
+    form->DataSet1->locateWhere(
+        u"Ticknum=:n and Tkind=:k"_s,
+        {{u"n"_s, QVariant::fromValue(middle.first)}, {u"k"_s, middle.second}});
+    paint(form->DBGrid);
+    Run run;
+    run.iteration = [floor, form] {
+        Timing t;
+        t.floorSeconds = timed([&] {
+            if (!floor->exec())
+                std::abort();
+        });
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        t.seconds = timed([&] {
+            QApplication::sendEvent(form->DBGrid, &space);
+            paint(form->DBGrid);
+        });
+        form->DataSet1->prior(); // back on the same ticket for the next toggle
+        return t;
+    };
+    run.finish = [form] { form->close(); };
+    return run;
 }
 
 // --- the ticket search -------------------------------------------------------------------------
 
-void floorBareSearch(benchmark::State &state, const Stock &stock)
+Run searchWindow(TConnection *c)
 {
-    use(stock);
-    QSqlQuery q(DataMod->MainConnection->database());
-    q.prepare(
-        u"select * from Tickserialdb where (Tickfnum<=:s)and(Ticklnum>=:s) order by artkind"_s);
-    qint64 i = 0;
-    for (auto _ : state) {
-        const qint64 serial = firstMovementSerial + (++i * 7919) % (movements / 8 * 10);
-        q.bindValue(u":s"_s, QVariant::fromValue(serial));
-        readAll(q);
-    }
-}
-
-void searchWindowFind(benchmark::State &state, const Stock &stock)
-{
-    use(stock);
-    TTicksearchform form;
-    activate(&form);
-    qint64 i = 0;
-    for (auto _ : state) {
-        const qint64 serial = firstMovementSerial + (++i * 7919) % (movements / 8 * 10);
-        form.Edit1->setText(QString::number(serial));
-        form.Edit1Exit();
-        paint(form.DBGrid);
-        if (form.DataSet->recordCount() != 8)
+    useStock(c);
+    const qint64 movements = mustScalar(c, u"select count(*) from Tickserialdb"_s);
+    QList<qint64> serials;
+    for (int i = 0; i < spread; ++i)
+        serials << mustScalar(
+            c, u"select Tickfnum from Tickserialdb order by artid limit 1 offset ?"_s,
+            {QVariant::fromValue(movements * (2 * i + 1) / (2 * spread))});
+    auto floor = std::make_shared<QSqlQuery>(prepared(
+        c, u"select * from Tickserialdb where (Tickfnum<=?)and(Ticklnum>=?) order by artkind"_s));
+    auto form = std::make_shared<TTicksearchform>();
+    activate(form.get());
+    auto next = std::make_shared<int>(0);
+    Run run;
+    run.iteration = [floor, form, next, serials] {
+        const qint64 serial = serials.at((*next)++ % serials.size());
+        Timing t;
+        floor->bindValue(0, QVariant::fromValue(serial));
+        floor->bindValue(1, QVariant::fromValue(serial));
+        t.floorSeconds = timed([&] { readAll(*floor); });
+        form->Edit1->setText(QString::number(serial));
+        t.seconds = timed([&] {
+            form->Edit1Exit();
+            paint(form->DBGrid);
+        });
+        if (form->DataSet->isEmpty())
             std::abort();
-    }
-    form.close();
+        return t;
+    };
+    run.finish = [form] { form->close(); };
+    return run;
 }
 
-void registerStock(const char *backend, const Stock &stock)
+[[noreturn]] void unexpected(const QString &what)
 {
-    struct Item
-    {
-        const char *name;
-        void (*run)(benchmark::State &, const Stock &);
-        bool movementsOnly;
-    };
-    const Item items[] = {
-        {"Floor_RawScreen", floorRawScreen, false},
-        {"CountOfTheList", countUnsold, false},
-        {"VoidWindow_Open", voidWindowOpen, false},
-        {"Floor_RawScreenAtSerial", floorRawScreenAt, false},
-        {"VoidWindow_FindSerial", voidWindowFindSerial, false},
-        {"Floor_RawUpdate", floorRawUpdate, false},
-        {"VoidWindow_Toggle", voidWindowToggle, false},
-        {"Floor_BareSearch", floorBareSearch, true},
-        {"SearchWindow_Find", searchWindowFind, true},
-    };
-    for (const Item &item : items) {
-        if (item.movementsOnly && !stock.withMovements)
-            continue;
-        const std::string name =
-            std::string(backend) + "/" + item.name + "/" +
-            (item.movementsOnly ? std::string("100k_movements") : stock.name.toStdString());
-        auto *b = benchmark::RegisterBenchmark(
-            name.c_str(), [run = item.run, &stock](benchmark::State &state) { run(state, stock); });
-        b->Unit(benchmark::kMillisecond);
-    }
+    std::fprintf(stderr, "unexpected message: %s\n", qPrintable(what));
+    std::abort();
 }
 
 } // namespace
@@ -333,53 +290,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    cur.companycode = u"CO"_s;
+    cur.companycode = StockCache::company();
     cur.useradmin = true;
+    cur.userid = 1;
     TDataMod dataMod;
-
-    QTemporaryDir folder(benchsupport::folderBase() + u"/quillon-bench-XXXXXX"_s);
-    if (!folder.isValid())
-        return 1;
-    const bool withPostgres = !qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST");
-    const QList<QPair<QString, int>> sizes = {
-        {u"10k"_s, 10000}, {u"100k"_s, 100000}, {u"1M"_s, 1000000}};
-
-    std::list<Stock> stocks; // stable addresses: the benchmarks keep references
-    try {
-        for (const bool postgres : {false, true}) {
-            if (postgres && !withPostgres)
-                continue;
-            for (const auto &[name, unsold] : sizes) {
-                Stock &stock = stocks.emplace_back();
-                stock.name = name;
-                stock.unsold = unsold;
-                stock.withMovements = unsold == 100000;
-                if (postgres) {
-                    stock.pg = std::make_unique<benchsupport::PostgresDatabase>();
-                    if (!stock.pg->create(u"_"_s + name.toLower()))
-                        return 1;
-                    stock.settings = stock.pg->settings();
-                } else {
-                    stock.settings.database = u"void"_s + name;
-                    stock.settings.apppath = folder.path() + u'/';
-                }
-                use(stock);
-                createSchema(DataMod->MainConnection);
-                fillStock(DataMod->MainConnection, stock);
-                std::fprintf(stderr, "%s %s: %d unsold tickets ready\n",
-                             postgres ? "postgres" : "sqlite", qPrintable(name), unsold);
-            }
-        }
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
-    for (const Stock &stock : stocks)
-        registerStock(stock.settings.backend == Backend::Postgres ? "postgres" : "sqlite", stock);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // A message or an error window would be a fault of the run.
+    setDialogAnswerer([](const DialogRequest &r) -> DialogAnswer { unexpected(r.text); });
+    setErrorReportHandler([](const ErrorReport &r) { unexpected(r.english.join(u' ')); });
+    const std::vector<Operation> operations = {
+        {"VoidWindow_Open", openVoidWindow},   {"CountOfTheList", countOfTheList},
+        {"VoidWindow_FindSerial", findSerial}, {"VoidWindow_Toggle", toggle},
+        {"SearchWindow_Find", searchWindow},
+    };
+    const int result = runOperations(argc, argv, operations, iterations);
     DataMod->MainConnection->close();
-    return 0;
+    return result;
 }

@@ -1,6 +1,5 @@
 #include "stock/voidTicketu.h"
 
-#include "base/datau.h"
 #include "data/datamodu.h"
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
@@ -8,13 +7,12 @@
 #include "stock/ticketsearch.h"
 #include "stock/voidticket.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,8 +28,6 @@ using namespace Qt::StringLiterals;
 TvoidTicketform *voidTicketform = nullptr;
 
 namespace {
-
-const QString msgBadKey = u"ورودي صحيح نيست"_s;
 
 // The list's columns, right to left on screen; the void mark is the last one.
 enum Column
@@ -105,6 +101,8 @@ TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
     Panel1 = search.panel;
     Label1 = search.label;
     Edit1 = search.box;
+    // The search box takes a serial's digits only.
+    new NumberBox(Edit1, u"جستجو"_s, NumberBox::serialDigits);
     layout->addWidget(Panel1);
 
     RowColours colours;
@@ -213,26 +211,6 @@ bool TvoidTicketform::keyPreview(QObject *watched, QKeyEvent *key)
     if (watched == DBGrid && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
         toggleAndMoveOn();
         return true;
-    }
-    if (watched == Edit1) {
-        // A paste is checked as if its text were typed; other shortcuts type nothing.
-        if (key->matches(QKeySequence::Paste))
-            return Edit1KeyPress(QGuiApplication::clipboard()->text());
-        if (key->modifiers() & Qt::ControlModifier)
-            return false;
-        return Edit1KeyPress(key->text());
-    }
-    return false;
-}
-
-bool TvoidTicketform::Edit1KeyPress(const QString &typed)
-{
-    // Keys that type nothing (arrows, Home, Delete, F3...) move or edit as usual.
-    for (const QChar c : typed) {
-        if (!trueint(c)) {
-            showExceptionMessage(msgBadKey);
-            return true;
-        }
     }
     return false;
 }

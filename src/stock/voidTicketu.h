@@ -50,7 +50,6 @@ protected:
 private:
     void DBGridCellClick();
     void toggleAndMoveOn();
-    bool Edit1KeyPress(const QString &typed);
 };
 
 extern TvoidTicketform *voidTicketform;

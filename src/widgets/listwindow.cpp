@@ -3,6 +3,7 @@
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/popups.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -102,11 +103,6 @@ void TListWindow::setGridColour(QTableView *grid, const QColor &colour)
     grid->setPalette(palette);
 }
 
-bool TListWindow::popupOpen()
-{
-    return QApplication::activePopupWidget() != nullptr;
-}
-
 TListWindow::CaptionedBox TListWindow::makeCaptionedBox(QWidget *parent, const QString &panelName,
                                                         const QString &labelName,
                                                         const QString &caption,
@@ -186,7 +182,7 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     // A key meant for an open menu or drop-down list is theirs.
-    if (popupOpen())
+    if (popupOpen(watched))
         return QDialog::eventFilter(watched, event);
     if (keyPreview(watched, key))
         return true;

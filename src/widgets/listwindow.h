@@ -60,9 +60,6 @@ public:
     // The grid's background colour.
     static void setGridColour(QTableView *grid, const QColor &colour);
 
-    // True while a menu, pop-up or drop-down list of the application is open: Esc is theirs.
-    static bool popupOpen();
-
     // A caption and a box side by side on a panel of their own (the search box, a name box);
     // a box without a width takes the rest of the row.
     struct CaptionedBox

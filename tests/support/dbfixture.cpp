@@ -67,17 +67,14 @@ bool postgresConfigured()
 
 QStringList backends()
 {
-    QStringList list{u"sqlite"_s};
-    if (postgresConfigured())
-        list << u"postgres"_s;
-    return list;
+    return {u"sqlite"_s, u"postgres"_s};
 }
 
 void addBackendColumn()
 {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << u"sqlite"_s;
-    QTest::newRow("postgres") << u"postgres"_s;
+    for (const QString &backend : backends())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
 
 QString describe(const DbError &error)

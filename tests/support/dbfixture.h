@@ -15,7 +15,9 @@ struct current;
 
 namespace dbtest {
 
-// The backends to test: "sqlite" always, "postgres" when QUILLON_TEST_PG_HOST is set.
+// The backends every database test runs on: "sqlite" and "postgres". A PostgreSQL row is
+// skipped with its reason by QUILLON_CREATE_TEST_DB / CREATE_STATION when no server is set up
+// (QUILLON_TEST_PG_HOST), so a run without a server says what it left out.
 QStringList backends();
 bool postgresConfigured();
 

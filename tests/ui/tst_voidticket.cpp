@@ -412,7 +412,8 @@ void VoidTicketTest::searchBoxTakesOnlyNumberKeys()
     QTest::keyClicks(box, u"12"_s);
     QTest::keyClick(box, Qt::Key_A);
     QCOMPARE(box->text(), u"12"_s);
-    QCOMPARE(fx.dialogs.errors, QStringList{msgBadKey});
+    QCOMPARE(fx.dialogs.errors.size(), 1);
+    QVERIFY2(fx.dialogs.errors.first().startsWith(msgBadKey), qPrintable(fx.dialogs.errors[0]));
     // A pasted text is checked as if typed.
     QGuiApplication::clipboard()->setText(u"5x"_s);
     QTest::keySequence(box, QKeySequence::Paste);

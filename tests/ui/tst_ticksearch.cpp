@@ -6,7 +6,7 @@
 #include "data/dataset.h"
 #include "stock/Ticksearchu.h"
 #include "support/dbfixture.h"
-#include "support/dialogrecorder.h"
+#include "support/windowtest.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,21 +24,9 @@ namespace {
 const QString msgNotASerial = u"شماره بليت را فقط با رقم وارد کنيد"_s;
 
 // One search window on a fresh demo database, shown and active, its dialogs answered and kept.
-class SearchFixture
+class SearchFixture : public WindowUnderTest<TTicksearchform>
 {
 public:
-    DialogRecorder dialogs; // first in, last out: it outlives the window
-    dbtest::TestDatabase db;
-    std::unique_ptr<TTicksearchform> form;
-
-    bool open()
-    {
-        form = std::make_unique<TTicksearchform>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return QTest::qWaitForWindowActive(form.get());
-    }
-
     // A movement of `kind` (11, 21, 31, 41) of serials first..last.
     void addMovement(int artid, int kind, const QString &tkind, qint64 first, qint64 last,
                      const QString &agency = u"AG1"_s)

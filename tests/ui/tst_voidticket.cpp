@@ -11,8 +11,8 @@
 #include "stock/voidTicketu.h"
 #include "stock/voidticket.h"
 #include "support/dbfixture.h"
-#include "support/dialogrecorder.h"
 #include "support/scriptedprompt.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,21 +45,9 @@ QString ticket(qint64 num, const QString &kind)
 }
 
 // One void window on a fresh demo database, shown and active, its dialogs answered and kept.
-class VoidFixture
+class VoidFixture : public WindowUnderTest<TvoidTicketform>
 {
 public:
-    DialogRecorder dialogs; // first in, last out: it outlives the window
-    dbtest::TestDatabase db;
-    std::unique_ptr<TvoidTicketform> form;
-
-    bool open()
-    {
-        form = std::make_unique<TvoidTicketform>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return QTest::qWaitForWindowActive(form.get());
-    }
-
     void exec(const QString &sql, const QVariantMap &params = {})
     {
         TCommand(db.connection()).execute(sql, params);

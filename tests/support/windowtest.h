@@ -2,13 +2,20 @@
 
 #include "base/errorreport.h"
 #include "locale/FarDialogs.h"
+#include "support/dbfixture.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTest>
 
-// For window tests: while it lives, every message dialog is answered with its first button's
-// result (OK) and kept by type, and every error window is kept as its English lines, so a test
-// reads what the user would have been shown. (Header only: the message dialogs belong to the
-// windows' library, which only the window tests link.)
+#include <memory>
+
+// What the window tests share. Header only: the message dialogs belong to the windows' library,
+// which only the window tests link.
+
+// While it lives, every message dialog is answered with its first button's result (OK) and kept
+// by type, and every error window is kept as its English lines, so a test reads what the user
+// would have been shown.
 class DialogRecorder
 {
 public:
@@ -37,4 +44,20 @@ public:
 
     // Every message dialog, errors first.
     QStringList messages() const { return errors + otherMessages; }
+};
+
+// One window of type Form on a fresh test database, shown and active, its dialogs recorded.
+template <typename Form> struct WindowUnderTest
+{
+    DialogRecorder dialogs; // first in, last out: it outlives the window
+    dbtest::TestDatabase db;
+    std::unique_ptr<Form> form;
+
+    bool open()
+    {
+        form = std::make_unique<Form>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        return QTest::qWaitForWindowActive(form.get());
+    }
 };

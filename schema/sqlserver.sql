@@ -96,3 +96,8 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_first
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_refer' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
+
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time.
+-- Not a filtered index: one would refuse the host's writes to Ticketdb from any session that
+-- lacks the SET options filtered indexes require.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_unsold' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_unsold ON Ticketdb (waysold, Ticknum, Tkind);

@@ -131,6 +131,7 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
     const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
     Bound b;
     QString sql;
+    QString range; // the first key's side of its value, where an index can serve it
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
@@ -146,14 +147,20 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
         } else {
             b.params.insert(p, v);
             const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
-            strict = towardNulls ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
-                                 : compared;
+            strict = towardNulls && !k.notNull
+                         ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
+                         : compared;
             equal = e + u"=:"_s + p;
+            if (i == 0 && (!towardNulls || k.notNull))
+                range = e + (larger ? u">=:"_s : u"<=:"_s) + p;
         }
         sql = sql.isEmpty()
                   ? strict
                   : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
     }
+    // The or-form alone makes the server read the index from its start up to the key.
+    if (keys.size() > 1 && !range.isEmpty())
+        sql = range + u" and ("_s + sql + u')';
     b.sql = sql;
     return b;
 }
@@ -823,8 +830,9 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         emit currentChanged(recNo());
         return;
     }
-    // Counted without the row's old values, which are gone from the table.
-    const int now = positionOf(*values, m_count);
+    // A row whose keys did not change keeps its place; otherwise it is counted without its
+    // old values, which are gone from the table.
+    const int now = sameKeyValues(*values, *rowAt(row)) ? row : positionOf(*values, m_count);
     if (now == row) {
         (*const_cast<Row *>(rowAt(row))) = *values;
         emit rowChanged(row);

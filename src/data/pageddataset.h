@@ -21,12 +21,15 @@ struct TListColumn
 // are a unique key, e.g. artid), or rows that agree on every key must be alike in every column.
 struct TOrderKey
 {
-    TOrderKey(QString name = {}, bool down = false, QString collation = {})
-        : field(std::move(name)), descending(down), collate(std::move(collation))
+    TOrderKey(QString name = {}, bool down = false, QString collation = {}, bool noNulls = false)
+        : field(std::move(name)), descending(down), collate(std::move(collation)), notNull(noNulls)
     {}
     QString field; // a column of the list
     bool descending;
     QString collate; // a COLLATE clause for a name column (Dialect), empty for the default
+    // The column never holds a null (NOT NULL in the schema): the rows before a key are then
+    // read by a range an index serves, as the rows after it always are.
+    bool notNull;
 };
 
 // A list that may hold more rows than should be read at once (the movements, the tickets of a

@@ -124,6 +124,8 @@ void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
         {"text descending with nulls", {{u"code"_s, true}, {u"id"_s}}},
         {"number with nulls, text, key", {{u"n"_s}, {u"name"_s, true}, {u"id"_s}}},
         {"64-bit serial", {{u"serial"_s, true}}},
+        {"columns without nulls, ranges both ways",
+         {TOrderKey(u"name"_s, false, {}, true), TOrderKey(u"id"_s, true, {}, true)}},
     };
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
         for (const auto &o : orders) {

@@ -27,6 +27,9 @@ void setVoidListSource(TPagedDataSet &list)
     list.setFilter(u"waysold=0"_s);
     list.setOrder(
         {TOrderKey(u"Ticknum"_s, false, {}, true), TOrderKey(u"Tkind"_s, false, {}, true)});
+    // The list opens on its first ticket: the first pages are counted, the rest as it is read,
+    // so a stock of a million unsold tickets opens as fast as a small one.
+    list.setCountOnDemand(true);
 }
 
 bool voidFlag(const QVariant &stored)

@@ -14,5 +14,6 @@ apt-get install -y -q --no-install-recommends \
     unixodbc tdsodbc \
     postgresql postgresql-client \
     libbenchmark-dev \
+    libxlsxwriter-dev pkg-config python3-openpyxl \
     fonts-noto-core fonts-dejavu-core fontconfig \
     poppler-utils xvfb xauth

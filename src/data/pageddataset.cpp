@@ -396,6 +396,18 @@ QVariant TPagedDataSet::value(int row, int column) const
     return rowAt(row)->value(column);
 }
 
+QVariant TPagedDataSet::fetchValue(int row, int column) const
+{
+    if (!m_active || row < 0 || row >= m_count)
+        return {};
+    if (m_failed)
+        throw DbError(m_connection->errors(), describeSource());
+    if (!ensureRow(row))
+        throw m_connection->failure(
+            u"The list changed while it was read; open it again.\n%1"_s.arg(describeSource()));
+    return rowAt(row)->value(column);
+}
+
 const TPagedDataSet::Row *TPagedDataSet::rowAt(int row) const
 {
     if (row < 0 || row >= m_count || m_pages.isEmpty())

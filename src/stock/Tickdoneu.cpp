@@ -9,6 +9,7 @@
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "printing/report.h"
@@ -236,6 +237,9 @@ void TTickdoneform::buildMenu()
     N13 = print->addAction(u"چاپ رسيد "_s);
     N13->setObjectName(u"N13"_s);
     connect(N13, &QAction::triggered, this, &TTickdoneform::N13Click);
+    print->addSeparator();
+    // The movement list as it is filtered and ordered, to a spreadsheet file.
+    addExportActions(print, this, [this] { return dbGrid; });
 
     QMenu *operations = MainMenu1->addMenu(u"عمليات"_s);
     N20 = operations->addAction(u"ابطال بليت خام"_s);

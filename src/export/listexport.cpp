@@ -111,16 +111,23 @@ QString fileError(const QString &fileName, const QString &reason)
 QString csvText(const QVariant &value)
 {
     QString text = TDataSetModel::displayText(value);
-    if (!isInteger(value) && !isReal(value) && !text.isEmpty()) {
-        const QChar c = text.front();
+    if (text.isEmpty())
+        return text;
+    static const QString formulaStart = u"=+-@\t\r"_s;
+    if (formulaStart.contains(text.front()) && !isInteger(value) && !isReal(value)) {
         bool number = false;
         text.toDouble(&number);
-        if (!number && (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' ||
-                        c == u'\r'))
+        if (!number)
             text.prepend(u'\'');
     }
-    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-        text.contains(u'\r')) {
+    bool quote = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (quote) {
         text.replace(u'"', u"\"\""_s);
         text = u'"' + text + u'"';
     }
@@ -201,8 +208,7 @@ public:
                 sheetRow = 1;
             }
             for (qsizetype column = 0; column < reader.columns(); ++column)
-                cell(sheetRow, lxw_col_t(column), reader.value(row, column),
-                     reader.serial(column));
+                cell(sheetRow, lxw_col_t(column), reader.value(row, column), reader.serial(column));
             ++sheetRow;
             reader.rowDone(row);
         }
@@ -261,8 +267,8 @@ private:
                                              value.toString().toLatin1().constData(), m_text));
                 return;
             }
-            check(worksheet_write_number(m_sheet, row, column, double(value.toLongLong()),
-                                         nullptr));
+            check(
+                worksheet_write_number(m_sheet, row, column, double(value.toLongLong()), nullptr));
             return;
         }
         if (isReal(value)) {

@@ -34,7 +34,7 @@ struct ExportRequest
 {
     ExportFormat format = ExportFormat::Csv;
     QString fileName;
-    QString sheetName; // XLSX; cut to what a sheet name may hold
+    QString sheetName;                      // XLSX; cut to what a sheet name may hold
     qint64 rowsPerSheet = xlsxRowsPerSheet; // XLSX; at most xlsxRowsPerSheet
     QList<ExportColumn> columns;
     // Told every few hundred rows and at the end; answering false stops the export and leaves
@@ -67,4 +67,3 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request);
 
 // Whether a field holds ticket or voucher serials, which a sheet keeps as text.
 bool isSerialField(const QString &field);
-

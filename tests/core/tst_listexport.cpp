@@ -33,8 +33,8 @@ void createRows(TConnection *c)
     cmd.executeDirect(u"create table items (id bigint, name varchar(40), n int, "
                       "Ticknum bigint, artdate varchar(10))"_s);
     c->database().transaction();
-    const QStringList names = {u"آژانس بهار"_s, u"پرند, تهران"_s, u"\"کیان\""_s,
-                               u"گلرخ\nدو خط"_s, u"=1+2"_s,         u"-"_s};
+    const QStringList names = {u"آژانس بهار"_s,  u"پرند, تهران"_s, u"\"کیان\""_s,
+                               u"گلرخ\nدو خط"_s, u"=1+2"_s,        u"-"_s};
     for (int i = 1; i <= kRows; ++i) {
         QVariantMap p;
         p.insert(u"id"_s, qint64(i));
@@ -115,6 +115,7 @@ private slots:
     void xlsxHoldsWhatTheGridShows_data() { dbtest::addBackendColumn(); }
     void xlsxHoldsWhatTheGridShows();
     void xlsxSpillsOntoFurtherSheets();
+    void longListReadInBoundedMemory();
     void stoppedOrFailedExportLeavesTheFile_data();
     void stoppedOrFailedExportLeavesTheFile();
 };
@@ -142,12 +143,9 @@ void TestListExport::csvHoldsWhatTheGridShows()
     std::unique_ptr<TRowSource> rows;
     if (paged) {
         auto *list = new TPagedDataSet(db.connection());
-        list->setSource({{u"id"_s, {}},
-                         {u"name"_s, {}},
-                         {u"n"_s, {}},
-                         {u"Ticknum"_s, {}},
-                         {u"artdate"_s, {}}},
-                        u"items"_s);
+        list->setSource(
+            {{u"id"_s, {}}, {u"name"_s, {}}, {u"n"_s, {}}, {u"Ticknum"_s, {}}, {u"artdate"_s, {}}},
+            u"items"_s);
         list->setFilter(u"id > :low"_s, {{u"low"_s, 30}});
         list->setOrder({TOrderKey(u"id"_s)});
         list->setPageSize(kPage);
@@ -236,8 +234,8 @@ void TestListExport::xlsxHoldsWhatTheGridShows()
             // Counts are numbers; every other cell is text, serials too.
             const bool number = r > 0 && kColumns.at(c).field == u"n"_s;
             QCOMPARE(type, number ? u"int"_s : u"str"_s);
-            const QString got = number ? QString::number(o.value(u"v"_s).toInteger())
-                                       : o.value(u"v"_s).toString();
+            const QString got =
+                number ? QString::number(o.value(u"v"_s).toInteger()) : o.value(u"v"_s).toString();
             QCOMPARE(got, want);
         }
     }
@@ -280,6 +278,36 @@ void TestListExport::xlsxSpillsOntoFurtherSheets()
             QCOMPARE(rows.at(row).toArray().at(0).toObject().value(u"v"_s).toInteger(), next++);
     }
     QCOMPARE(next, qint64(kRows + 1));
+}
+
+// A paged list exported from end to end holds a few pages at a time, not every row it read
+// (which would also make each page's merge cost as much as the rows read so far).
+void TestListExport::longListReadInBoundedMemory()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
+    TCommand cmd(db.connection());
+    QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
+    QVERIFY_SQL(cmd.executeDirect(u"insert into big with recursive s(n) as (select 1 union all "
+                                  "select n + 1 from s where n < 20000) select n from s"_s));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"n"_s, {}}}, u"big"_s);
+    list.setOrder({TOrderKey(u"n"_s)});
+    list.setPageSize(50);
+    QVERIFY_SQL(list.open());
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"big.csv"_s);
+    r.columns = {{u"n"_s, u"n"_s, 0}};
+    int most = 0;
+    r.progress = [&](qint64, qint64) {
+        most = std::max(most, list.cachedRows());
+        return true;
+    };
+    QCOMPARE(exportList(list, r), qint64(20000));
+    QVERIFY2(most <= 3100, qPrintable(QString::number(most)));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(r.fileName, &bom);
+    QCOMPARE(read.size(), 20001);
+    QCOMPARE(read.last(), QStringList{u"20000"_s});
 }
 
 void TestListExport::stoppedOrFailedExportLeavesTheFile_data()

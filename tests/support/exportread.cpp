@@ -79,8 +79,7 @@ bool haveOpenpyxl()
 {
     QProcess p;
     p.start(python(), {u"-c"_s, u"import openpyxl"_s});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QJsonArray readXlsx(const QString &fileName)

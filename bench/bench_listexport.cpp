@@ -167,9 +167,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("sqlite/Floor_RawRead100k", [c](benchmark::State &s) {
         rawRead(s, c);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sqlite/Floor_RawReadPlainCsv100k",
-                                 [c, folder](benchmark::State &s) { rawCsv(s, c, folder); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sqlite/Floor_RawReadPlainCsv100k", [c,
+                                                                      folder](benchmark::State &s) {
+        rawCsv(s, c, folder);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sqlite/ExportCsv100k", [c, folder](benchmark::State &s) {
         exportTo(s, c, folder, ExportFormat::Csv);
     })->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "stock/Tickhistoryu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
@@ -244,6 +245,20 @@ void TTickdoneform::buildMenu()
     QMenu *operations = MainMenu1->addMenu(u"عمليات"_s);
     N20 = operations->addAction(u"ابطال بليت خام"_s);
     N20->setObjectName(u"N20"_s);
+    operations->addSeparator();
+    // Who did what to the movements, and when: all of them, or the picked one.
+    N41 = operations->addAction(u"تاريخچه عمليات"_s);
+    N41->setObjectName(u"N41"_s);
+    connect(N41, &QAction::triggered, this, [this] { openHistory(0); });
+    N42 = operations->addAction(u"تاريخچه حرکت انتخاب شده"_s);
+    N42->setObjectName(u"N42"_s);
+    connect(N42, &QAction::triggered, this, [this] {
+        const qint32 artid = curid > 0 ? curid : listedMovement(*DataSet1).pickedArtid;
+        if (artid > 0)
+            openHistory(artid);
+        else
+            ShowMessage(u"حرکتي انتخاب نشده است"_s);
+    });
 
     QMenu *reports = MainMenu1->addMenu(u"گزارشات"_s);
     N8 = reports->addAction(u"گزارش بر اساس آژانس ها"_s);
@@ -259,6 +274,14 @@ void TTickdoneform::buildMenu()
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
     // The void, report and search windows open from N20, N8, N10, N12 and N15 once they exist.
+}
+
+void TTickdoneform::openHistory(qint32 artid)
+{
+    guarded([this, artid] {
+        TTickhistoryform form(this, artid);
+        form.exec();
+    });
 }
 
 void TTickdoneform::buildTopPanel()

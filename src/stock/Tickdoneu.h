@@ -71,6 +71,8 @@ public:
     QAction *N10 = nullptr;
     QAction *N12 = nullptr;
     QAction *N15 = nullptr;
+    QAction *N41 = nullptr; // movement history
+    QAction *N42 = nullptr; // history of the picked movement
 
     QFrame *Panel1 = nullptr;
     QLineEdit *hdate = nullptr;
@@ -124,6 +126,7 @@ protected:
 
 private:
     void buildMenu();
+    void openHistory(qint32 artid); // 0: every movement
     void buildTopPanel();
     void buildGrid();
     void buildFormPanel();

@@ -30,8 +30,8 @@ QString MovementValues::text() const
     const MovementKindInfo *kind = movementKind(artkind);
     return u"تاريخ %1، %2، نوع بليت %3، از %4 تا %5، تعداد %6، صاحب امتياز %7، آژانس %8، "
            u"عطف %9"_s.arg(date, kind ? kind->formItem : QString::number(artkind), ticketKind,
-                           QString::number(first), QString::number(last),
-                           QString::number(count), holder, agency, reference);
+                           QString::number(first), QString::number(last), QString::number(count),
+                           holder, agency, reference);
 }
 
 MovementValues MovementValues::stored(const TRowSource &movement)
@@ -70,9 +70,11 @@ void recordHistory(TConnection *connection, const current &session, HistoryActio
     p.insert(u"histtime"_s, now.time().toString(u"HH:mm:ss"_s));
     p.insert(u"oldvalues"_s, before.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : before);
     p.insert(u"newvalues"_s, after.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : after);
-    TCommand(connection).execute(
-        u"insert into Tickhistorydb(artid,histaction,userid,station,histdate,histtime,oldvalues,"
-        u"newvalues) values (:artid,:histaction,:userid,:station,:histdate,:histtime,:oldvalues,"
-        u":newvalues)"_s,
-        p);
+    TCommand(connection)
+        .execute(u"insert into "
+                 u"Tickhistorydb(artid,histaction,userid,station,histdate,histtime,oldvalues,"
+                 u"newvalues) values "
+                 u"(:artid,:histaction,:userid,:station,:histdate,:histtime,:oldvalues,"
+                 u":newvalues)"_s,
+                 p);
 }

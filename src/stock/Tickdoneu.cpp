@@ -14,6 +14,7 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/Tickmissingu.h"
 #include "stock/Tickhistoryu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
@@ -269,6 +270,15 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);
+    reports->addSeparator();
+    N43 = reports->addAction(u"گزارش شماره هاي مفقود"_s);
+    N43->setObjectName(u"N43"_s);
+    connect(N43, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickmissingform form(this);
+            form.exec();
+        });
+    });
 
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);

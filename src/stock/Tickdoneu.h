@@ -73,6 +73,7 @@ public:
     QAction *N15 = nullptr;
     QAction *N41 = nullptr; // movement history
     QAction *N42 = nullptr; // history of the picked movement
+    QAction *N43 = nullptr; // missing-number report
 
     QFrame *Panel1 = nullptr;
     QLineEdit *hdate = nullptr;

@@ -51,7 +51,8 @@ HistoryCondition historyCondition(const HistoryFilter &filter)
         c.params.insert(field, value);
         return true;
     };
-    if (!date(filter.fromDate, u"fromdate"_s, u">="_s) || !date(filter.toDate, u"todate"_s, u"<="_s)) {
+    if (!date(filter.fromDate, u"fromdate"_s, u">="_s) ||
+        !date(filter.toDate, u"todate"_s, u"<="_s)) {
         c.refusal = badDate;
         return c;
     }
@@ -73,8 +74,7 @@ void setHistorySource(TPagedDataSet &list)
     // The action's name is one of the program's own texts, never typed.
     QString actionName = u"case Tickhistorydb.histaction"_s;
     for (int action : {haSave, haDelete, haReference})
-        actionName +=
-            u" when %1 then N'%2'"_s.arg(action).arg(historyActionName(action));
+        actionName += u" when %1 then N'%2'"_s.arg(action).arg(historyActionName(action));
     actionName += u" end"_s;
     list.setSource({{u"histid"_s, u"Tickhistorydb.histid"_s},
                     {u"histdate"_s, u"Tickhistorydb.histdate"_s},

@@ -98,7 +98,7 @@ void TestTickHistory::filters()
     struct Case
     {
         QString from, to, user, artid;
-        int rows;         // -1: refused, the list keeps what it showed
+        int rows; // -1: refused, the list keeps what it showed
         QString message;
     };
     const QList<Case> cases = {

@@ -198,8 +198,8 @@ void TTickmissingform::opengaps()
     const int size = DataSet1->fieldIndex(u"gapsize"_s);
     for (int row = 0; row < DataSet1->recordCount(); ++row)
         missing += DataSet1->value(row, size).toLongLong();
-    StatusBar1->showMessage(u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(DataSet1->recordCount())
-                                .arg(missing));
+    StatusBar1->showMessage(
+        u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(DataSet1->recordCount()).arg(missing));
 }
 
 void TTickmissingform::countrange()

@@ -103,7 +103,8 @@ void openRangeFigures(TDataSet &figures, const SerialRange &range, const QString
     // Every ticket of the range in the first place that holds for it, counted per place (and
     // agency); each place gets its line even when it holds none (the agencies one line without
     // an agency then), and the serials without a ticket row make up the rest of the length.
-    const QString inRange = u"from Ticketdb where Tkind=:Tkind and Ticknum between :fnum and :lnum"_s;
+    const QString inRange =
+        u"from Ticketdb where Tkind=:Tkind and Ticknum between :fnum and :lnum"_s;
     const QString place = u"case when waysold > 0 then 5 when void <> 0 then 4 "
                           u"when custcode = Tickercode then 3 when custcode = :company then 1 "
                           u"else 2 end"_s;

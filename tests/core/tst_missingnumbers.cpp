@@ -36,18 +36,17 @@ bool record(Station &s, int kind, qint64 first, qint64 last, const QString &agen
 bool plant(Station &s)
 {
     s.prompt.setDefaultAnswer(false);
-    const bool entries =
-        record(s, mkEntry, 1000, 1099) && record(s, mkEntry, 1200, 1299) &&
-        record(s, mkEntry, 1300, 1349) && record(s, mkEntry, 2000, 2009) &&
-        record(s, mkEntry, 1100, 1149, {}, u"K1"_s, u"H2"_s) &&
-        record(s, mkEntry, 5000, 5009, {}, u"K2"_s) && record(s, mkEntry, 5020, 5029, {}, u"K2"_s) &&
-        record(s, mkEntry, kTop - 10, kTop, {}, u"K3"_s) &&
-        record(s, mkEntry, kTop - 807, kTop - 708, {}, u"K3"_s);
-    const bool moves = record(s, mkSending, 1000, 1019, u"AG1"_s) &&
-                       record(s, mkSending, 1020, 1029, u"AG2"_s) &&
-                       record(s, mkReturn, 1020, 1029, u"AG2"_s) &&
-                       record(s, mkSending, 1030, 1039, u"AG2"_s) &&
-                       record(s, mkDelivery, 1200, 1209);
+    const bool entries = record(s, mkEntry, 1000, 1099) && record(s, mkEntry, 1200, 1299) &&
+                         record(s, mkEntry, 1300, 1349) && record(s, mkEntry, 2000, 2009) &&
+                         record(s, mkEntry, 1100, 1149, {}, u"K1"_s, u"H2"_s) &&
+                         record(s, mkEntry, 5000, 5009, {}, u"K2"_s) &&
+                         record(s, mkEntry, 5020, 5029, {}, u"K2"_s) &&
+                         record(s, mkEntry, kTop - 10, kTop, {}, u"K3"_s) &&
+                         record(s, mkEntry, kTop - 807, kTop - 708, {}, u"K3"_s);
+    const bool moves =
+        record(s, mkSending, 1000, 1019, u"AG1"_s) && record(s, mkSending, 1020, 1029, u"AG2"_s) &&
+        record(s, mkReturn, 1020, 1029, u"AG2"_s) && record(s, mkSending, 1030, 1039, u"AG2"_s) &&
+        record(s, mkDelivery, 1200, 1209);
     if (!entries || !moves)
         return false;
     TCommand cmd(s.connection());
@@ -63,8 +62,8 @@ QStringList gapLines(TDataSet &gaps)
     QStringList out;
     for (int row = 0; row < gaps.recordCount(); ++row) {
         QStringList cells;
-        for (const QString &f : {u"Tkind"_s, u"Tickercode"_s, u"gapfirst"_s, u"gaplast"_s,
-                                 u"gapsize"_s})
+        for (const QString &f :
+             {u"Tkind"_s, u"Tickercode"_s, u"gapfirst"_s, u"gaplast"_s, u"gapsize"_s})
             cells << gaps.value(row, gaps.fieldIndex(f)).toString();
         out << cells.join(u' ');
     }
@@ -129,21 +128,21 @@ void TestMissingNumbers::gapsAndFigures()
     TDataSet figures(s.connection());
     const SerialRange range = readSerialRange(u"K1"_s, u"1000"_s, u"1399"_s);
     QVERIFY_SQL(openRangeFigures(figures, range, u"CO"_s));
-    QCOMPARE(figureLines(figures),
-             (QStringList{place(rpStock, {}, 251), place(rpAgency, u"AG1"_s, 19),
-                          place(rpAgency, u"AG2"_s, 10), place(rpDelivered, {}, 10),
-                          place(rpVoided, {}, 6), place(rpSold, {}, 4),
-                          place(rpMissing, {}, 100)}));
+    QCOMPARE(
+        figureLines(figures),
+        (QStringList{place(rpStock, {}, 251), place(rpAgency, u"AG1"_s, 19),
+                     place(rpAgency, u"AG2"_s, 10), place(rpDelivered, {}, 10),
+                     place(rpVoided, {}, 6), place(rpSold, {}, 4), place(rpMissing, {}, 100)}));
     QCOMPARE(total(figures), range.size());
 
     // A gap holds nothing but serials of another holder: every place is there, at nought.
     QVERIFY_SQL(openRangeFigures(figures, readSerialRange(u"K1"_s, u"1150"_s, u"1199"_s), u"CO"_s));
     QCOMPARE(figureLines(figures),
-             (QStringList{place(rpStock, {}, 0), place(rpAgency, {}, 0),
-                          place(rpDelivered, {}, 0), place(rpVoided, {}, 0), place(rpSold, {}, 0),
-                          place(rpMissing, {}, 50)}));
+             (QStringList{place(rpStock, {}, 0), place(rpAgency, {}, 0), place(rpDelivered, {}, 0),
+                          place(rpVoided, {}, 0), place(rpSold, {}, 0), place(rpMissing, {}, 50)}));
     // Up to the largest serial.
-    const SerialRange top = readSerialRange(u"K3"_s, u"9223372036854775000"_s, QString::number(kTop));
+    const SerialRange top =
+        readSerialRange(u"K3"_s, u"9223372036854775000"_s, QString::number(kTop));
     QVERIFY_SQL(openRangeFigures(figures, top, u"CO"_s));
     QCOMPARE(total(figures), qint64(808));
     QCOMPARE(figureLines(figures).last(), place(rpMissing, {}, 697));
@@ -167,13 +166,33 @@ void TestMissingNumbers::rangeAsTyped_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("fine") << "K1" << " 10" << "19 " << "";
-    QTest::newRow("no kind") << "" << "10" << "19" << "اطلاعات کامل نيست";
-    QTest::newRow("no last") << "K1" << "10" << "" << "اطلاعات کامل نيست";
-    QTest::newRow("letters") << "K1" << "1a" << "19" << "ورودي صحيح نيست";
-    QTest::newRow("past 64 bits") << "K1" << "1" << "9223372036854775808" << "ورودي صحيح نيست";
-    QTest::newRow("backwards") << "K1" << "20" << "19" << "شماره سريال صحيح نيست";
-    QTest::newRow("longer than any") << "K1" << "0" << "9223372036854775807"
+    QTest::newRow("fine") << "K1"
+                          << " 10"
+                          << "19 "
+                          << "";
+    QTest::newRow("no kind") << ""
+                             << "10"
+                             << "19"
+                             << "اطلاعات کامل نيست";
+    QTest::newRow("no last") << "K1"
+                             << "10"
+                             << ""
+                             << "اطلاعات کامل نيست";
+    QTest::newRow("letters") << "K1"
+                             << "1a"
+                             << "19"
+                             << "ورودي صحيح نيست";
+    QTest::newRow("past 64 bits") << "K1"
+                                  << "1"
+                                  << "9223372036854775808"
+                                  << "ورودي صحيح نيست";
+    QTest::newRow("backwards") << "K1"
+                               << "20"
+                               << "19"
+                               << "شماره سريال صحيح نيست";
+    QTest::newRow("longer than any") << "K1"
+                                     << "0"
+                                     << "9223372036854775807"
                                      << "شماره سريال صحيح نيست";
 }
 

@@ -8,6 +8,8 @@
 #include "data/schemaloader.h"
 #include "export/listexport.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -40,28 +42,20 @@ const QList<TListColumn> kSource = {{u"artid"_s, u"Tickserialdb.artid"_s},
                                     {u"refer"_s, u"Tickserialdb.refer"_s}};
 const QString kFrom = u"Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s;
 
-void exec(TConnection *c, const QString &sql)
-{
-    QSqlQuery q(c->database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        std::abort();
-    }
-}
-
 void fill(TConnection *c)
 {
     createSchema(c);
-    exec(c, u"insert into custdb(custcode,custname,custkind,kindname) values "
-            "('CO','شرکت نمونه',0,'x'),('AG1','آژانس بهار, تهران',0,'x'),"
-            "('AG2','آژانس \"پرند\"',0,'x')"_s);
-    exec(c, u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
-            "artkind,Tnumin,Tnumsend,refer) "
-            "with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
-            "select n, '1403/05/01', 'K1', 'H1', case n % 3 when 0 then 'CO' when 1 then 'AG1' "
-            "else 'AG2' end, 6512345000000 + n * 500, 6512345000499 + n * 500, "
-            "case n % 3 when 0 then 11 else 21 end, case n % 3 when 0 then 500 else 0 end, "
-            "case n % 3 when 0 then 0 else 500 end, 'R' || (n % 97) from s"_s.arg(kRows));
+    mustExec(c, u"insert into custdb(custcode,custname,custkind,kindname) values "
+                "('CO','شرکت نمونه',0,'x'),('AG1','آژانس بهار, تهران',0,'x'),"
+                "('AG2','آژانس \"پرند\"',0,'x')"_s);
+    mustExec(c,
+             u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
+             "artkind,Tnumin,Tnumsend,refer) "
+             "with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+             "select n, '1403/05/01', 'K1', 'H1', case n % 3 when 0 then 'CO' when 1 then 'AG1' "
+             "else 'AG2' end, 6512345000000 + n * 500, 6512345000499 + n * 500, "
+             "case n % 3 when 0 then 11 else 21 end, case n % 3 when 0 then 500 else 0 end, "
+             "case n % 3 when 0 then 0 else 500 end, 'R' || (n % 97) from s"_s.arg(kRows));
 }
 
 QList<ExportColumn> columns()

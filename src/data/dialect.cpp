@@ -1,5 +1,7 @@
 #include "data/dialect.h"
 
+#include "data/collation.h"
+
 #include <QList>
 #include <QRegularExpression>
 
@@ -327,4 +329,19 @@ QString Dialect::rangeSpanExpression() const
 {
     // SQL Server indexes a computed column; the others index the expression itself.
     return m_backend == Backend::SqlServer ? u"Tickspan"_s : u"(Ticklnum-Tickfnum)"_s;
+}
+// ---- Order of names -------------------------------------------------------------------------
+
+QString Dialect::nameCollation() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return u" collate "_s + QString::fromUtf16(kSqliteNameCollation);
+    case Backend::Postgres:
+        // Imported from ICU by initdb; a database made with the C locale sorts by code point.
+        return u" collate \"fa-x-icu\""_s;
+    case Backend::SqlServer:
+        return u" collate Persian_100_CI_AI"_s;
+    }
+    return {};
 }

@@ -73,6 +73,12 @@ public:
     // The length of a movement's range (Ticklnum - Tickfnum) as its index on the kind knows
     // it, for "max(...)" of a kind's movements to be one index step.
     QString rangeSpanExpression() const;
+    // ---- Order of names -------------------------------------------------------------------
+    // The COLLATE clause, with a leading space, that sorts a name column in Persian
+    // alphabetical order (پ after ب, گ after ک) whatever the database's own collation:
+    // "order by custname" + nameCollation(). SQLite: the collation every connection registers
+    // (data/collation.h); PostgreSQL: ICU's Persian; SQL Server: its Persian collation.
+    QString nameCollation() const;
 
 private:
     Backend m_backend;

@@ -20,6 +20,7 @@
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -424,6 +425,10 @@ void TTickdoneform::buildFormPanel()
     Edit10 = lineEdit(u"Edit10"_s, Panel3);
     for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
         makeCodeBox(e);
+    // Serials and counts take digits only (Persian ones too), as many as the columns hold.
+    new NumberBox(edit2, u"ازشماره"_s, NumberBox::serialDigits);
+    new NumberBox(edit3, u"تعداد"_s, NumberBox::countDigits);
+    new NumberBox(edit4, u"تاشماره"_s, NumberBox::serialDigits);
     for (QLineEdit *e : {edit2, edit3, edit4}) {
         // Serials and counts read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
@@ -606,6 +611,9 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
     if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
         field = field.mid(13);
     QList<TOrderKey> order{{field}};
+    // Names sort in Persian alphabetical order.
+    if (field.compare(u"custname"_s, Qt::CaseInsensitive) == 0)
+        order.first().collate = DataMod->MainConnection->dialect().nameCollation();
     for (const QString &tie : {u"artkind"_s, u"artid"_s})
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));
@@ -837,19 +845,8 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
             filterChosen();
         return enter;
     }
-    if (m_keys.handle(watched, key))
-        return true;
-    if (w == edit2 || w == edit3 || w == edit4) {
-        auto *box = static_cast<QLineEdit *>(w);
-        // A paste is checked as if its text were typed; other shortcuts (copy, select all)
-        // type nothing into the box.
-        if (key->matches(QKeySequence::Paste))
-            return numberKeyPress(box, QGuiApplication::clipboard()->text());
-        if (key->modifiers() & Qt::ControlModifier)
-            return false;
-        return numberKeyPress(box, key->text());
-    }
-    return false;
+    // The number boxes' own keys are theirs (NumberBox).
+    return m_keys.handle(watched, key);
 }
 
 bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
@@ -887,18 +884,6 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-bool TTickdoneform::numberKeyPress(QLineEdit *, const QString &typed)
-{
-    // Keys that type nothing (arrows, Home, Delete...) move or edit as usual.
-    for (const QChar c : typed) {
-        if (!trueint(c)) {
-            showExceptionMessage(msgBadKey);
-            return true;
-        }
-    }
-    return false;
 }
 
 void TTickdoneform::hdateStep(bool forward)

@@ -135,7 +135,6 @@ private:
     void buildKeyFlow();
     void FormShow();
 
-    bool numberKeyPress(QLineEdit *box, const QString &typed);
     void hdateStep(bool forward);
     void edit3Exit();
     void edit4Exit();

@@ -452,7 +452,9 @@ void TickdoneTest::numberBoxesRefuseOtherKeys_data()
     QTest::newRow("minus in the count") << u"edit3"_s << u"-5"_s << u"5"_s << 1;
     QTest::newRow("point and blank in the last serial")
         << u"edit4"_s << u"1.0 1"_s << u"101"_s << 2;
-    QTest::newRow("Persian digit") << u"edit2"_s << u"1۲3"_s << u"13"_s << 1;
+    QTest::newRow("Persian digit taken as its digit") << u"edit2"_s << u"1۲3"_s << u"123"_s << 0;
+    QTest::newRow("Arabic-Indic digits") << u"edit3"_s << u"٤٥"_s << u"45"_s << 0;
+    QTest::newRow("a count of four digits") << u"edit3"_s << u"5001"_s << u"500"_s << 1;
     QTest::newRow("digits only") << u"edit2"_s << u"4711"_s << u"4711"_s << 0;
 }
 
@@ -467,7 +469,11 @@ void TickdoneTest::numberBoxesRefuseOtherKeys()
     edit->setFocus();
     typeKeys(edit, typed);
     QCOMPARE(edit->text(), kept);
-    QCOMPARE(fx.answerer->errors(), QStringList(refusals, msgBadKey));
+    // Each refusal says what was wrong, starting as the windows always did.
+    const QStringList errors = fx.answerer->errors();
+    QCOMPARE(errors.size(), refusals);
+    for (const QString &e : errors)
+        QVERIFY2(e.startsWith(msgBadKey), qPrintable(e));
     // Backspace is a number box key too.
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), kept.chopped(1));

@@ -15,6 +15,7 @@
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "reports/Tickmissingu.h"
+#include "stock/Tickauditu.h"
 #include "stock/Tickhistoryu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
@@ -277,6 +278,14 @@ void TTickdoneform::buildMenu()
     connect(N43, &QAction::triggered, this, [this] {
         guarded([this] {
             TTickmissingform form(this);
+            form.exec();
+        });
+    });
+    N44 = reports->addAction(u"بازرسي موجودي"_s);
+    N44->setObjectName(u"N44"_s);
+    connect(N44, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickauditform form(this);
             form.exec();
         });
     });

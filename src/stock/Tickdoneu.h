@@ -74,6 +74,7 @@ public:
     QAction *N41 = nullptr; // movement history
     QAction *N42 = nullptr; // history of the picked movement
     QAction *N43 = nullptr; // missing-number report
+    QAction *N44 = nullptr; // stock audit
 
     QFrame *Panel1 = nullptr;
     QLineEdit *hdate = nullptr;

@@ -47,8 +47,7 @@ int runAuditCommand(const QString &apppath, QTextStream &out, QTextStream &err)
         if (lines.isEmpty())
             err << u"The stock is sound."_s << Qt::endl;
         else
-            err << u"%1 faults, %2 tickets involved."_s.arg(lines.size()).arg(tickets)
-                << Qt::endl;
+            err << u"%1 faults, %2 tickets involved."_s.arg(lines.size()).arg(tickets) << Qt::endl;
         return lines.isEmpty() ? 0 : 1;
     } catch (const DbError &e) {
         for (const QString &text : connection.errors())

@@ -216,7 +216,7 @@ void TTickmissingform::countrange()
     const int tickets = DataSet2->fieldIndex(u"tickets"_s);
     for (int row = 0; row < DataSet2->recordCount(); ++row)
         total += DataSet2->value(row, tickets).toLongLong();
-    totallabel->setText(u"جمع: %1 بليت از رديف %2 تا %3 (%4 شماره)"_s.arg(total)
+    totallabel->setText(u"جمع: %1 شماره از رديف %2 تا %3 (طول رديف %4)"_s.arg(total)
                             .arg(range.first)
                             .arg(range.last)
                             .arg(range.size()));

@@ -104,9 +104,8 @@ void TTickauditform::runaudit()
     QPalette look = resultlabel->palette();
     look.setColor(QPalette::WindowText, lines.isEmpty() ? QColor(0, 110, 40) : QColor(170, 0, 0));
     resultlabel->setPalette(look);
-    resultlabel->setText(lines.isEmpty()
-                             ? u"موجودي درست است: هيچ خطايي يافت نشد"_s
-                             : u"%1 خطا، %2 بليت"_s.arg(lines.size()).arg(tickets));
+    resultlabel->setText(lines.isEmpty() ? u"موجودي درست است: هيچ خطايي يافت نشد"_s
+                                         : u"%1 خطا، %2 بليت"_s.arg(lines.size()).arg(tickets));
     StatusBar1->showMessage(u"بازرسي در %1 ثانيه"_s.arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 }
 

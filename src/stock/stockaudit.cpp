@@ -60,9 +60,8 @@ QString auditLineText(const AuditLine &line)
 {
     if (!line.ticket())
         return u"movement %1: %2"_s.arg(line.artid).arg(line.detail);
-    const QString serials = line.first == line.last
-                                ? QString::number(line.first)
-                                : u"%1-%2"_s.arg(line.first).arg(line.last);
+    const QString serials = line.first == line.last ? QString::number(line.first)
+                                                    : u"%1-%2"_s.arg(line.first).arg(line.last);
     return u"ticket %1 %2 (%3): %4"_s.arg(line.tkind, serials).arg(line.tickets()).arg(line.detail);
 }
 
@@ -78,15 +77,15 @@ QList<QVariantList> auditRows(const QList<AuditLine> &lines)
     rows.reserve(lines.size());
     for (const AuditLine &l : lines) {
         const QVariant none;
-        rows << QVariantList{int(l.kind),
-                             auditFaultName(l.kind),
+        rows << QVariantList{int(l.kind), auditFaultName(l.kind),
                              l.ticket() ? QVariant(l.tkind) : none,
                              l.ticket() ? QVariant::fromValue(l.first) : none,
                              l.ticket() ? QVariant::fromValue(l.last) : none,
-                             l.ticket() ? QVariant::fromValue(l.tickets()) : none,
-                             l.artid,
+                             l.ticket() ? QVariant::fromValue(l.tickets()) : none, l.artid,
                              l.ticket() ? QVariant(l.latest) : none,
-                             l.detail};
+                             // The check words its findings left to right; marked so, they
+                             // read whole in a right-to-left list.
+                             QString(QChar(0x200E) + l.detail + QChar(0x200E))};
     }
     return rows;
 }

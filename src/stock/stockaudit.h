@@ -15,7 +15,7 @@ class TConnection;
 struct AuditLine
 {
     StockViolation::Kind kind = StockViolation::ArtidStoredTwice;
-    QString tkind;     // tickets: their kind and serials, first to last
+    QString tkind; // tickets: their kind and serials, first to last
     qint64 first = 0;
     qint64 last = 0;
     qint32 artid = 0;  // the movement at fault, or the one the tickets name

@@ -96,8 +96,8 @@ void TestStockAudit::plantedFaults_data()
     for (const QString &backend : dbtest::backends())
         for (const Row &r : rows)
             QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
-                << backend << QString::fromLatin1(r.plant) << r.kind << r.first << r.last
-                << r.artid << r.latest;
+                << backend << QString::fromLatin1(r.plant) << r.kind << r.first << r.last << r.artid
+                << r.latest;
 }
 
 // One line per fault, naming its serials and movements; the command line prints it and

@@ -70,8 +70,8 @@ void TestAuditWindows::missingNumbers()
     QCOMPARE(form.edit2->text(), u"K1"_s);
     QCOMPARE(form.edit3->text(), u"1017"_s);
     QCOMPARE(form.edit4->text(), u"1019"_s);
-    QCOMPARE(form.DataSet2->value(form.DataSet2->recordCount() - 1,
-                                  form.DataSet2->fieldIndex(u"tickets"_s))
+    QCOMPARE(form.DataSet2
+                 ->value(form.DataSet2->recordCount() - 1, form.DataSet2->fieldIndex(u"tickets"_s))
                  .toInt(),
              3);
 
@@ -95,10 +95,12 @@ void TestAuditWindows::audit()
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.DataSet1->recordCount(), 0);
-        QVERIFY2(form.resultlabel->text().contains(u"درست"_s), qPrintable(form.resultlabel->text()));
+        QVERIFY2(form.resultlabel->text().contains(u"درست"_s),
+                 qPrintable(form.resultlabel->text()));
 
         TCommand(s.connection())
-            .executeDirect(u"update Ticketdb set serialid=42 where Ticknum between 1003 and 1004"_s);
+            .executeDirect(
+                u"update Ticketdb set serialid=42 where Ticknum between 1003 and 1004"_s);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QCOMPARE(form.DataSet1->recordCount(), 1);
         QCOMPARE(form.DataSet1->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));
@@ -123,8 +125,8 @@ void TestAuditWindows::openedFromTheOperationsWindow()
     QStringList opened;
     for (QAction *entry : {ops.N43, ops.N44}) {
         QTimer::singleShot(0, [&opened] {
-            for (QDialog *w : {static_cast<QDialog *>(Tickmissingform),
-                               static_cast<QDialog *>(Tickauditform)})
+            for (QDialog *w :
+                 {static_cast<QDialog *>(Tickmissingform), static_cast<QDialog *>(Tickauditform)})
                 if (w) {
                     opened << w->objectName();
                     w->close();

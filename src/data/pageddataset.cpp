@@ -396,6 +396,17 @@ QVariant TPagedDataSet::value(int row, int column) const
     return rowAt(row)->value(column);
 }
 
+QVariant TPagedDataSet::readValue(int row, int column) const
+{
+    if (!m_active || row < 0 || row >= m_count)
+        return {};
+    if (!ensureRow(row))
+        // Another station changed the list under the pages read: what was read so far no
+        // longer makes one consistent list.
+        throw m_connection->failure(u"The list changed while it was read; read it again."_s);
+    return rowAt(row)->value(column);
+}
+
 const TPagedDataSet::Row *TPagedDataSet::rowAt(int row) const
 {
     if (row < 0 || row >= m_count || m_pages.isEmpty())

@@ -78,6 +78,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
+    QVariant readValue(int row, int column) const override;
 
     bool locate(const QString &fieldName, const QVariant &value,
                 LocateOptions options = {}) override;

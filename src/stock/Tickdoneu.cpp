@@ -13,6 +13,8 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/TickTickerrepu.h"
+#include "reports/Tickagrepu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
@@ -240,6 +242,9 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N10 = reports->addAction(u"گزارش بر اساس صاحب امتياز"_s);
     N10->setObjectName(u"N10"_s);
+    // The stock reports: modal, owned by this window, gone when closed.
+    connect(N8, &QAction::triggered, this, [this] { TTickagrepform(this).exec(); });
+    connect(N10, &QAction::triggered, this, [this] { TTickTickerrepform(this).exec(); });
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);

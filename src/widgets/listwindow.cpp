@@ -104,7 +104,8 @@ void TListWindow::watchKeys()
     installEventFilter(this);
     const QList<QWidget *> children = findChildren<QWidget *>();
     for (QWidget *w : children)
-        w->installEventFilter(this);
+        if (w->window() == this) // the keys of a window it owns are that window's
+            w->installEventFilter(this);
 }
 
 void TListWindow::setSearchBox(QLineEdit *box, QAbstractItemView *list)

@@ -2,6 +2,8 @@
 // same run: the same statements each committed on its own, and a raw insert of 500 ticket rows
 // in one transaction (the floor). SQLite on a file on disk with its default synchronous
 // setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
+#include "benchsupport.h"
+
 #include "base/datau.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
@@ -70,19 +72,10 @@ MovementForm form(int kind, const QString &tkind, const QString &agency = {})
     return f;
 }
 
-void exec(TConnection *c, const QString &sql)
-{
-    QSqlQuery q(c->database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        std::abort();
-    }
-}
-
 void clearKind(TConnection *c, const QString &tkind)
 {
-    exec(c, u"delete from Ticketdb where Tkind='"_s + tkind + u"'"_s);
-    exec(c, u"delete from Tickserialdb where Tkind='"_s + tkind + u"'"_s);
+    benchExec(c, u"delete from Ticketdb where Tkind='"_s + tkind + u"'"_s);
+    benchExec(c, u"delete from Tickserialdb where Tkind='"_s + tkind + u"'"_s);
 }
 
 QSqlQuery preparedTicketInsert(TConnection *c)
@@ -254,7 +247,7 @@ void deleteSendingOneByOne(benchmark::State &state, TConnection *c)
                 std::abort();
         }
         update.finish();
-        exec(c, u"delete from Tickserialdb where artid="_s + QString::number(sid));
+        benchExec(c, u"delete from Tickserialdb where artid="_s + QString::number(sid));
     }
     clearKind(c, u"B6"_s);
 }
@@ -264,11 +257,11 @@ void deleteSendingOneByOne(benchmark::State &state, TConnection *c)
 void rawInsertFloor(benchmark::State &state, TConnection *c)
 {
     for (auto _ : state) {
-        exec(c, u"BEGIN"_s);
+        benchExec(c, u"BEGIN"_s);
         QSqlQuery insert = preparedTicketInsert(c);
         insertTicketsEach(insert, u"B7"_s, 1);
         insert.finish();
-        exec(c, u"COMMIT"_s);
+        benchExec(c, u"COMMIT"_s);
         state.PauseTiming();
         clearKind(c, u"B7"_s);
         state.ResumeTiming();
@@ -301,53 +294,6 @@ void registerAll(const char *backend, TConnection *c)
             b->Iterations(item.iterations);
     }
 }
-
-// A PostgreSQL database of its own for the run, created and dropped on the test server.
-class PostgresDatabase
-{
-public:
-    bool create()
-    {
-        if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
-            return false;
-        m_settings.backend = Backend::Postgres;
-        m_settings.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
-        m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
-        m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
-        m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
-        m_name = u"quillon_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        if (!onServer(u"CREATE DATABASE "_s + m_name))
-            return false;
-        m_settings.database = m_name;
-        return true;
-    }
-    ~PostgresDatabase()
-    {
-        if (!m_name.isEmpty())
-            onServer(u"DROP DATABASE IF EXISTS "_s + m_name);
-    }
-    const ConnectionSettings &settings() const { return m_settings; }
-
-private:
-    bool onServer(const QString &sql)
-    {
-        ConnectionSettings admin = m_settings;
-        admin.database = u"postgres"_s;
-        TConnection server(u"benchServer"_s);
-        if (!server.open(admin)) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(server.errors().join(u' ')));
-            return false;
-        }
-        QSqlQuery q(server.database());
-        const bool ok = q.exec(sql);
-        if (!ok)
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(q.lastError().text()));
-        return ok;
-    }
-
-    ConnectionSettings m_settings;
-    QString m_name;
-};
 
 } // namespace
 

@@ -548,6 +548,8 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
 
     QString html;
     writeHtml(root, html);
+    // A filled report is never edited: no undo steps for the formats set below.
+    text->setUndoRedoEnabled(false);
     text->setHtml(html);
     if (!title().isEmpty())
         text->setMetaInformation(QTextDocument::DocumentTitle, title());

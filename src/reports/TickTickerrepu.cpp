@@ -31,8 +31,8 @@ TStockReportLayout holderLayout()
                {u"sl"_s, u"مانده"_s, 63}};
     l.movements = {{u"artdate"_s, u"تاريخ"_s, 94},
                    {u"Tkind"_s, u"نوع"_s, 68},
-                   {u"Tickfnum"_s, u"ازشماره"_s, 110},
-                   {u"Ticklnum"_s, u"تاشماره"_s, 110},
+                   {u"Tickfnum"_s, u"ازشماره"_s, 85},
+                   {u"Ticklnum"_s, u"تاشماره"_s, 89},
                    {u"tnumin"_s, u"ورود"_s, 56},
                    {u"tnumout"_s, u"تحويل"_s, 60},
                    {u"tnumback"_s, u"برگشت"_s, 56}};

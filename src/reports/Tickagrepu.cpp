@@ -33,8 +33,8 @@ TStockReportLayout agencyLayout()
                {u"sl"_s, u"مانده"_s, 65}};
     l.movements = {{u"artdate"_s, u"تاريخ"_s, 105},
                    {u"Tkind"_s, u"نوع"_s, 0},
-                   {u"Tickfnum"_s, u"ازشماره"_s, 110},
-                   {u"Ticklnum"_s, u"تاشماره"_s, 110},
+                   {u"Tickfnum"_s, u"ازشماره"_s, 91},
+                   {u"Ticklnum"_s, u"تاشماره"_s, 86},
                    {u"tnumsend"_s, u"ارسال"_s, 55},
                    {u"tnumback"_s, u"برگشت"_s, 55}};
     return l;

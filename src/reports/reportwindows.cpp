@@ -2,15 +2,18 @@
 
 #include "base/errorreport.h"
 #include "data/dberror.h"
+#include "data/tablemodel.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "widgets/dialogprompt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,22 @@ QString TCaptionPanel::caption() const
 void TCaptionPanel::setCaption(const QString &text)
 {
     m_caption->setText(text);
+}
+
+void widenSerialColumns(QTableView *grid)
+{
+    const auto *model = qobject_cast<const TDataSetModel *>(grid->model());
+    if (!model)
+        return;
+    QHeaderView *header = grid->horizontalHeader();
+    const int wanted = grid->fontMetrics().horizontalAdvance(u"0000000000000"_s) + 16;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = model->fieldNameOf(c);
+        if (field.compare(u"Ticknum"_s, Qt::CaseInsensitive) == 0 ||
+            field.compare(u"Tickfnum"_s, Qt::CaseInsensitive) == 0 ||
+            field.compare(u"Ticklnum"_s, Qt::CaseInsensitive) == 0)
+            header->resizeSection(c, qMax(header->sectionSize(c), wanted));
+    }
 }
 
 void runReportStep(const std::function<void()> &work)

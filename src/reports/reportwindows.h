@@ -7,6 +7,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QTableView;
 class TReport;
 
 // What the stock report windows and their detail windows share.
@@ -29,6 +30,10 @@ private:
     QHBoxLayout *m_row;
     QLabel *m_caption;
 };
+
+// Widens a grid's serial columns (Ticknum, Tickfnum, Ticklnum) to a 13-digit serial: real ticket
+// serials are that long, and a cut serial reads as another one.
+void widenSerialColumns(QTableView *grid);
 
 // Runs a report window's handler: a failed statement is shown in the error window, a print
 // the user stopped ends quietly, any other failure in the application's error box. The window

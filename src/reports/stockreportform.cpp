@@ -170,6 +170,7 @@ QTableView *TStockReportForm::grid(const QString &name, const QList<TGridColumn>
                                 StripedRowDelegate::Highlight::SelectedOrCurrentRow);
     setGridColour(view, gridColour);
     showRows(view, rows, columns);
+    widenSerialColumns(view);
     // No title click sorts the grid's model: a report that sorts asks its list (titleClick).
     view->horizontalHeader()->setSortIndicatorShown(false);
     return view;

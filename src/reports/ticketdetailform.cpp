@@ -35,6 +35,7 @@ TTicketDetailForm::TTicketDetailForm(const QString &name, const QList<TGridColum
     DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, std::nullopt);
     setGridColour(DBGrid1, Qt::white);
     showRows(DBGrid1, DataSet1, columns);
+    widenSerialColumns(DBGrid1);
     m_body->addWidget(DBGrid1, 1);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);

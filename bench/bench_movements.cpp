@@ -304,15 +304,10 @@ int main(int argc, char **argv)
     cur.useradmin = true;
 
     // A folder on disk (not a memory file system): QUILLON_BENCH_DIR or the working directory.
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
-                             ? QDir::currentPath()
-                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
-    QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
-    if (!folder.isValid())
-        return 1;
+    const std::unique_ptr<QTemporaryDir> folder = benchFolder();
     ConnectionSettings sqlite;
     sqlite.database = u"bench"_s;
-    sqlite.apppath = folder.path() + u'/';
+    sqlite.apppath = folder->path() + u'/';
     auto sqliteConnection = std::make_unique<TConnection>(u"benchSqlite"_s);
     if (!sqliteConnection->open(sqlite)) {
         std::fprintf(stderr, "SQLite: %s\n", qPrintable(sqliteConnection->errors().join(u' ')));

@@ -46,8 +46,8 @@ void generateStock(TConnection *c, qint64 tickets)
     const QString kind = u"'K'||cast(%1%50 as varchar(5))"_s;
     const QString holder = u"(case when %1%50<25 then 'H1' else 'H'||cast(2+(%1%50)%19 as "
                            "varchar(5)) end)"_s;
-    const QString agency = u"('A'||cast(1+((%1*7+%2)%"_s + QString::number(agencies) +
-                           u") as varchar(5)))"_s;
+    const QString agency =
+        u"('A'||cast(1+((%1*7+%2)%"_s + QString::number(agencies) + u") as varchar(5)))"_s;
     const QString base = u"(100000000+(%1/50)*100)"_s;
     const auto numbers = [](const QString &name, qint64 count) {
         return u"%1(n) as (select 0 union all select n+1 from %1 where n<%2)"_s.arg(name).arg(
@@ -66,26 +66,26 @@ void generateStock(TConnection *c, qint64 tickets)
 
     const QString b = u"b.n"_s;
     const QString m = u"j.n"_s;
-    const QString first =
-        u"(case when %2 between 1 and 6 then %1+10*(%2-1) when %2=8 then %1+10 "
-        "when %2=9 then %1+60 else %1 end)"_s.arg(base.arg(b), m);
+    const QString first = u"(case when %2 between 1 and 6 then %1+10*(%2-1) when %2=8 then %1+10 "
+                          "when %2=9 then %1+60 else %1 end)"_s.arg(base.arg(b), m);
     const QString length =
         u"(case when %1=0 then 100 when %1 between 1 and 6 or %1=9 then 10 else 5 end)"_s.arg(m);
-    benchExec(
-        c, u"with recursive "_s + numbers(u"b"_s, blocks) + u","_s + numbers(u"j"_s, 10) +
-               u" insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
-               "Ticklnum,artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) select "_s +
-               b + u"*10+"_s + m + u"+1,'1403/01/01',"_s + kind.arg(b) + u","_s + holder.arg(b) +
-               u",(case when "_s + m + u" between 1 and 6 then "_s + agency.arg(b, m + u"-1"_s) +
-               u" when "_s + m + u"=7 then "_s + agency.arg(b, u"0"_s) + u" when "_s + m +
-               u"=8 then "_s + agency.arg(b, u"1"_s) + u" else 'CO' end),"_s + first + u","_s +
-               first + u"+"_s + length + u"-1,(case when "_s + m + u"=0 then 11 when "_s + m +
-               u" between 1 and 6 then 21 when "_s + m + u" in (7,8) then 31 else 41 end),"
-               "(case when "_s +
-               m + u"=0 then 100 else 0 end),(case when "_s + m +
-               u" between 1 and 6 then 10 else 0 end),(case when "_s + m +
-               u" in (7,8) then 5 else 0 end),(case when "_s + m +
-               u"=9 then 10 else 0 end),'' from b cross join j"_s);
+    benchExec(c, u"with recursive "_s + numbers(u"b"_s, blocks) + u","_s + numbers(u"j"_s, 10) +
+                     u" insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
+                     "Ticklnum,artkind,Tnumin,Tnumsend,Tnumback,Tnumout,refer) select "_s +
+                     b + u"*10+"_s + m + u"+1,'1403/01/01',"_s + kind.arg(b) + u","_s +
+                     holder.arg(b) + u",(case when "_s + m + u" between 1 and 6 then "_s +
+                     agency.arg(b, m + u"-1"_s) + u" when "_s + m + u"=7 then "_s +
+                     agency.arg(b, u"0"_s) + u" when "_s + m + u"=8 then "_s +
+                     agency.arg(b, u"1"_s) + u" else 'CO' end),"_s + first + u","_s + first +
+                     u"+"_s + length + u"-1,(case when "_s + m + u"=0 then 11 when "_s + m +
+                     u" between 1 and 6 then 21 when "_s + m +
+                     u" in (7,8) then 31 else 41 end),"
+                     "(case when "_s +
+                     m + u"=0 then 100 else 0 end),(case when "_s + m +
+                     u" between 1 and 6 then 10 else 0 end),(case when "_s + m +
+                     u" in (7,8) then 5 else 0 end),(case when "_s + m +
+                     u"=9 then 10 else 0 end),'' from b cross join j"_s);
 
     const QString tb = u"(t.n/100)"_s;
     const QString ti = u"(t.n%100)"_s;
@@ -93,14 +93,14 @@ void generateStock(TConnection *c, qint64 tickets)
                      u" insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,"
                      "waysold,void) select "_s +
                      base.arg(tb) + u"+"_s + ti + u","_s + kind.arg(tb) + u","_s + holder.arg(tb) +
-                     u",(case when "_s + ti + u"<5 or "_s + ti + u" between 10 and 14 then 'CO' "
+                     u",(case when "_s + ti + u"<5 or "_s + ti +
+                     u" between 10 and 14 then 'CO' "
                      "when "_s +
                      ti + u"<60 then "_s + agency.arg(tb, ti + u"/10"_s) + u" when "_s + ti +
                      u"<70 then "_s + holder.arg(tb) + u" else 'CO' end),"_s + tb +
                      u"*10+1,21,(case when "_s + ti + u"<60 and "_s + ti +
                      u"%10=3 then 1 else 0 end),0 from t"_s);
-    benchExec(c, c->dialect().backend() == Backend::Postgres ? u"vacuum analyze"_s
-                                                             : u"analyze"_s);
+    benchExec(c, c->dialect().backend() == Backend::Postgres ? u"vacuum analyze"_s : u"analyze"_s);
 }
 
 // The rows a grid shows on opening: the first screen, every column.
@@ -129,44 +129,48 @@ void floorScreen(benchmark::State &state, TConnection *c, const QString &agency)
     }
 }
 
+// A report window's three lists, linked as the window links them; the party sums not read yet.
+struct ReportLists
+{
+    TDataSet parties;
+    TDataSet kinds;
+    TPagedDataSet movements;
+
+    ReportLists(TConnection *c, StockParty party) : parties(c), kinds(c), movements(c)
+    {
+        setKindSums(kinds, party);
+        kinds.setMaster(&parties);
+        setMovementList(movements, party);
+        movements.setMaster(&kinds);
+    }
+};
+
 // A report window's opening: the party sums, the first party's kinds and the first kind's
 // movements, a screen of each.
 void openReport(benchmark::State &state, TConnection *c, StockParty party)
 {
     for (auto _ : state) {
-        TDataSet parties(c);
-        TDataSet kinds(c);
-        TPagedDataSet movements(c);
-        setKindSums(kinds, party);
-        kinds.setMaster(&parties);
-        setMovementList(movements, party);
-        movements.setMaster(&kinds);
-        openPartySums(parties, party);
-        readScreen(parties);
-        readScreen(kinds);
-        readScreen(movements);
-        state.counters["parties"] = parties.recordCount();
+        ReportLists lists(c, party);
+        openPartySums(lists.parties, party);
+        readScreen(lists.parties);
+        readScreen(lists.kinds);
+        readScreen(lists.movements);
+        state.counters["parties"] = lists.parties.recordCount();
     }
 }
 
 // Moving down the party list: the next party's kinds and movements read again.
 void nextParty(benchmark::State &state, TConnection *c, StockParty party)
 {
-    TDataSet parties(c);
-    TDataSet kinds(c);
-    TPagedDataSet movements(c);
-    setKindSums(kinds, party);
-    kinds.setMaster(&parties);
-    setMovementList(movements, party);
-    movements.setMaster(&kinds);
-    openPartySums(parties, party);
+    ReportLists lists(c, party);
+    openPartySums(lists.parties, party);
     for (auto _ : state) {
-        if (parties.recNo() >= parties.recordCount())
-            parties.first();
+        if (lists.parties.recNo() >= lists.parties.recordCount())
+            lists.parties.first();
         else
-            parties.next();
-        readScreen(kinds);
-        readScreen(movements);
+            lists.parties.next();
+        readScreen(lists.kinds);
+        readScreen(lists.movements);
     }
 }
 
@@ -265,12 +269,7 @@ int main(int argc, char **argv)
     cur.companycode = u"CO"_s;
     cur.companyname = u"آژانس مسافرتی نمونه"_s;
 
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
-                             ? QDir::currentPath()
-                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
-    QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
-    if (!folder.isValid())
-        return 1;
+    const std::unique_ptr<QTemporaryDir> folder = benchFolder();
     const qint64 cap = qEnvironmentVariableIsEmpty("QUILLON_BENCH_MAX_TICKETS")
                            ? 1000000
                            : qEnvironmentVariable("QUILLON_BENCH_MAX_TICKETS").toLongLong();
@@ -283,7 +282,7 @@ int main(int argc, char **argv)
             const std::string tag = std::to_string(size / 1000) + "k";
             ConnectionSettings sqlite;
             sqlite.database = u"stock%1"_s.arg(size);
-            sqlite.apppath = folder.path() + u'/';
+            sqlite.apppath = folder->path() + u'/';
             auto lite = std::make_unique<TConnection>(u"sqlite%1"_s.arg(size));
             if (!lite->open(sqlite))
                 return 1;
@@ -306,7 +305,7 @@ int main(int argc, char **argv)
         }
 
         // The prints, on the data module as the windows use it.
-        cur.apppath = folder.path() + u"/print/"_s;
+        cur.apppath = folder->path() + u"/print/"_s;
         QDir().mkpath(cur.apppath);
         copyTemplates(cur.apppath);
         attachReports(*new TDataMod());
@@ -321,11 +320,9 @@ int main(int argc, char **argv)
                   "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
                   "select 1000000000000+n,'K1','H1','AG1',1 from s"_s.arg(printTickets - 1));
         for (const bool compact : {false, true})
-            benchmark::RegisterBenchmark(compact ? "sqlite/Print_Compact_20000"
-                                                 : "sqlite/Print_Standard_20000",
-                                         [compact](benchmark::State &s) {
-                                             printRemaining(s, compact);
-                                         })
+            benchmark::RegisterBenchmark(
+                compact ? "sqlite/Print_Compact_20000" : "sqlite/Print_Standard_20000",
+                [compact](benchmark::State &s) { printRemaining(s, compact); })
                 ->Unit(benchmark::kSecond)
                 ->Iterations(1);
     } catch (const DbError &e) {

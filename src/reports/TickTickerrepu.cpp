@@ -17,24 +17,15 @@ TStockReportLayout holderLayout()
     TStockReportLayout l;
     l.title = u"گزارش بر اساس صاحبان امتياز"_s;
     l.printCaption = u"ليست بليطهاي وارده و تحويل شده"_s;
-    l.parties = {{u"Tickercode"_s, u"کد"_s, 68},
-                 {u"custname"_s, u"نام صاحب امتياز"_s, 164, false},
-                 {u"ss"_s, u"ورود"_s, 73},
-                 {u"sb"_s, u"تحويل"_s, 71},
-                 {u"sr"_s, u"برگشت"_s, 55},
-                 {u"sl"_s, u"مانده"_s, 55}};
-    l.kinds = {{u"Tkind"_s, u"نوع"_s, 68},
-               {u"custname"_s, u"نام نوع بليط"_s, 167, false},
-               {u"ss"_s, u"ورود"_s, 67},
-               {u"sb"_s, u"تحويل"_s, 71},
-               {u"sr"_s, u"برگشت"_s, 55},
-               {u"sl"_s, u"مانده"_s, 63}};
-    l.movements = {{u"artdate"_s, u"تاريخ"_s, 94},
-                   {u"Tkind"_s, u"نوع"_s, 68},
-                   {u"Tickfnum"_s, u"ازشماره"_s, 85},
-                   {u"Ticklnum"_s, u"تاشماره"_s, 89},
-                   {u"tnumin"_s, u"ورود"_s, 56},
-                   {u"tnumout"_s, u"تحويل"_s, 60},
+    l.parties = {{u"Tickercode"_s, u"کد"_s, 68}, {u"custname"_s, u"نام صاحب امتياز"_s, 164, false},
+                 {u"ss"_s, u"ورود"_s, 73},       {u"sb"_s, u"تحويل"_s, 71},
+                 {u"sr"_s, u"برگشت"_s, 55},      {u"sl"_s, u"مانده"_s, 55}};
+    l.kinds = {{u"Tkind"_s, u"نوع"_s, 68}, {u"custname"_s, u"نام نوع بليط"_s, 167, false},
+               {u"ss"_s, u"ورود"_s, 67},   {u"sb"_s, u"تحويل"_s, 71},
+               {u"sr"_s, u"برگشت"_s, 55},  {u"sl"_s, u"مانده"_s, 63}};
+    l.movements = {{u"artdate"_s, u"تاريخ"_s, 94},    {u"Tkind"_s, u"نوع"_s, 68},
+                   {u"Tickfnum"_s, u"ازشماره"_s, 85}, {u"Ticklnum"_s, u"تاشماره"_s, 89},
+                   {u"tnumin"_s, u"ورود"_s, 56},      {u"tnumout"_s, u"تحويل"_s, 60},
                    {u"tnumback"_s, u"برگشت"_s, 56}};
     return l;
 }
@@ -60,34 +51,4 @@ TTickTickerrepform::~TTickTickerrepform()
 TTickTickerbackform *TTickTickerrepform::detail() const
 {
     return static_cast<TTickTickerbackform *>(detailForm());
-}
-
-void TTickTickerrepform::openTickerback(const QString &Tck)
-{
-    fillDetail({StockParty::Holder, Tck, {}, RemainingScope::All});
-}
-
-void TTickTickerrepform::openTickerbacknonreserve(const QString &Tck)
-{
-    fillDetail({StockParty::Holder, Tck, {}, RemainingScope::Unsold});
-}
-
-void TTickTickerrepform::openTickerbackreserve(const QString &Tck)
-{
-    fillDetail({StockParty::Holder, Tck, {}, RemainingScope::Sold});
-}
-
-void TTickTickerrepform::openTickeralback(const QString &Tck, const QString &al)
-{
-    fillDetail({StockParty::Holder, Tck, al, RemainingScope::All});
-}
-
-void TTickTickerrepform::openTickeralbacknonreserve(const QString &Tck, const QString &al)
-{
-    fillDetail({StockParty::Holder, Tck, al, RemainingScope::Unsold});
-}
-
-void TTickTickerrepform::openTickeralbackreserve(const QString &Tck, const QString &al)
-{
-    fillDetail({StockParty::Holder, Tck, al, RemainingScope::Sold});
 }

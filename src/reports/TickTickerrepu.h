@@ -15,15 +15,6 @@ public:
     explicit TTickTickerrepform(QWidget *owner = nullptr);
     ~TTickTickerrepform() override;
 
-    // The detail procedures: the tickets received from holder Tck (of kind al) and not
-    // delivered back.
-    void openTickerback(const QString &Tck);
-    void openTickerbacknonreserve(const QString &Tck);
-    void openTickerbackreserve(const QString &Tck);
-    void openTickeralback(const QString &Tck, const QString &al);
-    void openTickeralbacknonreserve(const QString &Tck, const QString &al);
-    void openTickeralbackreserve(const QString &Tck, const QString &al);
-
     TTickTickerbackform *detail() const;
 };
 

@@ -31,12 +31,9 @@ TStockReportLayout agencyLayout()
                {u"ss"_s, u"ارسال"_s, 65},
                {u"sb"_s, u"برگشت"_s, 76},
                {u"sl"_s, u"مانده"_s, 65}};
-    l.movements = {{u"artdate"_s, u"تاريخ"_s, 105},
-                   {u"Tkind"_s, u"نوع"_s, 0},
-                   {u"Tickfnum"_s, u"ازشماره"_s, 91},
-                   {u"Ticklnum"_s, u"تاشماره"_s, 86},
-                   {u"tnumsend"_s, u"ارسال"_s, 55},
-                   {u"tnumback"_s, u"برگشت"_s, 55}};
+    l.movements = {{u"artdate"_s, u"تاريخ"_s, 105},   {u"Tkind"_s, u"نوع"_s, 0},
+                   {u"Tickfnum"_s, u"ازشماره"_s, 91}, {u"Ticklnum"_s, u"تاشماره"_s, 86},
+                   {u"tnumsend"_s, u"ارسال"_s, 55},   {u"tnumback"_s, u"برگشت"_s, 55}};
     return l;
 }
 
@@ -96,7 +93,8 @@ void TTickagrepform::Edit1Exit()
 
 bool TTickagrepform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == Edit1 &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // A message box or a drop-down taking the focus for a moment is no entering or leaving.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -107,34 +105,4 @@ bool TTickagrepform::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TStockReportForm::eventFilter(watched, event);
-}
-
-void TTickagrepform::openagback(const QString &ag)
-{
-    fillDetail({StockParty::Agency, ag, {}, RemainingScope::All});
-}
-
-void TTickagrepform::openagbacknonreserve(const QString &ag)
-{
-    fillDetail({StockParty::Agency, ag, {}, RemainingScope::Unsold});
-}
-
-void TTickagrepform::openagbackreserve(const QString &ag)
-{
-    fillDetail({StockParty::Agency, ag, {}, RemainingScope::Sold});
-}
-
-void TTickagrepform::openagalback(const QString &ag, const QString &al)
-{
-    fillDetail({StockParty::Agency, ag, al, RemainingScope::All});
-}
-
-void TTickagrepform::openagalbacknonreserve(const QString &ag, const QString &al)
-{
-    fillDetail({StockParty::Agency, ag, al, RemainingScope::Unsold});
-}
-
-void TTickagrepform::openagalbackreserve(const QString &ag, const QString &al)
-{
-    fillDetail({StockParty::Agency, ag, al, RemainingScope::Sold});
 }

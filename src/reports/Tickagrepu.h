@@ -19,14 +19,6 @@ public:
     // Only the agencies whose name contains the trimmed text (literally), ordered by name.
     void openfiltertables(const QString &ag);
 
-    // The detail procedures: the tickets now at agency ag (of kind al).
-    void openagback(const QString &ag);
-    void openagbacknonreserve(const QString &ag);
-    void openagbackreserve(const QString &ag);
-    void openagalback(const QString &ag, const QString &al);
-    void openagalbacknonreserve(const QString &ag, const QString &al);
-    void openagalbackreserve(const QString &ag, const QString &al);
-
     TTickagbackform *detail() const;
 
     QLineEdit *Edit1 = nullptr; // the search box

@@ -51,13 +51,13 @@ QString compactLinesSql(const RemainingTickets &tickets)
     const QString over = u" over(order by "_s + remainingOrder() + u')';
     return u"insert into #Ticketdb(id1,Ticknum1,alcod1,id2,Ticknum2,alcod2) "
            "select id1,Ticknum1,alcod1,id2,Ticknum2,alcod2 from (select row_number()"_s +
-           over + u" as id1,cast(Ticknum as varchar(20)) as Ticknum1,Tkind as alcod1,"
-                  "case when lead(Ticknum)"_s +
+           over +
+           u" as id1,cast(Ticknum as varchar(20)) as Ticknum1,Tkind as alcod1,"
+           "case when lead(Ticknum)"_s +
            over + u" is null then null else row_number()"_s + over +
            u"+1 end as id2,cast(lead(Ticknum)"_s + over +
            u" as varchar(20)) as Ticknum2,lead(Tkind)"_s + over +
-           u" as alcod2 from Ticketdb where "_s + tickets.condition() +
-           u") pairs where id1%2=1"_s;
+           u" as alcod2 from Ticketdb where "_s + tickets.condition() + u") pairs where id1%2=1"_s;
 }
 
 TStockPrint::TStockPrint(TDataMod *dataModule, QObject *parent)

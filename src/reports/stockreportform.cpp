@@ -118,10 +118,9 @@ TStockReportForm::TStockReportForm(StockParty party, const QString &name,
                     [this, scope, perKind] { openDetail(scope, perKind); });
         }
         onGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(onGrid, &QWidget::customContextMenuRequested, menu,
-                [menu, onGrid](const QPoint &at) {
-                    menu->popup(onGrid->viewport()->mapToGlobal(at));
-                });
+        connect(
+            onGrid, &QWidget::customContextMenuRequested, menu,
+            [menu, onGrid](const QPoint &at) { menu->popup(onGrid->viewport()->mapToGlobal(at)); });
         return menu;
     };
     PopupMenu1 = popup(u"PopupMenu1"_s, partyEntries, DBGrid1, false);

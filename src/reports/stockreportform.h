@@ -22,10 +22,10 @@ class TTicketDetailForm;
 // What a stock report window shows and says, apart from its lists' statements.
 struct TStockReportLayout
 {
-    QString title;        // the window's own title, before the company and the user
-    QString printCaption; // N12
-    QList<TGridColumn> parties; // DBGrid1
-    QList<TGridColumn> kinds;   // DBGrid2
+    QString title;                // the window's own title, before the company and the user
+    QString printCaption;         // N12
+    QList<TGridColumn> parties;   // DBGrid1
+    QList<TGridColumn> kinds;     // DBGrid2
     QList<TGridColumn> movements; // DBGrid3
 };
 
@@ -81,8 +81,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // Fills the detail window's list with these tickets (the detail procedures). Throws
-    // DbError.
+    // Fills the detail window's list with these tickets: the detail procedures of both
+    // reports (openagback ... openagalbackreserve, openTickerback ... openTickeralbackreserve)
+    // are the values of RemainingTickets. Throws DbError.
     void fillDetail(const RemainingTickets &tickets);
     // The current party's code; empty when no party is listed.
     QString currentParty() const;

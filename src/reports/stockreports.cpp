@@ -20,25 +20,41 @@ const QString holderMovements =
     "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
 
 // The sums of each side, named as the lists show them.
-const QString agencySums = u"sum(Tickserialdb.Tnumsend)as ss,sum(Tickserialdb.Tnumback)as sb,"
-                           "sum(Tickserialdb.Tnumsend-Tickserialdb.Tnumback)as sl"_s;
+const QString agencySums = u"sum(Tnumsend)as ss,sum(Tnumback)as sb,sum(Tnumsend-Tnumback)as sl"_s;
+const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
 // On the holder's side every return counted is one by the holder (holderMovements).
-const QString holderSums =
-    u"sum(Tickserialdb.Tnumin)as ss,sum(Tickserialdb.Tnumout)as sb,sum(Tickserialdb.Tnumback)as sr,"
-    "sum(Tickserialdb.Tnumin-Tickserialdb.Tnumout+Tickserialdb.Tnumback)as sl"_s;
+const QString holderSums = u"sum(Tnumin)as ss,sum(Tnumout)as sb,sum(Tnumback)as sr,"
+                           "sum(Tnumin-Tnumout+Tnumback)as sl"_s;
+const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
 
 struct Side
 {
     QString code;      // the party's code column
     QString movements; // the movements that count for the side
     QString sums;
+    QString columns; // the sums as read from the summed movements (s)
 };
 
 Side sideOf(StockParty party)
 {
     if (party == StockParty::Agency)
-        return {u"Tickserialdb.custcode"_s, agencyMovements, agencySums};
-    return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums};
+        return {u"Tickserialdb.custcode"_s, agencyMovements, agencySums, agencyColumns};
+    return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums, holderColumns};
+}
+
+// The side's movements summed per party (and, with byKind, per kind of one party) as "s",
+// then named from custdb: the movements are summed first and each sum looks its name up once.
+QString summedSql(StockParty party, bool byKind)
+{
+    const Side side = sideOf(party);
+    const QString code = partyField(party);
+    const QString groups = side.code + u" as "_s + code + (byKind ? u",Tkind"_s : QString());
+    return u"select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) + u",custdb.custname,"_s +
+           side.columns + u" from (select "_s + groups + u","_s + side.sums +
+           u" from Tickserialdb where "_s + side.movements +
+           (byKind ? u"and("_s + side.code + u"=:"_s + code + u')' : QString()) + u" group by "_s +
+           side.code + (byKind ? u",Tkind"_s : QString()) +
+           u") s inner join custdb on custdb.custcode=s."_s + (byKind ? u"Tkind"_s : code);
 }
 
 } // namespace
@@ -50,31 +66,22 @@ QString partyField(StockParty party)
 
 void openPartySums(TDataSet &list, StockParty party, const QString &nameContains, SumsOrder order)
 {
-    const Side side = sideOf(party);
-    QString sql = u"select "_s + side.code + u",custdb.custname,"_s + side.sums +
-                  u" from Tickserialdb inner join custdb on custdb.custcode="_s + side.code +
-                  u" where "_s + side.movements;
+    const QString code = u"s."_s + partyField(party);
+    QString sql = summedSql(party, false);
     list.close();
     list.clearParams();
     if (!nameContains.isEmpty()) {
-        sql += u"and(custdb.custname like :name"_s + Dialect::likeEscape() + u')';
+        sql += u" where custdb.custname like :name"_s + Dialect::likeEscape();
         list.setParam(u"name"_s, Dialect::containsPattern(nameContains));
     }
-    sql += u" group by "_s + side.code + u",custdb.custname order by "_s +
-           (order == SumsOrder::ByName ? u"custdb.custname,"_s + side.code : side.code);
+    sql += u" order by "_s + (order == SumsOrder::ByName ? u"custdb.custname,"_s + code : code);
     list.setSQL(sql);
     list.open();
 }
 
 void setKindSums(TDataSet &list, StockParty party)
 {
-    const Side side = sideOf(party);
-    list.setSQL(u"select "_s + side.code + u",Tickserialdb.Tkind,custdb.custname,"_s + side.sums +
-                u" from Tickserialdb inner join custdb on custdb.custcode=Tickserialdb.Tkind"
-                " where "_s +
-                side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
-                u") group by "_s + side.code +
-                u",Tickserialdb.Tkind,custdb.custname order by Tickserialdb.Tkind"_s);
+    list.setSQL(summedSql(party, true) + u" order by s.Tkind"_s);
 }
 
 void setMovementList(TPagedDataSet &list, StockParty party)
@@ -156,33 +163,11 @@ QString reportHeading(const QString &partyName)
 QString remainingHeading(const RemainingTickets &tickets, const QString &partyName,
                          const QString &kindName)
 {
-    QString text;
-    if (tickets.party == StockParty::Agency) {
-        switch (tickets.scope) {
-        case RemainingScope::All:
-            text = u"صورت ريزمانده بليت نزد  "_s;
-            break;
-        case RemainingScope::Unsold:
-            text = u"صورت ريزمانده بليت خام نزد  "_s;
-            break;
-        case RemainingScope::Sold:
-            text = u"صورت ريز مانده بليت فروش رفته نزد  "_s;
-            break;
-        }
-    } else {
-        switch (tickets.scope) {
-        case RemainingScope::All:
-            text = u"صورت ريزمانده بليت دريافتي از  "_s;
-            break;
-        case RemainingScope::Unsold:
-            text = u"صورت ريزمانده بليت خام دريافتي از  "_s;
-            break;
-        case RemainingScope::Sold:
-            text = u"صورت ريز مانده بليت فروش رفته دريافتي از  "_s;
-            break;
-        }
-    }
-    text += partyName;
+    // What each list is, and whose: the tickets at an agency, or received from a holder.
+    static const QString what[] = {u"صورت ريزمانده بليت "_s, u"صورت ريزمانده بليت خام "_s,
+                                   u"صورت ريز مانده بليت فروش رفته "_s};
+    const QString whose = tickets.party == StockParty::Agency ? u"نزد  "_s : u"دريافتي از  "_s;
+    QString text = what[int(tickets.scope)] + whose + partyName;
     if (!tickets.kind.isEmpty())
         text += u"  -  "_s + (kindName.isEmpty() ? tickets.kind : kindName);
     return text;

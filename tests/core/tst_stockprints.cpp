@@ -183,45 +183,54 @@ void tst_stockprints::compactPrintOfSeventyThousand()
     QCOMPARE(lastSerial, base + count - 2);
 }
 
+// AG1's tickets 1..count as a detail list, offered to a one-band template.
+struct PagedPrint
+{
+    TPagedDataSet list{DataMod->MainConnection};
+    TReport report;
+
+    void setUp(const QString &folder, int count)
+    {
+        exec(u"with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
+             "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) "
+             "select n,'K1','H1','AG1' from s"_s.arg(count));
+        QFile out(folder + u"t.html"_s);
+        if (!out.open(QIODevice::WriteOnly) || out.write(kTemplate) < 0)
+            QFAIL("the template cannot be written");
+        out.close();
+        setRemainingList(list, {StockParty::Agency, u"AG1"_s, {}, RemainingScope::All});
+        list.open();
+        report.LoadFromFile(folder + u"t.html"_s);
+        report.addDataset(u"tickets"_s, &list);
+    }
+};
+
 // A band over a paged list reads the list once, a page at a time, telling the progress; the
 // preview, its print and its export all show those rows. Stopping the read stops the print.
 void tst_stockprints::pagedListPrintedOnceWithProgress()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
-    QVERIFY_SQL(exec(u"with recursive s(n) as (select 1 union all select n+1 from s where n<1200) "
-                     "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) "
-                     "select n,'K1','H1','AG1' from s"_s));
-    const QString file = db.folder() + u"t.html"_s;
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(kTemplate);
-    out.close();
-    TPagedDataSet list(DataMod->MainConnection);
-    setRemainingList(list, {StockParty::Agency, u"AG1"_s, {}, RemainingScope::All});
-    QVERIFY_SQL(list.open());
-
-    TReport report;
-    report.LoadFromFile(file);
-    report.addDataset(u"tickets"_s, &list);
+    PagedPrint print;
+    QVERIFY_SQL(print.setUp(db.folder(), 1200));
     QList<int> told;
-    report.setProgress([&told](int done, int total) {
+    print.report.setProgress([&told](int done, int total) {
         told << done;
         return total == 1200;
     });
-    QVERIFY_SQL(report.readBandRows());
+    QVERIFY_SQL(print.report.readBandRows());
     QCOMPARE(told.first(), 0);
     QCOMPARE(told.last(), 1200);
     QVERIFY(told.size() >= 3);
     // Read once: the document is filled from the rows read, without reading the list again.
     told.clear();
-    const QString text = report.prepare()->toPlainText();
+    const QString text = print.report.prepare()->toPlainText();
     QVERIFY(told.isEmpty());
     QVERIFY(text.contains(u"1199"_s) && text.contains(u"1200"_s));
     // A change to the list drops what was read.
-    QVERIFY_SQL(list.refresh());
-    report.setProgress([](int, int) { return false; });
-    QVERIFY_EXCEPTION_THROWN(report.readBandRows(), ReportCancelled);
+    QVERIFY_SQL(print.list.refresh());
+    print.report.setProgress([](int, int) { return false; });
+    QVERIFY_EXCEPTION_THROWN(print.report.readBandRows(), ReportCancelled);
 }
 
 // A list whose page cannot be read ends the print with the database's error: nothing is
@@ -230,22 +239,10 @@ void tst_stockprints::failedReadEndsThePrint()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
-    QVERIFY_SQL(exec(u"with recursive s(n) as (select 1 union all select n+1 from s where n<500) "
-                     "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) "
-                     "select n,'K1','H1','AG1' from s"_s));
-    const QString file = db.folder() + u"t.html"_s;
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(kTemplate);
-    out.close();
-    TPagedDataSet list(DataMod->MainConnection);
-    setRemainingList(list, {StockParty::Agency, u"AG1"_s, {}, RemainingScope::All});
-    QVERIFY_SQL(list.open());
+    PagedPrint print;
+    QVERIFY_SQL(print.setUp(db.folder(), 500));
     QVERIFY_SQL(exec(u"alter table Ticketdb rename to Ticketdb_away"_s));
-    TReport report;
-    report.LoadFromFile(file);
-    report.addDataset(u"tickets"_s, &list);
-    QVERIFY_EXCEPTION_THROWN(report.prepare(), DbError);
+    QVERIFY_EXCEPTION_THROWN(print.report.prepare(), DbError);
 }
 
 QTEST_MAIN(tst_stockprints)

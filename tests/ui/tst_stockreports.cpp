@@ -28,9 +28,9 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSet>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -41,11 +41,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kAgency1 = u"آژانس پرواز آبی"_s;       // AG1 of the demo installation
-const QString kAgency2 = u"آژانس سفرهای ستاره"_s;    // AG2
+const QString kAgency1 = u"آژانس پرواز آبی"_s;            // AG1 of the demo installation
+const QString kAgency2 = u"آژانس سفرهای ستاره"_s;         // AG2
 const QString kHolder1 = u"شرکت هواپیمایی آسمان نمونه"_s; // AIR1, the holder of T1
-const QString kKindT1 = u"بلیت داخلی"_s;             // T1
-const QString kKindT2 = u"بلیت خارجی"_s;             // T2
+const QString kKindT1 = u"بلیت داخلی"_s;                  // T1
+const QString kKindT2 = u"بلیت خارجی"_s;                  // T2
 
 const QStringList kTemplates = {u"frTickagbackrep.html"_s, u"frzipTickagbackrep.html"_s,
                                 u"frcustTickrevrep.html"_s, u"frTickerrevrep.html"_s};
@@ -386,7 +386,7 @@ void tst_stockreports::sumsAgreeWithTheTickets()
     QVERIFY2(!atAgency.isEmpty() && !notBack.isEmpty(), "the stock grew no remainder");
     QVERIFY2(fx.countsBy(u"select artkind,count(*) from Tickserialdb where artkind=31 and "
                          "custcode=Tickercode group by artkind"_s)
-                 .value(u"31"_s) > 0,
+                     .value(u"31"_s) > 0,
              "no return by a holder: try another seed");
 
     for (const StockParty party : {StockParty::Agency, StockParty::Holder}) {
@@ -484,8 +484,7 @@ void tst_stockreports::holderReturnCountsForTheHolder()
     entry(holders.get(), "N1")->trigger();
     QCOMPARE(holders->detailForm()->DataSet1->recordCount(), 10);
     // The holder's movements: the entry, the delivery and the return, by first serial and id.
-    QCOMPARE(column(holders->DataSet3, u"artkind"_s),
-             (QStringList{u"11"_s, u"41"_s, u"31"_s}));
+    QCOMPARE(column(holders->DataSet3, u"artkind"_s), (QStringList{u"11"_s, u"41"_s, u"31"_s}));
 }
 
 void tst_stockreports::drillDownsAndHeadings()
@@ -534,8 +533,8 @@ void tst_stockreports::drillDownsAndHeadings()
         // The per-kind entries title the list with the agency and the kind.
         {"N4", false, u"صورت ريزمانده بليت نزد  "_s + kAgency1 + u"  -  "_s + kKindT1, 10, 510},
         {"N5", true, u"صورت ريزمانده بليت خام نزد  "_s + kAgency1 + u"  -  "_s + kKindT2, 5, 510},
-        {"N6", true, u"صورت ريز مانده بليت فروش رفته نزد  "_s + kAgency1 + u"  -  "_s + kKindT2,
-         0, 510},
+        {"N6", true, u"صورت ريز مانده بليت فروش رفته نزد  "_s + kAgency1 + u"  -  "_s + kKindT2, 0,
+         510},
     };
     for (const Case &c : cases) {
         clickRow(grid2, c.kindRow2 ? 1 : 0);
@@ -599,7 +598,8 @@ void tst_stockreports::holderDrillDowns()
     // The kind's movements: the entry and the delivery.
     QCOMPARE(column(w->DataSet3, u"artkind"_s), (QStringList{u"11"_s, u"41"_s}));
 
-    auto *detail = w->findChild<TTickTickerbackform *>(u"TickTickerbackform"_s, Qt::FindDirectChildrenOnly);
+    auto *detail =
+        w->findChild<TTickTickerbackform *>(u"TickTickerbackform"_s, Qt::FindDirectChildrenOnly);
     QVERIFY(detail);
     // The tickets at the agency and those in the company's stock, not those delivered back.
     entry(w.get(), "N1")->trigger();
@@ -692,8 +692,8 @@ void tst_stockreports::nameSearchIsLiteral()
     fx.addParty(u"AG9"_s, u"آژانسXنو"_s);
     QVERIFY(fx.record(u"E1000-1099"_s));
     int serial = 1000;
-    for (const QString &ag : {u"AG1"_s, u"AG2"_s, u"AG4"_s, u"AG5"_s, u"AG6"_s, u"AG7"_s,
-                              u"AG8"_s, u"AG9"_s}) {
+    for (const QString &ag :
+         {u"AG1"_s, u"AG2"_s, u"AG4"_s, u"AG5"_s, u"AG6"_s, u"AG7"_s, u"AG8"_s, u"AG9"_s}) {
         QVERIFY(fx.record(u"S%1-%2:%3"_s.arg(serial).arg(serial + 1).arg(ag)));
         serial += 2;
     }
@@ -822,8 +822,7 @@ void tst_stockreports::missingTemplateIsNamed_data()
         row("compact") << backend << u"frzipTickagbackrep.html"_s << u"detail"_s << u"N3"_s;
         row("agency movements") << backend << u"frcustTickrevrep.html"_s << u"agencies"_s
                                 << u"N12"_s;
-        row("holder movements") << backend << u"frTickerrevrep.html"_s << u"holders"_s
-                                << u"N12"_s;
+        row("holder movements") << backend << u"frTickerrevrep.html"_s << u"holders"_s << u"N12"_s;
     }
 }
 
@@ -926,8 +925,8 @@ void tst_stockreports::printsReadBack()
     entry(h.get(), "N12")->trigger();
     QCOMPARE(fx.previews.last(), u"frTickerrevrep.html"_s);
     text = fx.pdfText();
-    for (const QString &expected : {kHolder1, kKindT1, u"1000"_s, u"1019"_s, u"ورود"_s,
-                                    u"تحويل"_s, u"برگشت"_s})
+    for (const QString &expected :
+         {kHolder1, kKindT1, u"1000"_s, u"1019"_s, u"ورود"_s, u"تحويل"_s, u"برگشت"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected + u" in "_s + text));
     QVERIFY(fx.errorWindows.isEmpty() && fx.errors.isEmpty());
 }
@@ -963,8 +962,7 @@ void tst_stockreports::keysAndTheOperationsWindow()
             QTest::keyClick(control<QTableView>(w, u"DBGrid1"_s), Qt::Key_Escape);
         });
         operations.findChild<QAction *>(QLatin1String(name))->trigger();
-        QCOMPARE(seen.name, qstrcmp(name, "N8") == 0 ? u"Tickagrepform"_s
-                                                     : u"TickTickerrepform"_s);
+        QCOMPARE(seen.name, qstrcmp(name, "N8") == 0 ? u"Tickagrepform"_s : u"TickTickerrepform"_s);
         QVERIFY(seen.modal);
         QCOMPARE(seen.owner, &operations);
         QCOMPARE(seen.listed, 1);

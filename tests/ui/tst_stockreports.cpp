@@ -86,7 +86,11 @@ public:
             a.modalResult = 1;
             if (r.dialog && r.dialog->inherits("TReportPreview")) {
                 previews << QFileInfo(r.text).fileName();
-                const QString pdf = db.folder() + u"print%1.pdf"_s.arg(pdfs.size());
+                // QUILLON_KEEP_REPORTS names a folder that keeps the prints for a look.
+                const QString kept = qEnvironmentVariable("QUILLON_KEEP_REPORTS");
+                const QString pdf = (kept.isEmpty() ? db.folder() : kept + u'/') +
+                                    QFileInfo(r.text).completeBaseName() +
+                                    u"-%1.pdf"_s.arg(pdfs.size());
                 DataMod->AgencyReports->exportToPdf(pdf);
                 pdfs << pdf;
             } else if (r.kind == DialogRequest::Message && r.type == mtError) {

@@ -1,5 +1,6 @@
 #include "reports/stockreports.h"
 
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dialect.h"
 #include "data/pageddataset.h"
@@ -42,19 +43,22 @@ Side sideOf(StockParty party)
     return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums, holderColumns};
 }
 
-// The side's movements summed per party (and, with byKind, per kind of one party) as "s",
-// then named from custdb: the movements are summed first and each sum looks its name up once.
-QString summedSql(StockParty party, bool byKind)
+// The side's movements summed per party (and, with byKind, per kind of one party), then named:
+// a party or kind that custdb does not hold is left out, one that custdb holds twice is one
+// row under its first name. As "n", with the columns the lists read.
+QString namedSums(StockParty party, bool byKind)
 {
     const Side side = sideOf(party);
     const QString code = partyField(party);
-    const QString groups = side.code + u" as "_s + code + (byKind ? u",Tkind"_s : QString());
-    return u"select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) + u",custdb.custname,"_s +
-           side.columns + u" from (select "_s + groups + u","_s + side.sums +
-           u" from Tickserialdb where "_s + side.movements +
+    const QString kind = byKind ? u",Tkind"_s : QString();
+    const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
+    return u"(select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) +
+           u",(select min(custdb.custname) from custdb where custdb.custcode="_s + named +
+           u")as custname,"_s + side.columns + u" from (select "_s + side.code + u" as "_s + code +
+           kind + u","_s + side.sums + u" from Tickserialdb where "_s + side.movements +
            (byKind ? u"and("_s + side.code + u"=:"_s + code + u')' : QString()) + u" group by "_s +
-           side.code + (byKind ? u",Tkind"_s : QString()) +
-           u") s inner join custdb on custdb.custcode=s."_s + (byKind ? u"Tkind"_s : code);
+           side.code + kind + u") s where exists(select 1 from custdb where custdb.custcode="_s +
+           named + u")) n"_s;
 }
 
 } // namespace
@@ -66,22 +70,26 @@ QString partyField(StockParty party)
 
 void openPartySums(TDataSet &list, StockParty party, const QString &nameContains, SumsOrder order)
 {
-    const QString code = u"s."_s + partyField(party);
-    QString sql = summedSql(party, false);
+    const QString code = u"n."_s + partyField(party);
+    QString sql = u"select * from "_s + namedSums(party, false);
     list.close();
     list.clearParams();
     if (!nameContains.isEmpty()) {
-        sql += u" where custdb.custname like :name"_s + Dialect::likeEscape();
+        sql += u" where n.custname like :name"_s + Dialect::likeEscape();
         list.setParam(u"name"_s, Dialect::containsPattern(nameContains));
     }
-    sql += u" order by "_s + (order == SumsOrder::ByName ? u"custdb.custname,"_s + code : code);
+    // Names in Persian alphabetical order, as every list of names orders them.
+    sql += u" order by "_s +
+           (order == SumsOrder::ByName
+                ? u"n.custname"_s + list.connection()->dialect().nameCollation() + u',' + code
+                : code);
     list.setSQL(sql);
     list.open();
 }
 
 void setKindSums(TDataSet &list, StockParty party)
 {
-    list.setSQL(summedSql(party, true) + u" order by s.Tkind"_s);
+    list.setSQL(u"select * from "_s + namedSums(party, true) + u" order by n.Tkind"_s);
 }
 
 void setMovementList(TPagedDataSet &list, StockParty party)
@@ -102,9 +110,12 @@ void setMovementList(TPagedDataSet &list, StockParty party)
     columns << TListColumn{u"custcode"_s, u"Tickserialdb.custcode"_s}
             << TListColumn{u"Tickercode"_s, u"Tickserialdb.Tickercode"_s}
             << TListColumn{u"artkind"_s, u"Tickserialdb.artkind"_s}
-            << TListColumn{u"custname"_s, u"custdb.custname"_s};
-    list.setSource(columns, u"Tickserialdb inner join custdb on custdb.custcode="_s + side.code);
-    // The parameters take the master's (the per-kind list's) current party and kind.
+            << TListColumn{u"custname"_s,
+                           u"(select min(custdb.custname) from custdb where custdb.custcode="_s +
+                               side.code + u')'};
+    list.setSource(columns, u"Tickserialdb"_s);
+    // The parameters take the master's (the per-kind list's) current party and kind, which
+    // custdb holds: the list needs no join.
     list.setFilter(side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
                    u")and(Tickserialdb.Tkind=:Tkind)"_s);
     list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});

@@ -1,5 +1,6 @@
 #include "base/datau.h"
 #include "base/errorreport.h"
+#include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/filingDatau.h"
@@ -469,10 +470,16 @@ void tst_stockreports::holderReturnCountsForTheHolder()
                                 u"D1000-1009"_s, u"R1000-1009:AIR1"_s})
         QVERIFY2(fx.record(step), qPrintable(step + u": "_s + fx.prompt.texts().join(u'|')));
     VERIFY_STOCK_SOUND(fx);
+    // A code custdb holds twice is one party, under its first name.
+    fx.addParty(u"AG1"_s, u"ی نام دوم"_s);
+    fx.addParty(u"T1"_s, u"ی نام دوم"_s);
 
     auto agencies = openWindow<TTickagrepform>();
     TRowSource *a = agencies->DataSet1;
     QCOMPARE(column(a, u"custcode"_s), QStringList{u"AG1"_s});
+    QCOMPARE(column(a, u"custname"_s), QStringList{kAgency1});
+    QCOMPARE(column(agencies->DataSet2, u"custname"_s), QStringList{kKindT1});
+    QCOMPARE(agencies->DataSet3->recordCount(), 2);
     QCOMPARE(value(a, 0, u"ss"_s).toInt(), 10);
     QCOMPARE(value(a, 0, u"sb"_s).toInt(), 10);
     QCOMPARE(value(a, 0, u"sl"_s).toInt(), 0);
@@ -715,7 +722,8 @@ void tst_stockreports::nameSearchIsLiteral()
     if (found.isEmpty()) {
         TDataSet byName(fx.db.connection());
         byName.setSQL(u"select custcode from custdb where custcode like 'AG%' and custcode<>'AG3' "
-                      "order by custname,custcode"_s);
+                      "order by custname"_s +
+                      fx.db.connection()->dialect().nameCollation() + u",custcode"_s);
         byName.open();
         found = column(&byName, u"custcode"_s);
         QCOMPARE(found.size(), 8);

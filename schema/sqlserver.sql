@@ -119,3 +119,13 @@ IF OBJECT_ID(N'Tickhistorydb', N'U') IS NULL CREATE TABLE Tickhistorydb (
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_artid' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_artid ON Tickhistorydb (artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_date' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_date ON Tickhistorydb (histdate);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_user' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_user ON Tickhistorydb (userid);
+
+-- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
+-- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
+-- a page at a time in serial order, of every kind or of one, all, blank or sold.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind) INCLUDE (waysold);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (waysold);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind) INCLUDE (custcode, waysold);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum) INCLUDE (custcode, waysold);

@@ -14,6 +14,8 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/TickTickerrepu.h"
+#include "reports/Tickagrepu.h"
 #include "reports/Tickmissingu.h"
 #include "stock/Tickauditu.h"
 #include "stock/Tickhistoryu.h"
@@ -282,6 +284,9 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N10 = reports->addAction(u"گزارش بر اساس صاحب امتياز"_s);
     N10->setObjectName(u"N10"_s);
+    // The stock reports: modal, owned by this window, gone when closed.
+    connect(N8, &QAction::triggered, this, [this] { TTickagrepform(this).exec(); });
+    connect(N10, &QAction::triggered, this, [this] { TTickTickerrepform(this).exec(); });
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);

@@ -17,17 +17,16 @@
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/formboxes.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -41,7 +40,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <QScopeGuard>
 
@@ -54,89 +52,13 @@ TTickdoneform *Tickdoneform = nullptr;
 
 namespace {
 
-const QString msgBadKey = u"ورودي صحيح نيست"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
-
-// Codes are typed in upper case.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-// The busy cursor for the length of one operation, restored on every way out.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { release(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-    void release()
-    {
-        if (m_active) {
-            m_active = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool m_active = true;
-};
-
-// A control disabled while an operation runs and enabled again however it ends.
-class DisabledWhile
-{
-public:
-    explicit DisabledWhile(QWidget *widget) : m_widget(widget) { m_widget->setEnabled(false); }
-    ~DisabledWhile() { m_widget->setEnabled(true); }
-    DisabledWhile(const DisabledWhile &) = delete;
-    DisabledWhile &operator=(const DisabledWhile &) = delete;
-
-private:
-    QWidget *m_widget;
-};
 
 // Texts compared as the stock windows always compared them: ordinally, so an empty text, a
 // blank and "0" all come before any code or number.
 bool sortsAfter(const QString &text, const QString &than)
 {
     return QString::compare(text, than, Qt::CaseSensitive) > 0;
-}
-
-// A serial or count as typed; a text that is no integer is reported, not guessed.
-qint64 toSerial(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument(msgBadKey.toStdString());
-    return value;
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLineEdit *lineEdit(const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-void makeCodeBox(QLineEdit *edit)
-{
-    edit->setMaxLength(5);
-    edit->setValidator(new UpperCaseValidator(edit));
 }
 
 } // namespace
@@ -259,13 +181,8 @@ void TTickdoneform::buildTopPanel()
     row->setContentsMargins(6, 4, 6, 4);
 
     auto *dateColumn = new QVBoxLayout;
-    dateColumn->addWidget(caption(u"تاريخ"_s, Panel1));
-    hdate = lineEdit(u"hdate"_s, Panel1);
-    // Unfilled places read as blanks, so an empty box reads "    /  /  ".
-    hdate->setInputMask(u"9999/99/99; "_s);
-    hdate->setAlignment(Qt::AlignCenter);
-    hdate->setLayoutDirection(Qt::LeftToRight);
-    hdate->setMinimumWidth(hdate->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 24);
+    dateColumn->addWidget(formboxes::caption(u"تاريخ"_s, Panel1));
+    hdate = formboxes::makeDateBox(u"hdate"_s, Panel1);
     dateColumn->addWidget(hdate);
     row->addLayout(dateColumn);
     row->addSpacing(16);
@@ -291,9 +208,9 @@ void TTickdoneform::buildTopPanel()
     ComboBox3->setCurrentIndex(-1);
     ComboBox3->setMinimumWidth(100);
     connect(ComboBox3, &QComboBox::activated, this, &TTickdoneform::filterChosen);
-    filters->addWidget(caption(u"صاحب امتياز"_s, Panel1), 0, 0);
-    filters->addWidget(caption(u"آژانس"_s, Panel1), 0, 1);
-    filters->addWidget(caption(u"نوع عمليات"_s, Panel1), 0, 2);
+    filters->addWidget(formboxes::caption(u"صاحب امتياز"_s, Panel1), 0, 0);
+    filters->addWidget(formboxes::caption(u"آژانس"_s, Panel1), 0, 1);
+    filters->addWidget(formboxes::caption(u"نوع عمليات"_s, Panel1), 0, 2);
     filters->addWidget(ComboBox1, 1, 0);
     filters->addWidget(ComboBox2, 1, 1);
     filters->addWidget(ComboBox3, 1, 2);
@@ -368,18 +285,18 @@ void TTickdoneform::buildFormPanel()
     Panel3 = new QFrame(this);
     Panel3->setObjectName(u"Panel3"_s);
     Panel3->setFrameShape(QFrame::StyledPanel);
-    edit1 = lineEdit(u"edit1"_s, Panel3);
-    edit2 = lineEdit(u"edit2"_s, Panel3);
-    edit3 = lineEdit(u"edit3"_s, Panel3);
-    edit4 = lineEdit(u"edit4"_s, Panel3);
-    edit5 = lineEdit(u"edit5"_s, Panel3);
-    edit6 = lineEdit(u"edit6"_s, Panel3);
-    edit7 = lineEdit(u"edit7"_s, Panel3);
-    edit8 = lineEdit(u"edit8"_s, Panel3);
-    edit9 = lineEdit(u"edit9"_s, Panel3);
-    Edit10 = lineEdit(u"Edit10"_s, Panel3);
+    edit1 = formboxes::makeBox(u"edit1"_s, Panel3);
+    edit2 = formboxes::makeBox(u"edit2"_s, Panel3);
+    edit3 = formboxes::makeBox(u"edit3"_s, Panel3);
+    edit4 = formboxes::makeBox(u"edit4"_s, Panel3);
+    edit5 = formboxes::makeBox(u"edit5"_s, Panel3);
+    edit6 = formboxes::makeBox(u"edit6"_s, Panel3);
+    edit7 = formboxes::makeBox(u"edit7"_s, Panel3);
+    edit8 = formboxes::makeBox(u"edit8"_s, Panel3);
+    edit9 = formboxes::makeBox(u"edit9"_s, Panel3);
+    Edit10 = formboxes::makeBox(u"Edit10"_s, Panel3);
     for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
-        makeCodeBox(e);
+        formboxes::makeCodeBox(e);
     for (QLineEdit *e : {edit2, edit3, edit4}) {
         // Serials and counts read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
@@ -738,8 +655,8 @@ void TTickdoneform::buildKeyFlow()
     // Enter moves on along the movement; Up goes back a box; F1 picks a code. Focus moved by
     // the window arrives as a Tab would: a box's text is selected, so typing replaces what the
     // window filled in.
-    m_keys.onKey(Qt::Key_Up, hdate, [this] { hdateStep(true); });
-    m_keys.onKey(Qt::Key_Down, hdate, [this] { hdateStep(false); });
+    m_keys.onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
+    m_keys.onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
     m_keys.onEnter(hdate, edit1);
     m_keys.onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
     m_keys.onEnter(edit1, edit2);
@@ -782,16 +699,8 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
     }
     if (m_keys.handle(watched, key))
         return true;
-    if (w == edit2 || w == edit3 || w == edit4) {
-        auto *box = static_cast<QLineEdit *>(w);
-        // A paste is checked as if its text were typed; other shortcuts (copy, select all)
-        // type nothing into the box.
-        if (key->matches(QKeySequence::Paste))
-            return numberKeyPress(box, QGuiApplication::clipboard()->text());
-        if (key->modifiers() & Qt::ControlModifier)
-            return false;
-        return numberKeyPress(box, key->text());
-    }
+    if (w == edit2 || w == edit3 || w == edit4)
+        return formboxes::refuseNumberKey(key);
     return false;
 }
 
@@ -832,35 +741,13 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TTickdoneform::numberKeyPress(QLineEdit *, const QString &typed)
-{
-    // Keys that type nothing (arrows, Home, Delete...) move or edit as usual.
-    for (const QChar c : typed) {
-        if (!trueint(c)) {
-            showExceptionMessage(msgBadKey);
-            return true;
-        }
-    }
-    return false;
-}
-
-void TTickdoneform::hdateStep(bool forward)
-{
-    if (!sortsAfter(hdateText(), u"0"_s))
-        return;
-    guarded([this, forward] {
-        const QString text = hdateText();
-        hdate->setText(forward ? nexthdate(text) : prevhdate(text));
-    });
-}
-
 void TTickdoneform::edit3Exit()
 {
     if (!sortsAfter(edit3->text(), u"0"_s))
         return;
     guarded([this] {
-        const qint64 first = toSerial(edit2->text());
-        const qint64 count = toSerial(edit3->text());
+        const qint64 first = formboxes::numberOf(edit2->text());
+        const qint64 count = formboxes::numberOf(edit3->text());
         edit4->setText(QString::number(first + count - 1));
     });
 }
@@ -875,8 +762,8 @@ void TTickdoneform::fillFromStock()
     edit4->setText(edit4->text().trimmed());
     if (!sortsAfter(edit4->text(), u"0"_s) || !sortsAfter(edit5->text(), u"0"_s))
         return;
-    const qint64 first = toSerial(edit2->text());
-    const qint64 last = toSerial(edit4->text());
+    const qint64 first = formboxes::numberOf(edit2->text());
+    const qint64 last = formboxes::numberOf(edit4->text());
     if (!truerange(first, last)) {
         MessageDlg(msgBadRange, mtError, {mbOK}, 0, mbOK);
         edit2->setFocus(Qt::TabFocusReason);
@@ -951,23 +838,6 @@ void TTickdoneform::titleClick(int column)
 // ---------------------------------------------------------------------------------------------
 // Save, delete, correct reference
 
-ProgressSink TTickdoneform::progressSink()
-{
-    ProgressSink sink;
-    sink.show = [this](int maximum) {
-        Prog->setRange(0, qMax(0, maximum));
-        Prog->setValue(0);
-        Prog->show();
-        Prog->repaint();
-    };
-    sink.position = [this](int position) {
-        Prog->setValue(position);
-        Prog->repaint();
-    };
-    sink.hide = [this] { Prog->hide(); };
-    return sink;
-}
-
 void TTickdoneform::focusTarget(FocusTarget target)
 {
     switch (target) {
@@ -1008,7 +878,8 @@ void TTickdoneform::button2Click()
             BusyCursor busy;
             DisabledWhile saving(button2);
             DialogPrompt prompt;
-            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                      formboxes::progressOf(Prog));
             outcome = recorder.save(movementForm());
             Prog->hide();
             if (outcome.printReceipt) {
@@ -1034,7 +905,8 @@ void TTickdoneform::button3Click()
         {
             DisabledWhile deleting(Panel2);
             DialogPrompt prompt;
-            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                      formboxes::progressOf(Prog));
             outcome = recorder.remove(movementForm());
             Prog->hide();
         }
@@ -1052,7 +924,8 @@ void TTickdoneform::Button4Click()
                                  ? DataSet1->fieldByName(u"artid"_s).toInt()
                                  : 0;
         DialogPrompt prompt;
-        MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+        MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                  formboxes::progressOf(Prog));
         const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
         afterWrite(outcome, target, false);

@@ -128,8 +128,6 @@ private:
     void buildKeyFlow();
     void FormShow();
 
-    bool numberKeyPress(QLineEdit *box, const QString &typed);
-    void hdateStep(bool forward);
     void edit3Exit();
     void edit4Exit();
     void ComboBox4Exit();
@@ -145,7 +143,6 @@ private:
     // The receipt of the selected movements, or of the picked one (curid); `reload`: the list
     // is read afresh after the preview.
     void printMovementReceipt(bool selectedRows, bool reload);
-    ProgressSink progressSink();
 
     TDataSetModel *m_model = nullptr;
     TKeyFlow m_keys;

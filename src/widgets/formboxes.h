@@ -1,0 +1,71 @@
+#pragma once
+
+#include "base/progress.h"
+
+#include <QString>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
+// The pieces the stock's entry forms share: the date box, number boxes, code boxes, the busy
+// cursor, a control disabled while it works, and the progress bar of a long write.
+
+// The busy cursor for the length of one operation, restored on every way out.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor() { release(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+    void release();
+
+private:
+    bool m_active = true;
+};
+
+// A control disabled while an operation runs and enabled again however it ends.
+class DisabledWhile
+{
+public:
+    explicit DisabledWhile(QWidget *widget);
+    ~DisabledWhile();
+    DisabledWhile(const DisabledWhile &) = delete;
+    DisabledWhile &operator=(const DisabledWhile &) = delete;
+
+private:
+    QWidget *m_widget;
+};
+
+namespace formboxes {
+
+// A line edit named `name`.
+QLineEdit *makeBox(const QString &name, QWidget *parent);
+// A centred caption above a box.
+QLabel *caption(const QString &text, QWidget *parent);
+
+// A serial, count or number as typed; a text that is no integer throws std::invalid_argument
+// with "ورودي صحيح نيست" (shown by the handler's guard), it is never guessed.
+qint64 numberOf(const QString &text);
+
+// A Persian date box: ten places "yyyy/mm/dd", unfilled places read as blanks (an empty box
+// reads "    /  /  "), digits left to right, as wide as a date.
+QLineEdit *makeDateBox(const QString &name, QWidget *parent);
+// Up and Down in a date box: one day forward or back; a box without a date is left alone.
+void stepDateBox(QLineEdit *box, bool forward);
+
+// A code box: typed in upper case, at most five characters.
+void makeCodeBox(QLineEdit *edit);
+
+// A key press in a number box: a key that types anything but what trueint allows (a paste is
+// checked as if its text were typed) is refused with "ورودي صحيح نيست" and swallowed (true).
+// Keys that type nothing (arrows, Home, Delete) and other shortcuts are the box's own (false).
+bool refuseNumberKey(const QKeyEvent *key);
+
+// The progress of a long write in a progress bar: shown with its maximum, moved, hidden.
+ProgressSink progressOf(QProgressBar *bar);
+
+} // namespace formboxes

@@ -135,3 +135,8 @@ CREATE TABLE IF NOT EXISTS seldb (
 );
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
+
+-- E-ticket allocation: the allocation list is read a page at a time by first number (the id
+-- breaks ties), and filtered by receiver in the same order
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);

@@ -77,3 +77,8 @@ IF OBJECT_ID(N'Eticketdb', N'U') IS NULL CREATE TABLE Eticketdb (
     CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
 );
 
+
+-- E-ticket allocation: the allocation list is read a page at a time by first number (the id
+-- breaks ties), and filtered by receiver in the same order
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_efnum_id' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_custcode' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);

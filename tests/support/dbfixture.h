@@ -66,6 +66,13 @@ private:
     std::unique_ptr<current> m_savedCur;
 };
 
+// Makes the database refuse one statement with "forced failure": a trigger on `table` for
+// `event` (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row (SQLite and
+// PostgreSQL). Throws DbError.
+void installFault(TConnection *connection, const QString &table, const QString &event,
+                  const QString &condition);
+void removeFault(TConnection *connection, const QString &table);
+
 // The provider errors and the step of a DbError, for a failure message.
 QString describe(const DbError &error);
 

@@ -66,12 +66,11 @@ TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
     return row;
 }
 
-QStringList stockDump(TConnection *connection)
+QStringList tableDump(TConnection *connection, const QStringList &queries)
 {
     QStringList lines;
     TDataSet q(connection);
-    for (const QString &sql : {u"select * from Tickserialdb order by artid"_s,
-                               u"select * from Ticketdb order by Tkind, Ticknum"_s}) {
+    for (const QString &sql : queries) {
         q.setSQL(sql);
         q.open();
         for (q.first(); !q.eof(); q.next()) {
@@ -83,6 +82,12 @@ QStringList stockDump(TConnection *connection)
         q.close();
     }
     return lines;
+}
+
+QStringList stockDump(TConnection *connection)
+{
+    return tableDump(connection, {u"select * from Tickserialdb order by artid"_s,
+                                  u"select * from Ticketdb order by Tkind, Ticknum"_s});
 }
 
 bool transactionOpen(TConnection *connection)

@@ -38,7 +38,9 @@ struct TicketRow
 TicketRow ticketRow(TConnection *connection, qint64 num,
                     const QString &kind = QStringLiteral("K1"));
 
-// Every row of the movement and ticket tables as text, to show that nothing changed.
+// Every row the queries read, a line of text per row, to show that nothing changed.
+QStringList tableDump(TConnection *connection, const QStringList &queries);
+// Every row of the movement and ticket tables as text.
 QStringList stockDump(TConnection *connection);
 
 // Whether a transaction is open on the connection right now (SQLite or PostgreSQL).

@@ -38,14 +38,15 @@ TEticketForm *EticketForm = nullptr;
 namespace {
 
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
-const QString msgLongUserId =
-    u"کد انتخاب شده بیش از 5 کاراکتر است و در کادر گیرنده جا نمی شود"_s;
+const QString msgLongUserId = u"کد انتخاب شده بیش از 5 کاراکتر است و در کادر گیرنده جا نمی شود"_s;
 
 // The columns of the allocation list; a filtered list joins the number row at the first number.
-const QList<TListColumn> listColumns = {
-    {u"id"_s, u"Etickserialdb.id"_s},         {u"artdate"_s, u"Etickserialdb.artdate"_s},
-    {u"custcode"_s, u"Etickserialdb.custcode"_s}, {u"Efnum"_s, u"Etickserialdb.Efnum"_s},
-    {u"Elnum"_s, u"Etickserialdb.Elnum"_s},   {u"Tnum"_s, u"Etickserialdb.Tnum"_s}};
+const QList<TListColumn> listColumns = {{u"id"_s, u"Etickserialdb.id"_s},
+                                        {u"artdate"_s, u"Etickserialdb.artdate"_s},
+                                        {u"custcode"_s, u"Etickserialdb.custcode"_s},
+                                        {u"Efnum"_s, u"Etickserialdb.Efnum"_s},
+                                        {u"Elnum"_s, u"Etickserialdb.Elnum"_s},
+                                        {u"Tnum"_s, u"Etickserialdb.Tnum"_s}};
 
 // Empty text and "0" leave the other boxes as they are.
 bool holdsNumber(const QLineEdit *box)
@@ -153,7 +154,8 @@ void TEticketForm::buildGrid()
                         TGridColumn{u"Tnum"_s, u"تعداد"_s, 65, true}});
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TEticketForm::titleClick);
-    connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { guarded([this] { filledits(); }); });
+    connect(DBGrid1, &QAbstractItemView::clicked, this,
+            [this] { guarded([this] { filledits(); }); });
 
     prog = new QProgressBar(this);
     prog->setObjectName(u"prog"_s);
@@ -310,9 +312,9 @@ void TEticketForm::opentable()
             listColumns,
             u"Etickserialdb inner join Eticketdb on Eticketdb.Ticknum=Etickserialdb.Efnum"_s);
         const QComboBox *box = byCustomer ? custcode : usercode;
-        DataSet1->setFilter(u"(Etickserialdb.custcode=:custcode)and(Eticketdb.agency=%1)"_s.arg(
-                                byCustomer ? 1 : 0),
-                            {{u"custcode"_s, box->currentText()}});
+        DataSet1->setFilter(
+            u"(Etickserialdb.custcode=:custcode)and(Eticketdb.agency=%1)"_s.arg(byCustomer ? 1 : 0),
+            {{u"custcode"_s, box->currentText()}});
     }
     DataSet1->open();
 }
@@ -487,8 +489,7 @@ bool TEticketForm::eventFilter(QObject *watched, QEvent *event)
         // drop-down list taking the focus for a moment is no leaving, and a leaving handler
         // that puts the focus back does not make a second box be left.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            !m_leaving) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_leaving) {
             m_leaving = true;
             const auto done = qScopeGuard([this] { m_leaving = false; });
             if (watched == Edit2)

@@ -85,8 +85,8 @@ QVariantMap rangeParams(qint64 fnum, qint64 lnum)
 // rolls back and is returned; a database error rolls back and is shown once the transaction
 // is gone (nullopt with `failed` set).
 template <typename Body>
-std::optional<Refusal> inWriteTransaction(TConnection *connection, UserPrompt &prompt,
-                                          bool &failed, Body body)
+std::optional<Refusal> inWriteTransaction(TConnection *connection, UserPrompt &prompt, bool &failed,
+                                          Body body)
 {
     failed = false;
     try {
@@ -207,11 +207,11 @@ AllocationOutcome AllocationRecorder::remove(const SelectedAllocation &allocatio
         inWriteTransaction(m_connection, m_prompt, failed, [&]() -> std::optional<Refusal> {
             // Only the row the list showed, with the range it showed: after another station
             // deleted it and allocated the numbers again, nothing of the new owner goes.
-            const int rows =
-                cmd.execute(u"delete from Etickserialdb where (id=:id)and(Efnum=:fnum)and(Elnum=:lnum)"_s,
-                            {{u"id"_s, allocation.id},
-                             {u"fnum"_s, number(allocation.first)},
-                             {u"lnum"_s, number(allocation.last)}});
+            const int rows = cmd.execute(
+                u"delete from Etickserialdb where (id=:id)and(Efnum=:fnum)and(Elnum=:lnum)"_s,
+                {{u"id"_s, allocation.id},
+                 {u"fnum"_s, number(allocation.first)},
+                 {u"lnum"_s, number(allocation.last)}});
             if (rows != 1)
                 return Refusal{msgChanged, AllocationFocus::List, true};
             if (eticketused(q, allocation.first, allocation.last))

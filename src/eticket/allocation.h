@@ -32,12 +32,12 @@ inline constexpr int defaultNumberBatch = 5000;
 // The e-ticket window's entry boxes, read into a plain record: the texts as typed.
 struct AllocationForm
 {
-    QString date;                   // date box, Persian, ten characters
-    int receiverKind = rkCustomer;  // kind selector index
-    QString firstNumber;            // from box
-    QString lastNumber;             // to box
-    QString receiver;               // receiver box
-    QString receiverName;           // name box (looked up from the receiver)
+    QString date;                  // date box, Persian, ten characters
+    int receiverKind = rkCustomer; // kind selector index
+    QString firstNumber;           // from box
+    QString lastNumber;            // to box
+    QString receiver;              // receiver box
+    QString receiverName;          // name box (looked up from the receiver)
 };
 
 // The allocation the list selection last copied into the boxes; id 0 when none is selected.
@@ -80,7 +80,7 @@ public:
     AllocationRecorder(TConnection *connection, UserPrompt &prompt, ProgressSink progress = {},
                        int numberBatch = defaultNumberBatch);
 
-    AllocationOutcome save(const AllocationForm &form);              // Button1Click
+    AllocationOutcome save(const AllocationForm &form);             // Button1Click
     AllocationOutcome remove(const SelectedAllocation &allocation); // Button3Click
 
 private:

@@ -66,7 +66,8 @@ struct Desk
     }
 };
 
-#define CREATE_DESK(desk, backend) QUILLON_CREATE_TEST_DB((desk).db, backend, dbtest::TestDatabase::Schema)
+#define CREATE_DESK(desk, backend)                                                                 \
+    QUILLON_CREATE_TEST_DB((desk).db, backend, dbtest::TestDatabase::Schema)
 
 } // namespace
 
@@ -210,8 +211,8 @@ void TestAllocation::failedDeleteLeavesBothTables()
     Desk d;
     CREATE_DESK(d, backend);
     QVERIFY_SQL(QVERIFY(d.recorder().save(form(1000, 1049)).written));
-    QVERIFY_SQL(dbtest::installFault(d.connection(), u"Eticketdb"_s, u"DELETE"_s,
-                                     u"OLD.Ticknum = 1049"_s));
+    QVERIFY_SQL(
+        dbtest::installFault(d.connection(), u"Eticketdb"_s, u"DELETE"_s, u"OLD.Ticknum = 1049"_s));
     const QStringList before = allocationDump(d.connection());
     d.prompt.answer(true);
     AllocationOutcome out;

@@ -110,8 +110,8 @@ bool run(const ConnectionSettings &database, QStringList (&lines)[2], QString *e
     for (int k = 0; k < 2; ++k) {
         const bool finished = station[k].waitForFinished(600000);
         const QString err = QString::fromUtf8(station[k].readAllStandardError());
-        lines[k] = QString::fromUtf8(station[k].readAllStandardOutput())
-                       .split(u'\n', Qt::SkipEmptyParts);
+        lines[k] =
+            QString::fromUtf8(station[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         if (!finished || station[k].exitStatus() != QProcess::NormalExit ||
             station[k].exitCode() != 0) {
             *error += names[k] + u": exit "_s + QString::number(station[k].exitCode()) + u' ' +

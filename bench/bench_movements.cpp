@@ -3,55 +3,30 @@
 // in one transaction (the floor). SQLite on a file on disk with its default synchronous
 // setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
 #include "base/datau.h"
-#include "base/userprompt.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
-#include "data/schemaloader.h"
 #include "stock/checkinputu.h"
 #include "stock/movements.h"
+
+#include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
 
 using namespace Qt::StringLiterals;
+using bench::exec;
+using bench::QuietPrompt;
 
 namespace {
 
 constexpr qint64 first = 1000;
 constexpr qint64 last = 1499; // 500 tickets
-
-// Answers No to the receipt question; any refusal or failure is a fault of the run.
-class QuietPrompt : public UserPrompt
-{
-public:
-    bool ask(const QString &) override { return false; }
-    void error(const QString &message) override { fail(message); }
-    void notice(const QString &message) override { fail(message); }
-    void databaseError(const QStringList &errors) override { fail(errors.join(u' ')); }
-
-protected:
-    static void fail(const QString &message)
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(message));
-        std::abort();
-    }
-};
-
-// Confirms the delete question; anything else is a fault of the run.
-class QuietYes : public QuietPrompt
-{
-public:
-    bool ask(const QString &) override { return true; }
-};
 
 MovementForm form(int kind, const QString &tkind, const QString &agency = {})
 {
@@ -68,15 +43,6 @@ MovementForm form(int kind, const QString &tkind, const QString &agency = {})
     f.agencyName = u"agency"_s;
     f.artkind = kind;
     return f;
-}
-
-void exec(TConnection *c, const QString &sql)
-{
-    QSqlQuery q(c->database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        std::abort();
-    }
 }
 
 void clearKind(TConnection *c, const QString &tkind)
@@ -150,7 +116,7 @@ void sending(benchmark::State &state, TConnection *c)
         MovementForm picked;
         picked.pickedArtid = out.artid;
         picked.artkind = mkSending;
-        QuietYes yes;
+        QuietPrompt yes(true);
         MovementRecorder(c, cur, yes).remove(picked);
         state.ResumeTiming();
     }
@@ -160,7 +126,7 @@ void sending(benchmark::State &state, TConnection *c)
 void deleteSending(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
-    QuietYes yes;
+    QuietPrompt yes(true);
     MovementRecorder recorder(c, cur, prompt);
     MovementRecorder remover(c, cur, yes);
     clearKind(c, u"B3"_s);
@@ -201,7 +167,7 @@ void entryOneByOne(benchmark::State &state, TConnection *c)
 void sendingOneByOne(benchmark::State &state, TConnection *c)
 {
     QuietPrompt prompt;
-    QuietYes yes;
+    QuietPrompt yes(true);
     MovementRecorder recorder(c, cur, prompt);
     MovementRecorder remover(c, cur, yes);
     clearKind(c, u"B5"_s);
@@ -302,53 +268,6 @@ void registerAll(const char *backend, TConnection *c)
     }
 }
 
-// A PostgreSQL database of its own for the run, created and dropped on the test server.
-class PostgresDatabase
-{
-public:
-    bool create()
-    {
-        if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
-            return false;
-        m_settings.backend = Backend::Postgres;
-        m_settings.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
-        m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
-        m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
-        m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
-        m_name = u"quillon_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        if (!onServer(u"CREATE DATABASE "_s + m_name))
-            return false;
-        m_settings.database = m_name;
-        return true;
-    }
-    ~PostgresDatabase()
-    {
-        if (!m_name.isEmpty())
-            onServer(u"DROP DATABASE IF EXISTS "_s + m_name);
-    }
-    const ConnectionSettings &settings() const { return m_settings; }
-
-private:
-    bool onServer(const QString &sql)
-    {
-        ConnectionSettings admin = m_settings;
-        admin.database = u"postgres"_s;
-        TConnection server(u"benchServer"_s);
-        if (!server.open(admin)) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(server.errors().join(u' ')));
-            return false;
-        }
-        QSqlQuery q(server.database());
-        const bool ok = q.exec(sql);
-        if (!ok)
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(q.lastError().text()));
-        return ok;
-    }
-
-    ConnectionSettings m_settings;
-    QString m_name;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -357,43 +276,13 @@ int main(int argc, char **argv)
     cur.companycode = u"CO"_s;
     cur.useradmin = true;
 
-    // A folder on disk (not a memory file system): QUILLON_BENCH_DIR or the working directory.
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
-                             ? QDir::currentPath()
-                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
-    QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
-    if (!folder.isValid())
+    bench::Databases databases;
+    if (!databases.open())
         return 1;
-    ConnectionSettings sqlite;
-    sqlite.database = u"bench"_s;
-    sqlite.apppath = folder.path() + u'/';
-    auto sqliteConnection = std::make_unique<TConnection>(u"benchSqlite"_s);
-    if (!sqliteConnection->open(sqlite)) {
-        std::fprintf(stderr, "SQLite: %s\n", qPrintable(sqliteConnection->errors().join(u' ')));
-        return 1;
-    }
-
-    PostgresDatabase pg;
-    std::unique_ptr<TConnection> pgConnection;
-    try {
-        createSchema(sqliteConnection.get());
-        registerAll("sqlite", sqliteConnection.get());
-        if (pg.create()) {
-            pgConnection = std::make_unique<TConnection>(u"benchPostgres"_s);
-            if (!pgConnection->open(pg.settings()))
-                return 1;
-            createSchema(pgConnection.get());
-            registerAll("postgres", pgConnection.get());
-        }
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
+    databases.forEach(registerAll);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (pgConnection)
-        pgConnection->close();
     return 0;
 }

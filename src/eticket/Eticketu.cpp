@@ -16,7 +16,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,7 +25,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -62,7 +60,7 @@ bool onBlankEntry(const QComboBox *box)
 
 } // namespace
 
-TEticketForm::TEticketForm(QWidget *owner) : TListWindow(owner)
+TEticketForm::TEticketForm(QWidget *owner) : TEntryWindow(owner)
 {
     EticketForm = this;
     setObjectName(u"EticketForm"_s);
@@ -111,9 +109,7 @@ TEticketForm::~TEticketForm()
 
 void TEticketForm::buildFilterPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1 = formboxes::makePanel(u"Panel1"_s, this);
     auto *outer = new QVBoxLayout(Panel1);
     outer->setContentsMargins(6, 2, 6, 4);
     outer->setSpacing(2);
@@ -146,16 +142,16 @@ void TEticketForm::buildFilterPanel()
 void TEticketForm::buildGrid()
 {
     DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
+    // A date is never cut: the column is at least as wide as a date in the grid's font.
+    const int dateWidth = qMax(75, DBGrid1->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
     m_model = showRows(DBGrid1, DataSet1,
-                       {TGridColumn{u"artdate"_s, u"تاریخ"_s, 75, true},
+                       {TGridColumn{u"artdate"_s, u"تاریخ"_s, dateWidth, true},
                         TGridColumn{u"custcode"_s, u"کد"_s, 75, true},
                         TGridColumn{u"Efnum"_s, u"از شماره"_s, 120, true},
                         TGridColumn{u"Elnum"_s, u"تا شماره"_s, 120, true},
                         TGridColumn{u"Tnum"_s, u"تعداد"_s, 65, true}});
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TEticketForm::titleClick);
-    connect(DBGrid1, &QAbstractItemView::clicked, this,
-            [this] { guarded([this] { filledits(); }); });
 
     prog = new QProgressBar(this);
     prog->setObjectName(u"prog"_s);
@@ -165,9 +161,7 @@ void TEticketForm::buildGrid()
 
 void TEticketForm::buildEntryPanel()
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
+    Panel2 = formboxes::makePanel(u"Panel2"_s, this);
 
     custkind = new QComboBox(Panel2);
     custkind->setObjectName(u"custkind"_s);
@@ -226,23 +220,10 @@ void TEticketForm::buildEntryPanel()
 
 void TEticketForm::buildButtonPanel()
 {
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    Panel3->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(Panel3);
-    row->setContentsMargins(6, 4, 6, 4);
-    Button1 = new QPushButton(u"ذخیره"_s, Panel3);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"اضافه"_s, Panel3);
-    Button2->setObjectName(u"Button2"_s);
-    Button3 = new QPushButton(u"حذف"_s, Panel3);
-    Button3->setObjectName(u"Button3"_s);
-    for (QPushButton *b : {Button1, Button2, Button3}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    Panel3 = formboxes::makeButtonBar(u"Panel3"_s, this);
+    Button1 = formboxes::addButton(Panel3, u"ذخیره"_s, u"Button1"_s);
+    Button2 = formboxes::addButton(Panel3, u"اضافه"_s, u"Button2"_s);
+    Button3 = formboxes::addButton(Panel3, u"حذف"_s, u"Button3"_s);
     connect(Button1, &QPushButton::clicked, this, &TEticketForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TEticketForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TEticketForm::Button3Click);
@@ -250,17 +231,23 @@ void TEticketForm::buildButtonPanel()
 
 void TEticketForm::buildKeyFlow()
 {
-    m_keys.onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
-    m_keys.onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
-    m_keys.onEnter(hdate, Edit1);
-    m_keys.onEnter(custcode, DBGrid1);
-    m_keys.onEnter(usercode, DBGrid1);
-    m_keys.onEnter(Edit1, Edit2);
-    m_keys.onEnter(Edit2, Edit3);
-    m_keys.onEnter(Edit3, Edit4);
-    m_keys.onEnter(Edit4, Button1);
-    m_keys.onKey(Qt::Key_F1, Edit4, [this] { guarded([this] { Edit4KeyF1(); }); });
-    m_keys.onEnter(DBGrid1, Edit1);
+    keyFlow().onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
+    keyFlow().onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
+    keyFlow().onEnter(hdate, Edit1);
+    keyFlow().onEnter(custcode, DBGrid1);
+    keyFlow().onEnter(usercode, DBGrid1);
+    keyFlow().onEnter(Edit1, Edit2);
+    keyFlow().onEnter(Edit2, Edit3);
+    keyFlow().onEnter(Edit3, Edit4);
+    keyFlow().onEnter(Edit4, Button1);
+    keyFlow().onKey(Qt::Key_F1, Edit4, [this] { guarded([this] { Edit4KeyF1(); }); });
+    keyFlow().onEnter(DBGrid1, Edit1);
+    setNumberBoxes({Edit1, Edit2, Edit3});
+    setPickList(DBGrid1);
+    onLeave(Edit2, [this] { Edit2Exit(); });
+    onLeave(Edit3, [this] { Edit3Exit(); });
+    onLeave(custcode, [this] { filterLeft(custcode); });
+    onLeave(usercode, [this] { filterLeft(usercode); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,10 +308,11 @@ void TEticketForm::opentable()
 
 void TEticketForm::setfilters()
 {
+    const ReceiverCodes codes = receiverCodes(*DataMod->query);
     for (QComboBox *box : {custcode, usercode}) {
         const QString remembered = box->currentText();
         box->clear();
-        box->addItems(receiverCodes(*DataMod->query, box == custcode));
+        box->addItems(box == custcode ? codes.customers : codes.users);
         box->addItem(u" "_s);
         // A code whose allocations are gone falls back to no filter, not to an empty list.
         const int found = box->findText(remembered);
@@ -443,64 +431,6 @@ void TEticketForm::Edit4KeyF1()
     }
     Edit4->setText(picked);
     Button1->setFocus(Qt::TabFocusReason);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Keys and focus
-
-bool TEticketForm::keyPreview(QObject *watched, QKeyEvent *key)
-{
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    QWidget *w = qobject_cast<QWidget *>(watched);
-    // Enter on a focused button presses it, as everywhere on this desktop.
-    if (enter) {
-        if (auto *button = qobject_cast<QPushButton *>(w)) {
-            if (button->isEnabled())
-                button->click();
-            return true;
-        }
-    }
-    if (m_keys.handle(watched, key))
-        return true;
-    if (w == Edit1 || w == Edit2 || w == Edit3)
-        return formboxes::refuseNumberKey(key);
-    return false;
-}
-
-bool TEticketForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress)
-        return TListWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyRelease) {
-        if (watched == DBGrid1 || watched == DBGrid1->viewport()) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
-                guarded([this] { filledits(); });
-        }
-    } else if (event->type() == QEvent::FocusIn) {
-        // Entering the list selects its current allocation; coming back from a message box or
-        // a drop-down list is no entering.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == DBGrid1 && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason)
-            guarded([this] { filledits(); });
-    } else if (event->type() == QEvent::FocusOut) {
-        // Leaving a box means moving to another control of this window; a message box or a
-        // drop-down list taking the focus for a moment is no leaving, and a leaving handler
-        // that puts the focus back does not make a second box be left.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_leaving) {
-            m_leaving = true;
-            const auto done = qScopeGuard([this] { m_leaving = false; });
-            if (watched == Edit2)
-                Edit2Exit();
-            else if (watched == Edit3)
-                Edit3Exit();
-            else if (watched == custcode || watched == usercode)
-                filterLeft(static_cast<QComboBox *>(watched));
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------

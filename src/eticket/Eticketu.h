@@ -1,8 +1,7 @@
 #pragma once
 
 #include "eticket/allocation.h"
-#include "widgets/keyflow.h"
-#include "widgets/listwindow.h"
+#include "widgets/entrywindow.h"
 
 #include <QString>
 
@@ -19,7 +18,7 @@ class TPagedDataSet;
 // allocation list (paged, filtered by a customer or a user code) on top, the entry boxes below
 // it, save, add and delete at the bottom. The window reads its boxes into an AllocationForm and
 // lets the AllocationRecorder decide and write.
-class TEticketForm : public TListWindow
+class TEticketForm : public TEntryWindow
 {
     Q_OBJECT
 
@@ -67,8 +66,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool keyPreview(QObject *watched, QKeyEvent *key) override;
+    void picked() override { filledits(); }
 
 private:
     void buildFilterPanel();
@@ -87,9 +85,7 @@ private:
     void apply(const AllocationOutcome &outcome, bool lastRow);
 
     TDataSetModel *m_model = nullptr;
-    TKeyFlow m_keys;
     bool m_shown = false;
-    bool m_leaving = false;
 };
 
 extern TEticketForm *EticketForm;

@@ -265,17 +265,23 @@ bool custisagency(TDataSet &q, qint64 efnum)
     return agency;
 }
 
-QStringList receiverCodes(TDataSet &q, bool agency)
+ReceiverCodes receiverCodes(TDataSet &q)
 {
+    // One pass over the allocations (thousands), each kind read at its first number by the
+    // unique index; never a pass over the numbers (millions). A scalar subquery, so that no
+    // server turns it into a join that scans the numbers.
     q.close();
     q.clearParams();
     q.setSQL(
-        u"select distinct Etickserialdb.custcode from Etickserialdb inner join Eticketdb on Eticketdb.Ticknum=Etickserialdb.Efnum where (Eticketdb.agency=:agency)and(Etickserialdb.custcode is not null) order by Etickserialdb.custcode"_s);
-    q.setParam(u"agency"_s, agency ? 1 : 0);
+        u"select distinct s.custcode, (select e.agency from Eticketdb e where e.Ticknum=s.Efnum) as agency from Etickserialdb s where s.custcode is not null order by s.custcode"_s);
     q.open();
-    QStringList codes;
-    for (q.first(); !q.eof(); q.next())
-        codes.append(q.field(0).toString());
+    ReceiverCodes codes;
+    for (q.first(); !q.eof(); q.next()) {
+        const QVariant agency = q.field(1);
+        if (agency.isNull())
+            continue; // no number row at the first number: neither filter shows it
+        (agency.toInt() != 0 ? codes.customers : codes.users).append(q.field(0).toString());
+    }
     q.close();
     return codes;
 }

@@ -102,6 +102,12 @@ bool eticketused(TDataSet &q, qint64 fnum, qint64 lnum);
 // custisagency: the agency flag of the number row at an allocation's first number; true when
 // there is no such row.
 bool custisagency(TDataSet &q, qint64 efnum);
-// The receiver codes of the allocations of one kind (customers or users), ordered, for the
-// filter lists; read from the allocation table, a row per allocation, not from the numbers.
-QStringList receiverCodes(TDataSet &q, bool agency);
+// The receiver codes of the allocations for the filter lists, each list ordered: a code is a
+// customer's or a user's as the agency flag at an allocation's first number says. Read from the
+// allocation table, a row per allocation, not from the numbers.
+struct ReceiverCodes
+{
+    QStringList customers;
+    QStringList users;
+};
+ReceiverCodes receiverCodes(TDataSet &q);

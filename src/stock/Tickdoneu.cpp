@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,8 +39,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <stdexcept>
@@ -63,7 +60,7 @@ bool sortsAfter(const QString &text, const QString &than)
 
 } // namespace
 
-TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
+TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
 {
     Tickdoneform = this;
     setObjectName(u"Tickdoneform"_s);
@@ -174,9 +171,7 @@ void TTickdoneform::buildMenu()
 
 void TTickdoneform::buildTopPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1 = formboxes::makePanel(u"Panel1"_s, this);
     auto *row = new QHBoxLayout(Panel1);
     row->setContentsMargins(6, 4, 6, 4);
 
@@ -271,7 +266,6 @@ void TTickdoneform::buildGrid()
     m_model = showRows(dbGrid, DataSet1, columns);
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TTickdoneform::titleClick);
-    connect(dbGrid, &QTableView::clicked, this, [this] { guarded([this] { filledits(); }); });
 
     Prog = new QProgressBar(this);
     Prog->setObjectName(u"Prog"_s);
@@ -282,9 +276,7 @@ void TTickdoneform::buildGrid()
 
 void TTickdoneform::buildFormPanel()
 {
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    Panel3->setFrameShape(QFrame::StyledPanel);
+    Panel3 = formboxes::makePanel(u"Panel3"_s, this);
     edit1 = formboxes::makeBox(u"edit1"_s, Panel3);
     edit2 = formboxes::makeBox(u"edit2"_s, Panel3);
     edit3 = formboxes::makeBox(u"edit3"_s, Panel3);
@@ -404,23 +396,10 @@ void TTickdoneform::buildFormPanel()
 
 void TTickdoneform::buildButtonBar()
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(Panel2);
-    row->setContentsMargins(6, 4, 6, 4);
-    button1 = new QPushButton(u"اضافه"_s, Panel2);
-    button1->setObjectName(u"button1"_s);
-    button2 = new QPushButton(u"ذخيره"_s, Panel2);
-    button2->setObjectName(u"button2"_s);
-    button3 = new QPushButton(u"حذف"_s, Panel2);
-    button3->setObjectName(u"button3"_s);
-    for (QPushButton *b : {button1, button2, button3}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    Panel2 = formboxes::makeButtonBar(u"Panel2"_s, this);
+    button1 = formboxes::addButton(Panel2, u"اضافه"_s, u"button1"_s);
+    button2 = formboxes::addButton(Panel2, u"ذخيره"_s, u"button2"_s);
+    button3 = formboxes::addButton(Panel2, u"حذف"_s, u"button3"_s);
     connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
     connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
     connect(button3, &QPushButton::clicked, this, &TTickdoneform::button3Click);
@@ -655,41 +634,38 @@ void TTickdoneform::buildKeyFlow()
     // Enter moves on along the movement; Up goes back a box; F1 picks a code. Focus moved by
     // the window arrives as a Tab would: a box's text is selected, so typing replaces what the
     // window filled in.
-    m_keys.onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
-    m_keys.onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
-    m_keys.onEnter(hdate, edit1);
-    m_keys.onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
-    m_keys.onEnter(edit1, edit2);
-    m_keys.onEnter(edit2, edit3);
-    m_keys.onKey(Qt::Key_Up, edit2, edit1);
-    m_keys.onEnter(edit3, edit4);
-    m_keys.onEnter(edit4, ComboBox4);
-    m_keys.onKey(Qt::Key_Up, edit4, edit3);
-    m_keys.onEnter(ComboBox4, [this]() -> QWidget * {
+    keyFlow().onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
+    keyFlow().onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
+    keyFlow().onEnter(hdate, edit1);
+    keyFlow().onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
+    keyFlow().onEnter(edit1, edit2);
+    keyFlow().onEnter(edit2, edit3);
+    keyFlow().onKey(Qt::Key_Up, edit2, edit1);
+    keyFlow().onEnter(edit3, edit4);
+    keyFlow().onEnter(edit4, ComboBox4);
+    keyFlow().onKey(Qt::Key_Up, edit4, edit3);
+    keyFlow().onEnter(ComboBox4, [this]() -> QWidget * {
         if (artkind == mkEntry)
             return edit6;
         return artkind == mkSending ? edit7 : Edit10;
     });
     for (QLineEdit *party : {edit6, edit7}) {
-        m_keys.onKey(Qt::Key_F1, party, [this, party] { pickAgencyInto(party, Edit10); });
-        m_keys.onEnter(party, Edit10);
+        keyFlow().onKey(Qt::Key_F1, party, [this, party] { pickAgencyInto(party, Edit10); });
+        keyFlow().onEnter(party, Edit10);
     }
-    m_keys.onEnter(Edit10, button2);
-    m_keys.onEnter(dbGrid, Edit10);
+    keyFlow().onEnter(Edit10, button2);
+    keyFlow().onEnter(dbGrid, Edit10);
+    setNumberBoxes({edit2, edit3, edit4});
+    setPickList(dbGrid);
+    onLeave(edit3, [this] { edit3Exit(); });
+    onLeave(edit4, [this] { edit4Exit(); });
+    onLeave(ComboBox4, [this] { ComboBox4Exit(); });
 }
 
 bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
 {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     QWidget *w = qobject_cast<QWidget *>(watched);
-    // Enter on a focused button presses it, as everywhere on this desktop.
-    if (enter) {
-        if (auto *button = qobject_cast<QPushButton *>(w)) {
-            if (button->isEnabled())
-                button->click();
-            return true;
-        }
-    }
     if (w && (w == ComboBox1 || w == ComboBox2 || w->parent() == ComboBox1 ||
               w->parent() == ComboBox2)) {
         // A typed filter code applies on Enter, as a chosen one does.
@@ -697,48 +673,7 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
             filterChosen();
         return enter;
     }
-    if (m_keys.handle(watched, key))
-        return true;
-    if (w == edit2 || w == edit3 || w == edit4)
-        return formboxes::refuseNumberKey(key);
-    return false;
-}
-
-bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        return TListWindow::eventFilter(watched, event);
-    } else if (event->type() == QEvent::KeyRelease) {
-        if (watched == dbGrid || watched == dbGrid->viewport()) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
-                guarded([this] { filledits(); });
-        }
-    } else if (event->type() == QEvent::FocusIn) {
-        // Entering the list picks its current movement; coming back from a message box or a
-        // drop-down list is no entering.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == dbGrid && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason)
-            guarded([this] { filledits(); });
-    } else if (event->type() == QEvent::FocusOut) {
-        // Leaving a box means moving to another control of this window; a message box or a
-        // drop-down list taking the focus for a moment is no leaving.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // A leaving handler that moves the focus itself (back to the field at fault) does not
-        // make the control it passes through be left as well.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_leaving) {
-            m_leaving = true;
-            const auto done = qScopeGuard([this] { m_leaving = false; });
-            if (watched == edit3)
-                edit3Exit();
-            else if (watched == edit4)
-                edit4Exit();
-            else if (watched == ComboBox4)
-                ComboBox4Exit();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return TEntryWindow::keyPreview(watched, key);
 }
 
 void TTickdoneform::edit3Exit()

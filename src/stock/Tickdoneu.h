@@ -1,8 +1,7 @@
 #pragma once
 
 #include "stock/movements.h"
-#include "widgets/keyflow.h"
-#include "widgets/listwindow.h"
+#include "widgets/entrywindow.h"
 
 #include <QDialog>
 #include <QString>
@@ -24,7 +23,7 @@ class TDataSetModel;
 // button bar and the menu that opens printing, voiding, search and the reports. The list is a
 // paged one: opening, a filter and a title click read the count and the rows on screen, and a
 // save, delete or reference correction updates only the movement it changed.
-class TTickdoneform : public TListWindow
+class TTickdoneform : public TEntryWindow
 {
     Q_OBJECT
 
@@ -116,8 +115,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
+    void picked() override { filledits(); }
 
 private:
     void buildMenu();
@@ -145,9 +144,7 @@ private:
     void printMovementReceipt(bool selectedRows, bool reload);
 
     TDataSetModel *m_model = nullptr;
-    TKeyFlow m_keys;
     bool m_shown = false;
-    bool m_leaving = false;
 };
 
 extern TTickdoneform *Tickdoneform;

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QValidator>
 
 #include <stdexcept>
@@ -59,6 +62,34 @@ DisabledWhile::~DisabledWhile()
 }
 
 namespace formboxes {
+
+QFrame *makePanel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+QFrame *makeButtonBar(const QString &name, QWidget *parent)
+{
+    QFrame *bar = makePanel(name, parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addStretch(1);
+    return bar;
+}
+
+QPushButton *addButton(QFrame *bar, const QString &text, const QString &name)
+{
+    auto *button = new QPushButton(text, bar);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setMinimumWidth(90);
+    auto *row = static_cast<QHBoxLayout *>(bar->layout());
+    row->insertWidget(row->count() - 1, button);
+    return button;
+}
 
 QLineEdit *makeBox(const QString &name, QWidget *parent)
 {

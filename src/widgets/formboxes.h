@@ -4,10 +4,12 @@
 
 #include <QString>
 
+class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 
 // The pieces the stock's entry forms share: the date box, number boxes, code boxes, the busy
@@ -42,6 +44,12 @@ private:
 
 namespace formboxes {
 
+// A framed panel named `name` that holds a group of the form's controls.
+QFrame *makePanel(const QString &name, QWidget *parent);
+// A form's button bar, and a button added to it (after those added before); Enter presses a
+// button only when it has the focus.
+QFrame *makeButtonBar(const QString &name, QWidget *parent);
+QPushButton *addButton(QFrame *bar, const QString &text, const QString &name);
 // A line edit named `name`.
 QLineEdit *makeBox(const QString &name, QWidget *parent);
 // A centred caption above a box.

@@ -47,8 +47,8 @@ struct Answerer
         DialogRequest::Kind kind;
         TMsgDlgType type;
         QString text;
-        QString picker;        // the picker's object name
-        int kindEntry = -1;    // the agency picker's kind entry when it was shown
+        QString picker;     // the picker's object name
+        int kindEntry = -1; // the agency picker's kind entry when it was shown
     };
     QList<Seen> seen;
     QList<bool> answers;
@@ -184,8 +184,8 @@ public:
         const int first = ds->fieldIndex(u"Efnum"_s);
         const int last = ds->fieldIndex(u"Elnum"_s);
         for (int r = 0; r < ds->recordCount(); ++r)
-            rows << ds->value(r, code).toString() + u':' + ds->value(r, first).toString() +
-                        u'-' + ds->value(r, last).toString();
+            rows << ds->value(r, code).toString() + u':' + ds->value(r, first).toString() + u'-' +
+                        ds->value(r, last).toString();
         return rows;
     }
     QStringList entries(const QString &combo) const
@@ -322,9 +322,9 @@ void EticketTest::allocationThroughTheKeyboard_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("receiver");
     QTest::addColumn<QString>("name");
-    backendRows({{"to a customer",
-                  [](QTestData &r) { r << 1 << u"ag1"_s << u"آژانس پرواز آبی"_s; }},
-                 {"to a user", [](QTestData &r) { r << 0 << u"2"_s << u"مریم کاظمی"_s; }}});
+    backendRows(
+        {{"to a customer", [](QTestData &r) { r << 1 << u"ag1"_s << u"آژانس پرواز آبی"_s; }},
+         {"to a user", [](QTestData &r) { r << 0 << u"2"_s << u"مریم کاظمی"_s; }}});
 }
 
 // From, count, receiver, save: the allocation row and one number row per number, the list
@@ -422,8 +422,8 @@ void EticketTest::countAndToFillEachOther()
     QCOMPARE(win.box(filled)->text(), expected);
     QCOMPARE(win.answerer->errors(), errors);
     // A refused to number keeps the focus in the to box.
-    QCOMPARE(win.focusName(), errors.isEmpty() ? (typeInto == u"Edit2" ? u"Edit3"_s : u"Edit4"_s)
-                                               : u"Edit3"_s);
+    QCOMPARE(win.focusName(),
+             errors.isEmpty() ? (typeInto == u"Edit2" ? u"Edit3"_s : u"Edit4"_s) : u"Edit3"_s);
 }
 
 void EticketTest::numberBoxesRefuseOtherKeys()
@@ -471,8 +471,7 @@ void EticketTest::saveRefusesAndWritesNothing_data()
          u"Edit3"_s},
         {"from of 25 digits", 1, u"1234567890123456789012345"_s, u"1"_s, u"AG1"_s, ok,
          msgOutOfRange, u"Edit1"_s},
-        {"no such day", 1, u"1000"_s, u"1049"_s, u"AG1"_s, u"1403/07/31"_s, msgBadDate,
-         u"hdate"_s},
+        {"no such day", 1, u"1000"_s, u"1049"_s, u"AG1"_s, u"1403/07/31"_s, msgBadDate, u"hdate"_s},
         {"no date", 1, u"1000"_s, u"1049"_s, u"AG1"_s, {}, msgBadDate, u"hdate"_s},
     };
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s})
@@ -568,12 +567,14 @@ void EticketTest::receiverPickers_data()
              r << 0 << QStringList{u"3"_s} << u"userlistform"_s << u"3"_s << u"علی رضایی"_s
                << QStringList() << u"Button1"_s;
          }},
-        {"cancelled", [](QTestData &r) {
-             r << 0 << QStringList() << u"userlistform"_s << QString() << QString()
-               << QStringList() << u"Button1"_s;
+        {"cancelled",
+         [](QTestData &r) {
+             r << 0 << QStringList() << u"userlistform"_s << QString() << QString() << QStringList()
+               << u"Button1"_s;
          }},
         // A user id longer than the box is refused whole, never cut to another user's id.
-        {"a user id too long for the box", [](QTestData &r) {
+        {"a user id too long for the box",
+         [](QTestData &r) {
              r << 0 << QStringList{u"123456"_s} << u"userlistform"_s << u"1"_s << u"مدیر سیستم"_s
                << QStringList{msgLongId} << u"Edit4"_s;
          }},
@@ -739,7 +740,7 @@ void EticketTest::titleClicksSort()
 void EticketTest::deleteGuards_data()
 {
     QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("sold");  // the sale kind of a sale of number 1020; empty: none
+    QTest::addColumn<QString>("sold"); // the sale kind of a sale of number 1020; empty: none
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<bool>("deleted");
@@ -748,10 +749,10 @@ void EticketTest::deleteGuards_data()
          [](QTestData &r) { r << QString() << true << QStringList{msgConfirmDelete} << true; }},
         {"unused, not confirmed",
          [](QTestData &r) { r << QString() << false << QStringList{msgConfirmDelete} << false; }},
-        {"a number sold", [](QTestData &r) { r << u"0"_s << true << QStringList{msgUsed} << false; }},
-        {"a sale of another kind", [](QTestData &r) {
-             r << u"1"_s << true << QStringList{msgConfirmDelete} << true;
-         }},
+        {"a number sold",
+         [](QTestData &r) { r << u"0"_s << true << QStringList{msgUsed} << false; }},
+        {"a sale of another kind",
+         [](QTestData &r) { r << u"1"_s << true << QStringList{msgConfirmDelete} << true; }},
     });
 }
 

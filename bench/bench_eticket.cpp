@@ -56,6 +56,13 @@ void clearAllocated(TConnection *c)
     exec(c, u"delete from Etickserialdb where Efnum"_s + range);
 }
 
+void insertAllocationRow(TCommand &cmd, qint64 count)
+{
+    cmd.execute(u"insert into Etickserialdb(artdate,custcode,Efnum,Elnum)values "
+                "('1403/01/05','AG1',:f,:l)"_s,
+                {{u"f"_s, qint32(allocationBase)}, {u"l"_s, qint32(allocationBase + count - 1)}});
+}
+
 void allocate(benchmark::State &state, TConnection *c)
 {
     const qint64 count = state.range(0);
@@ -82,9 +89,7 @@ void setBasedFloor(benchmark::State &state, TConnection *c)
     TCommand cmd(c);
     for (auto _ : state) {
         WriteTransaction tx(c);
-        cmd.execute(u"insert into Etickserialdb(artdate,custcode,Efnum,Elnum)values "
-                    "('1403/01/05','AG1',:f,:l)"_s,
-                    {{u"f"_s, qint32(allocationBase)}, {u"l"_s, qint32(allocationBase + count - 1)}});
+        insertAllocationRow(cmd, count);
         cmd.execute(c->dialect().eticketNumbersInsert(),
                     {{u"fnum"_s, qint32(allocationBase)},
                      {u"lnum"_s, qint32(allocationBase + count - 1)},
@@ -105,9 +110,7 @@ void oneByOneCommitted(benchmark::State &state, TConnection *c)
     clearAllocated(c);
     for (auto _ : state) {
         TCommand cmd(c);
-        cmd.execute(u"insert into Etickserialdb(artdate,custcode,Efnum,Elnum)values "
-                    "('1403/01/05','AG1',:f,:l)"_s,
-                    {{u"f"_s, qint32(allocationBase)}, {u"l"_s, qint32(allocationBase + count - 1)}});
+        insertAllocationRow(cmd, count);
         QSqlQuery insert(c->database());
         insert.prepare(u"INSERT INTO Eticketdb (Ticknum,custcode,agency) VALUES(:n,'AG1',1)"_s);
         for (qint64 n = allocationBase; n < allocationBase + count; ++n) {
@@ -140,8 +143,10 @@ QString agencyOf(const QString &k)
 QString overSeries(TConnection *c, qint64 last, const QString &insert, const QString &columns)
 {
     if (c->dialect().backend() == Backend::Postgres)
-        return insert + u" select "_s + columns + u" from generate_series(0,%1) as n(v)"_s.arg(last);
-    return u"with recursive n(v) as (select 0 union all select v+1 from n where v<%1) "_s.arg(last) +
+        return insert + u" select "_s + columns +
+               u" from generate_series(0,%1) as n(v)"_s.arg(last);
+    return u"with recursive n(v) as (select 0 union all select v+1 from n where v<%1) "_s.arg(
+               last) +
            insert + u" select "_s + columns + u" from n"_s;
 }
 
@@ -219,7 +224,7 @@ void distinctOverNumbers(benchmark::State &state, TConnection *c)
         QSqlQuery q(c->database());
         for (int agency : {1, 0}) {
             if (!q.exec(u"select distinct custcode from Eticketdb where agency=%1 order by "
-                         "custcode"_s.arg(agency)))
+                        "custcode"_s.arg(agency)))
                 std::abort();
             while (q.next())
                 benchmark::DoNotOptimize(q.value(0));
@@ -236,8 +241,7 @@ void registerAll(const bench::Databases &databases, const char *backend, TConnec
     };
     for (int count : {10000, 100000}) {
         const std::string n = std::to_string(count);
-        reg("Floor_SetBased" + n, [c](benchmark::State &s) { setBasedFloor(s, c); })
-            ->Arg(count);
+        reg("Floor_SetBased" + n, [c](benchmark::State &s) { setBasedFloor(s, c); })->Arg(count);
         reg("Allocate" + n, [c](benchmark::State &s) { allocate(s, c); })->Arg(count);
     }
     reg("OneByOneCommitted10000", [c](benchmark::State &s) { oneByOneCommitted(s, c); })

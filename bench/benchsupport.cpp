@@ -20,8 +20,9 @@ namespace {
 QString folderBase()
 {
     // A folder on disk (not a memory file system).
-    return qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR") ? QDir::currentPath()
-                                                            : qEnvironmentVariable("QUILLON_BENCH_DIR");
+    return qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
+               ? QDir::currentPath()
+               : qEnvironmentVariable("QUILLON_BENCH_DIR");
 }
 
 } // namespace

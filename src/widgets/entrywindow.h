@@ -12,8 +12,8 @@ class QAbstractItemView;
 
 // A list window with an entry form under its list, as the operations and e-ticket windows are:
 // the list's current row is copied into the form on a click, when the list is entered and after
-// every key released in it; a box may have a handler for being left; Enter moves along the form as its
-// key flow says and presses a focused button; number boxes refuse other keys.
+// every key released in it; a box may have a handler for being left; Enter moves along the form as
+// its key flow says and presses a focused button; number boxes refuse other keys.
 class TEntryWindow : public TListWindow
 {
     Q_OBJECT

@@ -34,10 +34,7 @@ QStringList allocationDump(TConnection *connection)
 
 qint64 scalar(TConnection *connection, const QString &sql)
 {
-    TDataSet q(connection);
-    q.setSQL(sql);
-    q.open();
-    return q.field(0).toLongLong();
+    return dbtest::scalar(connection, sql).toLongLong();
 }
 
 // One station: a fresh database, a scripted prompt that counts messages shown while a

@@ -90,10 +90,7 @@ int runStation()
 
 qint64 count(TConnection *connection, const QString &sql)
 {
-    TDataSet q(connection);
-    q.setSQL(sql);
-    q.open();
-    return q.field(0).toLongLong();
+    return dbtest::scalar(connection, sql).toLongLong();
 }
 
 } // namespace

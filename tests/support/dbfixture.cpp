@@ -200,6 +200,16 @@ std::unique_ptr<TConnection> TestDatabase::openSecondConnection(const QString &n
     return connection;
 }
 
+QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &params)
+{
+    TDataSet q(connection);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    return q.recordCount() > 0 ? q.field(0) : QVariant();
+}
+
 void installFault(TConnection *connection, const QString &table, const QString &event,
                   const QString &condition)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,9 @@ private:
 void installFault(TConnection *connection, const QString &table, const QString &event,
                   const QString &condition);
 void removeFault(TConnection *connection, const QString &table);
+
+// The first field of the first row a query reads (null when it reads none). Throws DbError.
+QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &params = {});
 
 // The provider errors and the step of a DbError, for a failure message.
 QString describe(const DbError &error);

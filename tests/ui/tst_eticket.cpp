@@ -130,12 +130,7 @@ public:
     }
     qint64 count(const QString &sql, const QVariantMap &params = {})
     {
-        TDataSet ds(db.connection());
-        ds.setSQL(sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            ds.setParam(it.key(), it.value());
-        ds.open();
-        return ds.field(0).toLongLong();
+        return dbtest::scalar(db.connection(), sql, params).toLongLong();
     }
     // Both allocation tables, to show that nothing changed.
     QStringList dump() const

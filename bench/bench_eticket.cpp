@@ -63,21 +63,29 @@ void insertAllocationRow(TCommand &cmd, qint64 count)
                 {{u"f"_s, qint32(allocationBase)}, {u"l"_s, qint32(allocationBase + count - 1)}});
 }
 
-void allocate(benchmark::State &state, TConnection *c)
+// Times `write` once per iteration; the numbers it wrote are deleted again between iterations,
+// outside the time.
+template <typename Write> void eachFromEmpty(benchmark::State &state, TConnection *c, Write write)
 {
-    const qint64 count = state.range(0);
-    bench::QuietPrompt yes(true); // the size question above 10,000 numbers
-    AllocationRecorder recorder(c, yes);
-    const AllocationForm form = allocationForm(count);
     clearAllocated(c);
     for (auto _ : state) {
-        if (!recorder.save(form).written)
-            std::abort();
+        write();
         state.PauseTiming();
         clearAllocated(c);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void allocate(benchmark::State &state, TConnection *c)
+{
+    bench::QuietPrompt yes(true); // the size question above 10,000 numbers
+    AllocationRecorder recorder(c, yes);
+    const AllocationForm form = allocationForm(state.range(0));
+    eachFromEmpty(state, c, [&] {
+        if (!recorder.save(form).written)
+            std::abort();
+    });
 }
 
 // The floor: the allocation row and every number row written by one set-based statement in
@@ -85,9 +93,8 @@ void allocate(benchmark::State &state, TConnection *c)
 void setBasedFloor(benchmark::State &state, TConnection *c)
 {
     const qint64 count = state.range(0);
-    clearAllocated(c);
     TCommand cmd(c);
-    for (auto _ : state) {
+    eachFromEmpty(state, c, [&] {
         WriteTransaction tx(c);
         insertAllocationRow(cmd, count);
         cmd.execute(c->dialect().eticketNumbersInsert(),
@@ -96,20 +103,15 @@ void setBasedFloor(benchmark::State &state, TConnection *c)
                      {u"custcode"_s, u"AG1"_s},
                      {u"agency"_s, 1}});
         tx.commit();
-        state.PauseTiming();
-        clearAllocated(c);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    });
 }
 
 // What a save cost when every number was an insert committed on its own.
 void oneByOneCommitted(benchmark::State &state, TConnection *c)
 {
     const qint64 count = state.range(0);
-    clearAllocated(c);
-    for (auto _ : state) {
-        TCommand cmd(c);
+    TCommand cmd(c);
+    eachFromEmpty(state, c, [&] {
         insertAllocationRow(cmd, count);
         QSqlQuery insert(c->database());
         insert.prepare(u"INSERT INTO Eticketdb (Ticknum,custcode,agency) VALUES(:n,'AG1',1)"_s);
@@ -119,11 +121,7 @@ void oneByOneCommitted(benchmark::State &state, TConnection *c)
                 std::abort();
         }
         insert.finish();
-        state.PauseTiming();
-        clearAllocated(c);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    });
 }
 
 // Allocation k's receiver: every fifth allocation one of 20 users', the others one of 50

@@ -25,6 +25,10 @@ CREATE INDEX IF NOT EXISTS ix_tickserialdb_range ON Tickserialdb (Tkind, Tickfnu
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_custcode ON Tickserialdb (custcode);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
 
+-- The longest range of a kind, read by one index step; the look-up of the earlier movement
+-- covering a serial reads only movements starting at most that far before it.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_span ON Tickserialdb (Tkind, (Ticklnum-Tickfnum));
+
 -- Blank tickets, one row per kind and serial
 CREATE TABLE IF NOT EXISTS Ticketdb (
     Ticknum bigint NOT NULL,

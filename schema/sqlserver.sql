@@ -41,6 +41,14 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_range' A
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_custcode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_custcode ON Tickserialdb (custcode);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_tickercode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
 
+-- The length of a movement's range (last - first), kept by the server for rows of every origin,
+-- and indexed with the kind: the longest range of a kind is one index step, and the look-up of
+-- the earlier movement covering a serial reads only movements starting at most that far before
+-- it. An index on a computed column needs the standard ANSI settings (ANSI_NULLS,
+-- QUOTED_IDENTIFIER, ANSI_WARNINGS on) on every connection that writes the table.
+IF COL_LENGTH(N'Tickserialdb', N'Tickspan') IS NULL ALTER TABLE Tickserialdb ADD Tickspan AS (Ticklnum - Tickfnum) PERSISTED;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_span' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_span ON Tickserialdb (Tkind, Tickspan);
+
 -- Blank tickets, one row per kind and serial
 IF OBJECT_ID(N'Ticketdb', N'U') IS NULL CREATE TABLE Ticketdb (
     Ticknum bigint NOT NULL,

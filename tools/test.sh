@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test on a fresh Debian 12 machine: installs the packages (root), builds, starts a
-# private PostgreSQL server so the database suites run on SQLite and on PostgreSQL, runs CTest.
+# Runs every test on a fresh Debian 12 machine: installs the packages (tools/install-deps.sh,
+# which asks sudo for them when not root), builds, starts a private PostgreSQL server so the
+# database suites run on SQLite and on PostgreSQL, runs CTest. As root or as a normal user.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -1,5 +1,7 @@
 #include "data/connection.h"
 
+#include "data/collation.h"
+
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,6 +107,12 @@ bool TConnection::open(const ConnectionSettings &settings)
 
     if (!db.open()) {
         setErrors(DbError::providerErrorsOf(db.lastError()));
+        db.close();
+        return false;
+    }
+    QString collationError;
+    if (settings.backend == Backend::Sqlite && !registerNameCollation(db, &collationError)) {
+        setErrors({collationError});
         db.close();
         return false;
     }

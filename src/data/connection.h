@@ -24,6 +24,9 @@ struct ConnectionSettings
     int timeoutSeconds = 60;
     // Set when the settings files could not be understood; open() then refuses with it.
     QString settingsError;
+
+    // The SQLite database file these settings lead to.
+    QString sqliteFile() const { return apppath + database + QStringLiteral(".db"); }
 };
 
 // The one database connection every dataset and command is bound to. Keeps the provider

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 // Opening the data module's connection from the program folder's settings files.
@@ -76,7 +78,15 @@ bool openConnection()
     bool ok = false;
     try {
         connection->close();
-        ok = connection->open(connectionSettingsFromFiles(cur.apppath));
+        const ConnectionSettings settings = connectionSettingsFromFiles(cur.apppath);
+        // SQLite would make an empty database where the file is missing; the program works
+        // only in the host's database, so a missing file is a failure to report.
+        if (settings.backend == Backend::Sqlite && settings.settingsError.isEmpty() &&
+            !QFileInfo::exists(settings.sqliteFile()))
+            connection->setErrors({u"database file not found: %1"_s.arg(
+                QDir::toNativeSeparators(settings.sqliteFile()))});
+        else
+            ok = connection->open(settings);
     } catch (const std::exception &e) {
         connection->setErrors({QString::fromLocal8Bit(e.what())});
     }

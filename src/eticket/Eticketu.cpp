@@ -13,6 +13,7 @@
 #include "lookup/userlistu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
+#include "widgets/numberbox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,6 +37,8 @@ TEticketForm *EticketForm = nullptr;
 namespace {
 
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
+// The digits of the largest voucher number, 2147483647.
+constexpr int voucherDigits = 10;
 const QString msgLongUserId = u"کد انتخاب شده بیش از 5 کاراکتر است و در کادر گیرنده جا نمی شود"_s;
 
 // The columns of the allocation list; a filtered list joins the number row at the first number.
@@ -178,6 +181,11 @@ void TEticketForm::buildEntryPanel()
     Edit4 = formboxes::makeBox(u"Edit4"_s, Panel2);
     Edit5 = formboxes::makeBox(u"Edit5"_s, Panel2);
     const QFontMetrics metrics = Edit1->fontMetrics();
+    // Voucher numbers and counts take digits only (Persian ones too), as many as a 32-bit
+    // number has; the save refuses what the columns cannot hold.
+    new NumberBox(Edit1, u"از شماره"_s, voucherDigits);
+    new NumberBox(Edit2, u"تعداد"_s, voucherDigits);
+    new NumberBox(Edit3, u"تاشماره"_s, voucherDigits);
     for (QLineEdit *e : {Edit1, Edit2, Edit3}) {
         // Numbers read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
@@ -242,7 +250,6 @@ void TEticketForm::buildKeyFlow()
     keyFlow().onEnter(Edit4, Button1);
     keyFlow().onKey(Qt::Key_F1, Edit4, [this] { guarded([this] { Edit4KeyF1(); }); });
     keyFlow().onEnter(DBGrid1, Edit1);
-    setNumberBoxes({Edit1, Edit2, Edit3});
     setPickList(DBGrid1);
     onLeave(Edit2, [this] { Edit2Exit(); });
     onLeave(Edit3, [this] { Edit3Exit(); });

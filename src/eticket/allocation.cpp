@@ -21,7 +21,7 @@ const QString msgDuplicate = u"شماره تکراری موجود است"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
 const QString msgOutOfRange = u"شماره باید عددی از 0 تا 2147483647 باشد"_s;
 const QString msgTooManyNumbers = u"تعداد شماره ها از 2147483647 بیشتر است"_s;
-const QString msgBadDate = u"تاریخ صحیح نیست"_s;
+const QString msgBadDate = u"تاريخ صحيح نيست"_s;
 const QString msgConfirmSize = u"تعداد %1 شماره تخصیص داده می شود، آیا ادامه داده شود ؟"_s;
 const QString msgUsed = u"شماره استفاده شده وجود دارد"_s;
 const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
@@ -141,7 +141,9 @@ AllocationOutcome AllocationRecorder::save(const AllocationForm &form)
     }
     if (form.receiverName.isEmpty())
         return refused(m_prompt, {msgBadData, AllocationFocus::FirstNumber});
-    if (!validAllocationDate(form.date))
+    // Stored as every date is: ASCII digits, a day of the Persian calendar.
+    const QString date = asciiDigits(form.date);
+    if (!isValidHdate(date))
         return refused(m_prompt, {msgBadDate, AllocationFocus::Date});
     if (count > confirmAbove && !m_prompt.ask(msgConfirmSize.arg(count)))
         return {};
@@ -155,7 +157,7 @@ AllocationOutcome AllocationRecorder::save(const AllocationForm &form)
                 return Refusal{msgDuplicate};
             cmd.execute(
                 u"insert into Etickserialdb(artdate,custcode,Efnum,Elnum)values (:artdate,:custcode,:Efnum,:Elnum)"_s,
-                {{u"artdate"_s, form.date},
+                {{u"artdate"_s, date},
                  {u"custcode"_s, form.receiver},
                  {u"Efnum"_s, number(*first)},
                  {u"Elnum"_s, number(*last)}});
@@ -227,17 +229,6 @@ AllocationOutcome AllocationRecorder::remove(const SelectedAllocation &allocatio
     out.reloadList = true;
     out.focus = AllocationFocus::List;
     return out;
-}
-
-bool validAllocationDate(const QString &date)
-{
-    if (date.size() != 10 || date.at(4) != u'/' || date.at(7) != u'/')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (date.at(i) < u'0' || date.at(i) > u'9')
-            return false;
-    return IsDateValid(dkSolar, quint16(date.left(4).toUInt()), quint16(date.mid(5, 2).toUInt()),
-                       quint16(date.mid(8, 2).toUInt()));
 }
 
 bool findEnum(TDataSet &q, qint64 fnum, qint64 lnum)

@@ -90,10 +90,6 @@ private:
     int m_batch;
 };
 
-// Whether a date text names a day of the Persian calendar ("1403/01/05"). Every writer of a
-// date asks this one question before it stores the date.
-bool validAllocationDate(const QString &date);
-
 // The look-ups of the e-ticket window; each asks whether a row exists rather than reading rows.
 // findEnum: any Eticketdb number from fnum to lnum.
 bool findEnum(TDataSet &q, qint64 fnum, qint64 lnum);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QList>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -191,6 +192,22 @@ void mirrorTableRows(const QDomElement &root)
     }
 }
 
+// Reports are laid out as for a device of this resolution (dots per inch), the PDF's own.
+constexpr int kLayoutDpi = 300;
+
+// The device whose metrics the layout takes: it is never painted on.
+QPaintDevice &layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(kLayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
 QFont reportFont()
 {
     // Tahoma as the windows ask for; the others carry Persian glyphs where Tahoma is missing.
@@ -281,6 +298,7 @@ void TReport::LoadFromFile(const QString &fileName)
     m_template.clear();
     m_template = QDomDocument();
     m_fileName = fileName;
+    m_suggestedFileName.clear();
     QFile file(fileName);
     if (!file.exists())
         throw ReportError(u"فایل گزارش پیدا نشد: %1"_s.arg(QDir::toNativeSeparators(fileName)));
@@ -508,42 +526,19 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
 
 int TReport::print(QPagedPaintDevice *device) const
 {
-    std::unique_ptr<QTextDocument> doc = prepare();
+    const TReportPages pages(*this, device->pageLayout());
 
     QPainter painter;
     if (!painter.begin(device))
         throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
-
-    doc->documentLayout()->setPaintDevice(device);
-    const double dpi = device->logicalDpiY();
-    const double width = device->width();
-    const double footer = dpi * 0.4; // room for the page number at each page's foot
-    const double body = device->height() - footer;
-    doc->setPageSize(QSizeF(width, body));
-    const int pages = std::max(1, doc->pageCount());
-
-    QFont footerFont = reportFont();
-    footerFont.setPointSizeF(8);
-    for (int page = 0; page < pages; ++page) {
+    const QRectF target(0, 0, device->width(), device->height());
+    for (int page = 0; page < pages.pageCount(); ++page) {
         if (page > 0)
             device->newPage();
-        painter.save();
-        painter.translate(0, -page * body);
-        const QRectF view(0, page * body, width, body);
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc->documentLayout()->draw(&painter, context);
-        painter.restore();
-
-        painter.setFont(QFont(footerFont, device));
-        painter.setPen(Qt::black);
-        const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(pages);
-        painter.drawText(QRectF(0, body, width, footer), Qt::AlignCenter, number);
+        pages.paintPage(painter, page, target);
     }
     painter.end();
-    return pages;
+    return pages.pageCount();
 }
 
 int TReport::exportToPdf(const QString &fileName) const
@@ -551,11 +546,59 @@ int TReport::exportToPdf(const QString &fileName) const
     // Prepare first: a template fault must not leave an empty file behind.
     (void)prepare();
     QPdfWriter writer(fileName);
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(12, 12, 12, 8), QPageLayout::Millimeter);
+    writer.setResolution(kLayoutDpi);
+    writer.setPageLayout(reportPageLayout());
     writer.setTitle(title());
     writer.setCreator(u"Quillon"_s);
     const int pages = print(&writer);
     return pages;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QPageLayout reportPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 8),
+                       QPageLayout::Millimeter);
+}
+
+TReportPages::TReportPages(const TReport &report, const QPageLayout &pageLayout)
+    : m_doc(report.prepare())
+{
+    // Fonts take their sizes from the layout device: at a fixed resolution every output gets
+    // the same lines, whatever its own resolution.
+    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
+    const QRect area = pageLayout.paintRectPixels(kLayoutDpi);
+    m_width = area.width();
+    m_footer = kLayoutDpi * 0.4; // room for the page number at each page's foot
+    m_body = std::max(1.0, area.height() - m_footer);
+    m_doc->setPageSize(QSizeF(m_width, m_body));
+    m_pages = std::max(1, m_doc->pageCount());
+}
+
+TReportPages::~TReportPages() = default;
+
+void TReportPages::paintPage(QPainter &painter, int page, const QRectF &target) const
+{
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / m_width, target.height() / (m_body + m_footer));
+
+    painter.save();
+    painter.translate(0, -page * m_body);
+    const QRectF view(0, page * m_body, m_width, m_body);
+    painter.setClipRect(view, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    m_doc->documentLayout()->draw(&painter, context);
+    painter.restore();
+
+    QFont footerFont = reportFont();
+    footerFont.setPointSizeF(8);
+    painter.setFont(QFont(footerFont, &layoutDevice()));
+    painter.setPen(Qt::black);
+    const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(m_pages);
+    painter.drawText(QRectF(0, m_body, m_width, m_footer), Qt::AlignCenter, number);
+    painter.restore();
 }

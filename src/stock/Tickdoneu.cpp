@@ -18,6 +18,7 @@
 #include "stock/receipt.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
+#include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -39,6 +40,10 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <stdexcept>
@@ -109,6 +114,11 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
+    // The status text is a label of its own: the bar's own message is drawn left to right.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(u"StatusText"_s);
+    StatusText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    StatusBar1->addWidget(StatusText, 1);
     layout->addWidget(StatusBar1);
 
     // The movement is typed in this order; the name boxes are not stops.
@@ -289,6 +299,10 @@ void TTickdoneform::buildFormPanel()
     Edit10 = formboxes::makeBox(u"Edit10"_s, Panel3);
     for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
         formboxes::makeCodeBox(e);
+    // Serials and counts take digits only (Persian ones too), as many as the columns hold.
+    new NumberBox(edit2, u"ازشماره"_s, NumberBox::serialDigits);
+    new NumberBox(edit3, u"تعداد"_s, NumberBox::countDigits);
+    new NumberBox(edit4, u"تاشماره"_s, NumberBox::serialDigits);
     for (QLineEdit *e : {edit2, edit3, edit4}) {
         // Serials and counts read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
@@ -296,6 +310,16 @@ void TTickdoneform::buildFormPanel()
     }
     edit5->setEnabled(false);
     edit5->setFocusPolicy(Qt::NoFocus);
+    {
+        // The kind's name is the only sign that the kind code is right: it is read as plainly
+        // as a typed box, though it takes no input.
+        QPalette look = edit5->palette();
+        look.setColor(QPalette::Disabled, QPalette::Text,
+                      look.color(QPalette::Active, QPalette::Text));
+        look.setColor(QPalette::Disabled, QPalette::Base,
+                      look.color(QPalette::Active, QPalette::Window));
+        edit5->setPalette(look);
+    }
     for (QLineEdit *e : {edit8, edit9}) {
         // Names are looked up, not typed: they look like the panel, not like an input box.
         e->setReadOnly(true);
@@ -445,6 +469,9 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
     if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
         field = field.mid(13);
     QList<TOrderKey> order{{field}};
+    // Names sort in Persian alphabetical order.
+    if (field.compare(u"custname"_s, Qt::CaseInsensitive) == 0)
+        order.first().collate = DataMod->MainConnection->dialect().nameCollation();
     for (const QString &tie : {u"artkind"_s, u"artid"_s})
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));
@@ -655,7 +682,6 @@ void TTickdoneform::buildKeyFlow()
     }
     keyFlow().onEnter(Edit10, button2);
     keyFlow().onEnter(dbGrid, Edit10);
-    setNumberBoxes({edit2, edit3, edit4});
     setPickList(dbGrid);
     onLeave(edit3, [this] { edit3Exit(); });
     onLeave(edit4, [this] { edit4Exit(); });
@@ -673,6 +699,7 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
             filterChosen();
         return enter;
     }
+    // The number boxes' own keys are theirs (NumberBox).
     return TEntryWindow::keyPreview(watched, key);
 }
 
@@ -683,7 +710,10 @@ void TTickdoneform::edit3Exit()
     guarded([this] {
         const qint64 first = formboxes::numberOf(edit2->text());
         const qint64 count = formboxes::numberOf(edit3->text());
-        edit4->setText(QString::number(first + count - 1));
+        // A last serial past the largest one a ticket can have is left for the save to refuse.
+        qint64 last = 0;
+        if (count > 0 && !qAddOverflow(first, count - 1, &last))
+            edit4->setText(QString::number(last));
     });
 }
 
@@ -773,6 +803,25 @@ void TTickdoneform::titleClick(int column)
 // ---------------------------------------------------------------------------------------------
 // Save, delete, correct reference
 
+QStringList TTickdoneform::formState() const
+{
+    QStringList state;
+    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
+        state << e->text();
+    return state << QString::number(curid);
+}
+
+std::function<void(const QString &)> TTickdoneform::statusEcho()
+{
+    // What was refused stays readable below the form once the message box is gone.
+    return [this](const QString &message) { showStatus(message); };
+}
+
+void TTickdoneform::showStatus(const QString &text)
+{
+    StatusText->setText(text);
+}
+
 void TTickdoneform::focusTarget(FocusTarget target)
 {
     switch (target) {
@@ -807,15 +856,28 @@ void TTickdoneform::button1Click()
 
 void TTickdoneform::button2Click()
 {
+    // A click queued while the save ran, or the second click of a double click, would save the
+    // form the first one left: it is ignored while the form is as that save left it.
+    if (m_saving ||
+        (m_saveEnded.isValid() && m_saveEnded.elapsed() < QApplication::doubleClickInterval() &&
+         formState() == m_formAfterSave))
+        return;
+    m_saving = true;
+    const auto ended = qScopeGuard([this] {
+        m_saving = false;
+        m_saveEnded.start();
+        m_formAfterSave = formState();
+    });
     guarded([this] {
         MovementOutcome outcome;
+        const MovementForm form = movementForm();
         {
             BusyCursor busy;
             DisabledWhile saving(button2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
                                       formboxes::progressOf(Prog));
-            outcome = recorder.save(movementForm());
+            outcome = recorder.save(form);
             Prog->hide();
             if (outcome.printReceipt) {
                 clearedits();
@@ -829,6 +891,9 @@ void TTickdoneform::button2Click()
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, false);
+        if (outcome.written)
+            if (const MovementKindInfo *kind = movementKind(form.artkind))
+                showStatus(kind->doneMessage.arg(form.count.trimmed()));
         focusTarget(outcome.focus);
     });
 }
@@ -839,15 +904,21 @@ void TTickdoneform::button3Click()
         MovementOutcome outcome;
         {
             DisabledWhile deleting(Panel2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
                                       formboxes::progressOf(Prog));
-            outcome = recorder.remove(movementForm());
+            MovementForm picked = movementForm();
+            const MovementForm listed = listedMovement(*DataSet1);
+            if (listed.pickedArtid == picked.pickedArtid)
+                picked.pickedDate = listed.pickedDate; // the date box is not the movement's
+            outcome = recorder.remove(picked);
             Prog->hide();
         }
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, true);
+        if (outcome.written)
+            showStatus(u"حرکت حذف شد"_s);
         focusTarget(outcome.focus);
     });
 }
@@ -855,15 +926,18 @@ void TTickdoneform::button3Click()
 void TTickdoneform::Button4Click()
 {
     guarded([this] {
-        const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
-                                 ? DataSet1->fieldByName(u"artid"_s).toInt()
-                                 : 0;
-        DialogPrompt prompt;
+        const MovementForm listed = listedMovement(*DataSet1);
+        const qint32 artid = listed.pickedArtid;
+        DialogPrompt prompt(statusEcho());
         MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
                                   formboxes::progressOf(Prog));
-        const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
+        const MovementOutcome outcome = recorder.correctReference(listed, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
+        if (outcome.clearForm)
+            clearedits();
         afterWrite(outcome, target, false);
+        if (outcome.written)
+            showStatus(u"عطف حرکت اصلاح شد"_s);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);

@@ -4,12 +4,14 @@
 #include "widgets/entrywindow.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantMap>
 
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
@@ -102,6 +104,7 @@ public:
     QPushButton *button3 = nullptr;
 
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusText = nullptr; // what was just done or refused
 
     TPagedDataSet *DataSet1 = nullptr;
 
@@ -142,8 +145,14 @@ private:
     // The receipt of the selected movements, or of the picked one (curid); `reload`: the list
     // is read afresh after the preview.
     void printMovementReceipt(bool selectedRows, bool reload);
+    std::function<void(const QString &)> statusEcho();
+    void showStatus(const QString &text);
+    QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;
+    bool m_saving = false;
+    QElapsedTimer m_saveEnded;
+    QStringList m_formAfterSave;
     bool m_shown = false;
 };
 

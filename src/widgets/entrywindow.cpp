@@ -1,7 +1,6 @@
 #include "widgets/entrywindow.h"
 
 #include "widgets/dialogprompt.h"
-#include "widgets/formboxes.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -33,11 +32,7 @@ bool TEntryWindow::keyPreview(QObject *watched, QKeyEvent *key)
             return true;
         }
     }
-    if (m_keys.handle(watched, key))
-        return true;
-    if (w && m_numberBoxes.contains(w))
-        return formboxes::refuseNumberKey(key);
-    return false;
+    return m_keys.handle(watched, key);
 }
 
 bool TEntryWindow::eventFilter(QObject *watched, QEvent *event)

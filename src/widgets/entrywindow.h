@@ -30,8 +30,6 @@ protected:
     // moment is no leaving, and a handler that puts the focus back into its box does not make
     // the control it passed through be left as well.
     void onLeave(QWidget *box, std::function<void()> handler);
-    // Boxes that take only the keys of a number (trueint).
-    void setNumberBoxes(const QList<QWidget *> &boxes) { m_numberBoxes = boxes; }
     TKeyFlow &keyFlow() { return m_keys; }
 
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
@@ -40,7 +38,6 @@ protected:
 private:
     QAbstractItemView *m_pickList = nullptr;
     QHash<QObject *, std::function<void()>> m_leaving;
-    QList<QWidget *> m_numberBoxes;
     TKeyFlow m_keys;
     bool m_inLeaveHandler = false;
 };

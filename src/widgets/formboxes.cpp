@@ -1,15 +1,11 @@
 #include "widgets/formboxes.h"
 
-#include "base/datau.h"
 #include "base/datetoolsu.h"
 #include "widgets/dialogprompt.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -74,6 +70,8 @@ QFrame *makePanel(const QString &name, QWidget *parent)
 QFrame *makeButtonBar(const QString &name, QWidget *parent)
 {
     QFrame *bar = makePanel(name, parent);
+    bar->setStyleSheet(u"QPushButton:focus { border: 2px solid #2f5fd0; border-radius: 3px; "
+                       "padding: 4px 12px; }"_s);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 4, 6, 4);
     row->addStretch(1);
@@ -137,24 +135,6 @@ void makeCodeBox(QLineEdit *edit)
 {
     edit->setMaxLength(5);
     edit->setValidator(new UpperCaseValidator(edit));
-}
-
-bool refuseNumberKey(const QKeyEvent *key)
-{
-    QString typed;
-    if (key->matches(QKeySequence::Paste))
-        typed = QGuiApplication::clipboard()->text();
-    else if (key->modifiers() & Qt::ControlModifier)
-        return false;
-    else
-        typed = key->text();
-    for (const QChar c : typed) {
-        if (!trueint(c)) {
-            showExceptionMessage(msgBadKey);
-            return true;
-        }
-    }
-    return false;
 }
 
 ProgressSink progressOf(QProgressBar *bar)

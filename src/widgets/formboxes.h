@@ -5,7 +5,6 @@
 #include <QString>
 
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -47,7 +46,8 @@ namespace formboxes {
 // A framed panel named `name` that holds a group of the form's controls.
 QFrame *makePanel(const QString &name, QWidget *parent);
 // A form's button bar, and a button added to it (after those added before); Enter presses a
-// button only when it has the focus.
+// button only when it has the focus, and the focused one is framed so the keyboard flow can be
+// followed.
 QFrame *makeButtonBar(const QString &name, QWidget *parent);
 QPushButton *addButton(QFrame *bar, const QString &text, const QString &name);
 // A line edit named `name`.
@@ -67,11 +67,6 @@ void stepDateBox(QLineEdit *box, bool forward);
 
 // A code box: typed in upper case, at most five characters.
 void makeCodeBox(QLineEdit *edit);
-
-// A key press in a number box: a key that types anything but what trueint allows (a paste is
-// checked as if its text were typed) is refused with "ورودي صحيح نيست" and swallowed (true).
-// Keys that type nothing (arrows, Home, Delete) and other shortcuts are the box's own (false).
-bool refuseNumberKey(const QKeyEvent *key);
 
 // The progress of a long write in a progress bar: shown with its maximum, moved, hidden.
 ProgressSink progressOf(QProgressBar *bar);

@@ -79,8 +79,6 @@ private slots:
     void failedSaveLeavesBothTables();
     void failedDeleteLeavesBothTables_data() { dbtest::addBackendColumn(); }
     void failedDeleteLeavesBothTables();
-    void dates_data();
-    void dates();
 };
 
 void TestAllocation::numbersWrittenInBatches_data()
@@ -218,27 +216,6 @@ void TestAllocation::failedDeleteLeavesBothTables()
     QCOMPARE(d.prompt.texts(ScriptedPrompt::DatabaseError).size(), 1);
     QCOMPARE(allocationDump(d.connection()), before);
     QCOMPARE(d.messagesInTransaction, 0);
-}
-
-void TestAllocation::dates_data()
-{
-    QTest::addColumn<QString>("date");
-    QTest::addColumn<bool>("valid");
-    QTest::newRow("a day") << u"1403/01/05"_s << true;
-    QTest::newRow("the last day of a long month") << u"1403/06/31"_s << true;
-    QTest::newRow("past a short month") << u"1403/07/31"_s << false;
-    QTest::newRow("month 13") << u"1403/13/01"_s << false;
-    QTest::newRow("day 0") << u"1403/01/00"_s << false;
-    QTest::newRow("an empty date box") << u"    /  /  "_s << false;
-    QTest::newRow("Persian digits") << u"۱۴۰۳/۰۱/۰۵"_s << false;
-    QTest::newRow("other separators") << u"1403-01-05"_s << false;
-}
-
-void TestAllocation::dates()
-{
-    QFETCH(QString, date);
-    QFETCH(bool, valid);
-    QCOMPARE(validAllocationDate(date), valid);
 }
 
 QTEST_GUILESS_MAIN(TestAllocation)

@@ -7,6 +7,7 @@
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/stations.h"
+#include "support/stockfixture.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -50,7 +51,7 @@ int runStation()
 {
     const QString me = stations::me();
     TDataMod dataModule;
-    if (!DataMod->MainConnection->open(stations::settings())) {
+    if (!DataMod->MainConnection->open(stocktest::stationSettings())) {
         std::fprintf(stderr, "cannot open: %s\n",
                      qPrintable(DataMod->MainConnection->errors().join(u' ')));
         return 2;

@@ -2,6 +2,7 @@
 
 #include "base/datau.h"
 #include "base/errorreport.h"
+#include "base/inifile.h"
 #include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
@@ -298,6 +299,30 @@ private slots:
         QVERIFY2(english.startsWith(u"1 - "_s), qPrintable(english));
         QVERIFY2(!english.contains(u"Wr0ng"_s), qPrintable(english));
         QVERIFY(!MainCon->errors().join(u' ').contains(u"Wr0ng"_s));
+    }
+
+    // A database file that is not there is reported by its path, in both lists, and no empty
+    // database is made in its place.
+    void missingSqliteFileIsReported()
+    {
+        dbtest::TestDatabase db;
+        QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+        QVERIFY(TIniFile(db.folder() + u"Config.ini"_s)
+                    .WriteString(u"Last"_s, u"Dbname"_s, u"Missing2010"_s));
+        const QString file = db.folder() + u"Missing2010.db"_s;
+
+        QList<ErrorReport> shown;
+        setErrorReportHandler([&shown](const ErrorReport &report) { shown << report; });
+        const bool result = openConnection();
+        setErrorReportHandler({});
+
+        QVERIFY(!result);
+        QVERIFY(!MainCon->connected());
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().english,
+                 QStringList{u"1 - database file not found: "_s + QDir::toNativeSeparators(file)});
+        QCOMPARE(shown.first().persian, QStringList{u"1 - فايل پايگاه داده پيدا نشد"_s});
     }
 
     void rollbackLeavesNothing_data() { dbtest::addBackendColumn(); }

@@ -16,8 +16,7 @@ namespace {
 MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
 {
     if (step.startsWith(u'X')) {
-        MovementForm f;
-        f.pickedArtid = ids.value(step.mid(1).toInt() - 1);
+        const MovementForm f = pickedForm(s.connection(), ids.value(step.mid(1).toInt() - 1));
         s.prompt.answer(true);
         return s.recorder->remove(f);
     }
@@ -76,8 +75,9 @@ void TestMovementFault::failedStatement_data()
     }
 }
 
-// The failure is shown once, after the rollback; neither table keeps any part of the movement,
-// and once the cause is gone the same movement goes through on the same connection.
+// The failure is shown once, after the rollback, with the connection's password blanked where
+// the provider's text repeats it; neither table keeps any part of the movement, and once the
+// cause is gone the same movement goes through on the same connection.
 void TestMovementFault::failedStatement()
 {
     QFETCH(QString, backend);
@@ -97,7 +97,14 @@ void TestMovementFault::failedStatement()
         QVERIFY(out.written);
         ids << out.artid;
     }
-    QVERIFY_SQL(dbtest::installFault(s.connection(), table, event, condition));
+    // The connection's password, here repeated by the provider's error text.
+    ConnectionSettings settings = s.db.settings();
+    if (settings.password.isEmpty()) {
+        settings.password = u"Rz8-kq2wX"_s;
+        QVERIFY2(s.connection()->open(settings), qPrintable(s.connection()->errors().join(u' ')));
+    }
+    QVERIFY_SQL(dbtest::installFault(s.connection(), table, event, condition,
+                                     u"forced failure "_s + settings.password));
     const QStringList before = stockDump(s.connection());
     s.prompt.clear();
 
@@ -106,7 +113,8 @@ void TestMovementFault::failedStatement()
     QVERIFY(!out.written);
     const QStringList failures = s.prompt.texts(ScriptedPrompt::DatabaseError);
     QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.first().contains(u"forced failure"_s), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(u"forced failure ****"_s), qPrintable(failures.first()));
+    QVERIFY2(!failures.first().contains(settings.password), qPrintable(failures.first()));
     QVERIFY2(s.prompt.texts(ScriptedPrompt::Error).isEmpty(), qPrintable(describe(s.prompt)));
     QCOMPARE(stockDump(s.connection()), before);
     QVERIFY(!transactionOpen(s.connection()));

@@ -2,6 +2,7 @@
 // way of moving through it, locate, a title click, single-row writes and another station's.
 #include "support/dbfixture.h"
 
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
@@ -20,11 +21,11 @@ constexpr int kPage = 25;
 // Rows with repeated values, nulls and Persian names, so ties and nulls meet page edges.
 void createRows(TConnection *c)
 {
+    c->database().transaction(); // one commit for the lot
     TCommand cmd(c);
     cmd.executeDirect(u"create table items (id bigint, code varchar(5), name varchar(30), "
                       "n int, serial bigint)"_s);
     const QStringList names = {u"بهار"_s, u"پرند"_s, u"تیرا"_s, u"کیان"_s, u"گلرخ"_s, u"مهسا"_s};
-    QVariantList ids, codes, texts, ns, serials;
     for (int i = 1; i <= kRows; ++i) {
         QVariantMap p;
         p.insert(u"id"_s, qint64(i));
@@ -36,6 +37,7 @@ void createRows(TConnection *c)
                     ":n, :serial)"_s,
                     p);
     }
+    c->database().commit();
 }
 
 const QList<TListColumn> kColumns = {

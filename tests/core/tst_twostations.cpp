@@ -46,7 +46,7 @@ qint32 sendingOf(TConnection *connection, int round)
 int runStation()
 {
     const QString name = stations::me();
-    const ConnectionSettings settings = stations::settings();
+    const ConnectionSettings settings = stationSettings();
     cur.companycode = u"CO"_s;
     cur.useradmin = true;
 
@@ -85,12 +85,11 @@ int runStation()
             report("send", i, recorder.save(f));
         }
         for (int i = 0; i < rounds; ++i) {
-            const qint32 id = sendingOf(DataMod->MainConnection, i);
+            // Both stations pick the same sending in their lists.
+            const MovementForm f =
+                pickedForm(DataMod->MainConnection, sendingOf(DataMod->MainConnection, i));
             if (!stations::meet(u"delete%1"_s.arg(i)))
                 return 3;
-            MovementForm f;
-            f.pickedArtid = id;
-            f.artkind = mkSending;
             prompt.answer(true);
             report("delete", i, recorder.remove(f));
         }
@@ -138,7 +137,9 @@ void TestTwoStations::overlappingRanges()
     const QHash<QString, QString> refusal = {
         {u"entry"_s, u"refused بليت ثبت شده موجود است"_s},
         {u"send"_s, u"refused سريال بليت صحيح نيست"_s},
-        {u"delete"_s, u"refused بليت برگشتي موجود است"_s},
+        // The sending the other station deleted is no longer the one picked.
+        {u"delete"_s,
+         u"refused اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s},
     };
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         const QStringList &pair = it.value();

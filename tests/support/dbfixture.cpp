@@ -67,17 +67,14 @@ bool postgresConfigured()
 
 QStringList backends()
 {
-    QStringList list{u"sqlite"_s};
-    if (postgresConfigured())
-        list << u"postgres"_s;
-    return list;
+    return {u"sqlite"_s, u"postgres"_s};
 }
 
 void addBackendColumn()
 {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << u"sqlite"_s;
-    QTest::newRow("postgres") << u"postgres"_s;
+    for (const QString &backend : backends())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
 
 QString describe(const DbError &error)
@@ -211,22 +208,23 @@ QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &
 }
 
 void installFault(TConnection *connection, const QString &table, const QString &event,
-                  const QString &condition)
+                  const QString &condition, QString message)
 {
+    message.replace(u'\'', u"''"_s);
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
         cmd.executeDirect(
             u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
             u"IF "_s +
-            condition +
-            u" THEN RAISE EXCEPTION 'forced failure'; END IF; "
+            condition + u" THEN RAISE EXCEPTION '"_s + message +
+            u"'; END IF; "
             u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
         cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
                           u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
     } else {
         cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
-                          u" WHEN "_s + condition +
-                          u" BEGIN SELECT RAISE(ABORT, 'forced failure'); END"_s);
+                          u" WHEN "_s + condition + u" BEGIN SELECT RAISE(ABORT, '"_s + message +
+                          u"'); END"_s);
     }
 }
 

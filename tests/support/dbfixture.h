@@ -16,7 +16,9 @@ struct current;
 
 namespace dbtest {
 
-// The backends to test: "sqlite" always, "postgres" when QUILLON_TEST_PG_HOST is set.
+// The backends every database test runs on: "sqlite" and "postgres". A PostgreSQL row is
+// skipped with its reason by QUILLON_CREATE_TEST_DB / CREATE_STATION when no server is set up
+// (QUILLON_TEST_PG_HOST), so a run without a server says what it left out.
 QStringList backends();
 bool postgresConfigured();
 
@@ -67,11 +69,11 @@ private:
     std::unique_ptr<current> m_savedCur;
 };
 
-// Makes the database refuse one statement with "forced failure": a trigger on `table` for
-// `event` (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row (SQLite and
+// Makes the database refuse one statement with `message`: a trigger on `table` for `event`
+// (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row (SQLite and
 // PostgreSQL). Throws DbError.
 void installFault(TConnection *connection, const QString &table, const QString &event,
-                  const QString &condition);
+                  const QString &condition, QString message = QStringLiteral("forced failure"));
 void removeFault(TConnection *connection, const QString &table);
 
 // The first field of the first row a query reads (null when it reads none). Throws DbError.

@@ -1,6 +1,7 @@
 #include "support/stations.h"
 
 #include "support/scriptedprompt.h"
+#include "support/stockfixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +18,6 @@ namespace stations {
 namespace {
 
 const char *const roleVariable = "QUILLON_TEST_STATION";
-const QString prefix = u"QUILLON_TEST_STATION_"_s;
 
 } // namespace
 
@@ -34,19 +34,6 @@ QString me()
 QString peer()
 {
     return me() == u"A" ? u"B"_s : u"A"_s;
-}
-
-ConnectionSettings settings()
-{
-    ConnectionSettings s;
-    s.backend = Dialect::parseBackend(qEnvironmentVariable("QUILLON_TEST_STATION_BACKEND"));
-    s.server = qEnvironmentVariable("QUILLON_TEST_STATION_SERVER");
-    s.database = qEnvironmentVariable("QUILLON_TEST_STATION_DATABASE");
-    s.user = qEnvironmentVariable("QUILLON_TEST_STATION_USER");
-    s.password = qEnvironmentVariable("QUILLON_TEST_STATION_PASSWORD");
-    s.port = qEnvironmentVariable("QUILLON_TEST_STATION_PORT").toInt();
-    s.apppath = qEnvironmentVariable("QUILLON_TEST_STATION_APPPATH");
-    return s;
 }
 
 bool meet(const QString &point)
@@ -88,15 +75,8 @@ bool run(const ConnectionSettings &database, QStringList (&lines)[2], QString *e
         *error = u"no folder to meet in"_s;
         return false;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = stocktest::stationEnvironment(database);
     env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
-    env.insert(prefix + u"BACKEND"_s, Dialect::backendName(database.backend));
-    env.insert(prefix + u"SERVER"_s, database.server);
-    env.insert(prefix + u"DATABASE"_s, database.database);
-    env.insert(prefix + u"USER"_s, database.user);
-    env.insert(prefix + u"PASSWORD"_s, database.password);
-    env.insert(prefix + u"PORT"_s, QString::number(database.port));
-    env.insert(prefix + u"APPPATH"_s, database.apppath);
 
     QProcess station[2];
     const QString names[2] = {u"A"_s, u"B"_s};

@@ -30,7 +30,7 @@ const QString msgBadData = u"اطلاعات صحیح نیست"_s;
 const QString msgDuplicate = u"شماره تکراری موجود است"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
 const QString msgOutOfRange = u"شماره باید عددی از 0 تا 2147483647 باشد"_s;
-const QString msgBadDate = u"تاریخ صحیح نیست"_s;
+const QString msgBadDate = u"تاريخ صحيح نيست"_s;
 const QString msgUsed = u"شماره استفاده شده وجود دارد"_s;
 const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
 const QString msgChanged =
@@ -421,18 +421,27 @@ void EticketTest::countAndToFillEachOther()
              errors.isEmpty() ? (typeInto == u"Edit2" ? u"Edit3"_s : u"Edit4"_s) : u"Edit3"_s);
 }
 
+// The number boxes take digits, Persian ones as the digits they are, up to the ten digits of a
+// 32-bit number; a letter or an eleventh digit is refused naming the box.
 void EticketTest::numberBoxesRefuseOtherKeys()
 {
     OPEN_WINDOW(win, u"sqlite"_s);
-    for (const char *name : {"Edit1", "Edit2", "Edit3"}) {
-        QLineEdit *edit = win.box(QLatin1String(name));
+    const QStringList captions = {u"از شماره"_s, u"تعداد"_s, u"تاشماره"_s};
+    const QStringList names = {u"Edit1"_s, u"Edit2"_s, u"Edit3"_s};
+    for (int i = 0; i < names.size(); ++i) {
+        QLineEdit *edit = win.box(names.at(i));
         edit->setFocus();
         edit->clear(); // leaving the box before filled this one in
         QTest::keyClicks(edit, u"12a"_s);
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, u"۳"_s, {});
-        QCOMPARE(edit->text(), u"12"_s);
+        QCOMPARE(edit->text(), u"123"_s);
+        QTest::keyClicks(edit, u"45678901"_s);
+        QCOMPARE(edit->text(), u"1234567890"_s);
+        const QStringList errors = win.answerer->errors();
+        QCOMPARE(errors.size(), 2 * (i + 1));
+        for (const QString &e : errors.mid(2 * i))
+            QVERIFY2(e.contains(msgBadKey) && e.contains(captions.at(i)), qPrintable(e));
     }
-    QCOMPARE(win.answerer->errors(), QStringList(6, msgBadKey));
 }
 
 void EticketTest::saveRefusesAndWritesNothing_data()

@@ -115,6 +115,7 @@ void prepareDatabase(const ConnectionSettings &settings)
     err().flush();
     createSchema(&connection);
     loadDemoData(&connection);
+    loadDemoStock(&connection);
 }
 
 QString activeUserName(const ConnectionSettings &settings, const DemoUser &user)

@@ -140,6 +140,18 @@ CREATE TABLE IF NOT EXISTS seldb (
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
 
+-- Operations list: its filters counted and read in movement order, and its title-click orders
+-- read by index, so a filter or a title click costs the same however many movements there are.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_kind_list ON Tickserialdb (artkind, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_date ON Tickserialdb (artdate, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_holder ON Tickserialdb (Tickercode, artkind, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_tkind ON Tickserialdb (Tkind, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_agency ON Tickserialdb (custcode, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_first ON Tickserialdb (Tickfnum, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
+
 -- E-ticket allocation: the allocation list is read a page at a time by first number (the id
 -- breaks ties), and filtered by receiver in the same order
 CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);

@@ -22,5 +22,6 @@ apt-get install -y -q --no-install-recommends \
     unixodbc tdsodbc \
     postgresql postgresql-client \
     libbenchmark-dev \
+    clang libclang-rt-14-dev \
     fonts-noto-core fonts-dejavu-core fontconfig \
     poppler-utils xvfb xauth

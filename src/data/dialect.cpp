@@ -183,9 +183,12 @@ QString Dialect::driverName() const
 
 QString Dialect::orderTerm(const QString &expression, bool descending) const
 {
-    if (m_backend == Backend::Postgres)
-        return expression + (descending ? u" desc nulls last"_s : u" asc nulls first"_s);
     return descending ? expression + u" desc"_s : expression;
+}
+
+bool Dialect::nullsSortFirst() const
+{
+    return m_backend != Backend::Postgres;
 }
 
 QString Dialect::limitClause(int rows, qint64 offset) const

@@ -34,9 +34,10 @@ public:
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 
-    // Paged lists. Every backend sorts a null as the smallest value: first when ascending,
-    // last when descending (PostgreSQL is told so).
+    // Paged lists. Each backend keeps nulls where its indexes have them: as the smallest value
+    // (first when ascending) on SQLite and SQL Server, as the largest on PostgreSQL.
     QString orderTerm(const QString &expression, bool descending) const;
+    bool nullsSortFirst() const;
     // What follows an ORDER BY to read `rows` rows from position `offset` (zero-based).
     QString limitClause(int rows, qint64 offset = 0) const;
     // An expression's value as text (a serial's decimal digits, for a prefix search).

@@ -53,9 +53,11 @@ void TPagedDataSet::setSource(const QList<TListColumn> &columns, const QString &
     m_from = from;
 }
 
-void TPagedDataSet::setFilter(const QString &condition, const QVariantMap &params)
+void TPagedDataSet::setFilter(const QString &condition, const QVariantMap &params,
+                              const QString &countCondition)
 {
     m_condition = condition;
+    m_countCondition = countCondition;
     m_params.clear();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         setParam(it.key(), it.value());
@@ -119,11 +121,14 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
     return {m_condition, m_params};
 }
 
-// Nulls sort as the smallest value (Dialect::orderTerm), so "after" a null is any value, and
-// nothing is "before" a null but the end of a descending run.
+// Each backend keeps its own place for nulls (the smallest value, or the largest on
+// PostgreSQL: Dialect::nullsSortFirst), so its indexes serve the order both ways. Beyond a null,
+// towards the nulls' end, there is nothing but other nulls; beyond a value in that direction lie
+// the nulls too.
 TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
+    const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
     Bound b;
     QString sql;
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
@@ -132,15 +137,17 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
         const QVariant v = row.value(fieldIndex(k.field));
         const QString p = u"pk%1"_s.arg((*serial)++);
         const bool larger = k.descending == before; // the rows beyond hold larger values
+        const bool towardNulls = larger != nullsSmallest;
         QString strict;
         QString equal;
         if (v.isNull()) {
-            strict = larger ? e + u" is not null"_s : u"1=0"_s;
+            strict = towardNulls ? u"1=0"_s : QString(e + u" is not null"_s);
             equal = e + u" is null"_s;
         } else {
             b.params.insert(p, v);
-            strict = larger ? QString(e + u">:"_s + p)
-                            : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
+            const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
+            strict = towardNulls ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
+                                 : compared;
             equal = e + u"=:"_s + p;
         }
         sql = sql.isEmpty()
@@ -232,7 +239,7 @@ QList<TPagedDataSet::Row> TPagedDataSet::selectRows(const Bound &extra, bool rev
 qint64 TPagedDataSet::countWhere(const Bound &extra) const
 {
     const QList<Row> rows =
-        query(u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}),
+        query(u"select count(*) from "_s + m_from + joinConditions({countCondition(), extra.sql}),
               paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }

@@ -21,7 +21,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,33 @@ const QString kName = u"data-name"_s;
 const QString kBand = u"data-band"_s;
 const QString kField = u"data-field"_s;
 const QString kDataset = u"data-dataset"_s;
+
+// Deeper than any report layout (a real template is a dozen levels deep), shallow enough for
+// the recursive walks over the document on any stack.
+constexpr int kMaxTemplateDepth = 200;
+
+// The deepest nesting of elements in an XML text, read as a stream (nothing is built, no
+// recursion). It stops counting once past the limit; a text that is not well-formed gives the
+// depth reached so far, and the parser that follows reports the fault.
+int nestingDepth(const QByteArray &content)
+{
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    int deepest = 0;
+    while (!reader.atEnd() && deepest <= kMaxTemplateDepth) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            deepest = std::max(deepest, ++depth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
 
 // Every element below (and including) root, in document order.
 void collectElements(const QDomElement &root, QList<QDomElement> &out)
@@ -305,11 +334,17 @@ void TReport::LoadFromFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(u"فایل گزارش خوانده نشد: %1 (%2)"_s.arg(
             QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray content = file.readAll();
+    // Filling and writing a template walk its elements recursively: a template nested beyond
+    // any real layout would exhaust the stack, so it is refused before it is built.
+    if (nestingDepth(content) > kMaxTemplateDepth)
+        throw ReportError(u"فایل گزارش %1 معتبر نیست: بیش از %2 سطح تو در تو دارد"_s.arg(
+            QDir::toNativeSeparators(fileName), QString::number(kMaxTemplateDepth)));
     QDomDocument doc;
     QString message;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(&file, &message, &line, &column))
+    if (!doc.setContent(content, &message, &line, &column))
         throw ReportError(u"فایل گزارش %1 معتبر نیست: سطر %2، ستون %3: %4"_s.arg(
             QDir::toNativeSeparators(fileName), QString::number(line), QString::number(column),
             message));

@@ -78,23 +78,25 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
     DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
     DataSet1->setObjectName(u"DataSet1"_s);
     // The movements with their agency's name; a movement whose agency custdb does not hold is
-    // not listed.
-    DataSet1->setSource(
-        {{u"artid"_s, u"Tickserialdb.artid"_s},
-         {u"artdate"_s, u"Tickserialdb.artdate"_s},
-         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
-         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
-         {u"custcode"_s, u"Tickserialdb.custcode"_s},
-         {u"artkind"_s, u"Tickserialdb.artkind"_s},
-         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
-         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
-         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
-         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
-         {u"custname"_s, u"custdb.custname"_s},
-         {u"refer"_s, u"Tickserialdb.refer"_s},
-         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
-         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
-        u"Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s);
+    // not listed. Each movement is one row (its agency's first name, should custdb hold the
+    // code twice), so the list is counted on the movement table alone.
+    const QString agencyName =
+        u"(select min(custdb.custname) from custdb where custdb.custcode=Tickserialdb.custcode)"_s;
+    DataSet1->setSource({{u"artid"_s, u"Tickserialdb.artid"_s},
+                         {u"artdate"_s, u"Tickserialdb.artdate"_s},
+                         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
+                         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
+                         {u"custcode"_s, u"Tickserialdb.custcode"_s},
+                         {u"artkind"_s, u"Tickserialdb.artkind"_s},
+                         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
+                         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
+                         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
+                         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
+                         {u"custname"_s, agencyName},
+                         {u"refer"_s, u"Tickserialdb.refer"_s},
+                         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
+                         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
+                        u"Tickserialdb"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -476,7 +478,14 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));
     DataSet1->close();
-    DataSet1->setFilter(where.where, where.params);
+    // A page is read in the list's order, each movement's agency looked up; a count asks the
+    // agencies once.
+    const auto withFilter = [&where](const QString &listed) {
+        return where.where.isEmpty() ? listed : QString(listed + u" and "_s + where.where);
+    };
+    DataSet1->setFilter(
+        withFilter(u"exists (select 1 from custdb where custdb.custcode=Tickserialdb.custcode)"_s),
+        where.params, withFilter(u"Tickserialdb.custcode in (select custcode from custdb)"_s));
     DataSet1->setOrder(order);
     DataSet1->open();
     DataSet1->last();

@@ -6,8 +6,8 @@
 #include "eticket/allocation.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stationprocess.h"
 #include "support/stations.h"
-#include "support/stockfixture.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -50,12 +50,8 @@ SelectedAllocation allocationAt(TConnection *connection, int round)
 int runStation()
 {
     const QString me = stations::me();
-    TDataMod dataModule;
-    if (!DataMod->MainConnection->open(stocktest::stationSettings())) {
-        std::fprintf(stderr, "cannot open: %s\n",
-                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
+    if (!stationtest::openStation())
         return 2;
-    }
     ScriptedPrompt prompt;
     AllocationRecorder recorder(DataMod->MainConnection, prompt, {}, batch);
     const auto report = [&](const char *phase, int round, const AllocationOutcome &out) {

@@ -8,6 +8,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stationprocess.h"
 #include "support/stations.h"
 #include "support/stockfixture.h"
 
@@ -46,16 +47,8 @@ qint32 sendingOf(TConnection *connection, int round)
 int runStation()
 {
     const QString name = stations::me();
-    const ConnectionSettings settings = stationSettings();
-    cur.companycode = u"CO"_s;
-    cur.useradmin = true;
-
-    TDataMod dataModule;
-    if (!DataMod->MainConnection->open(settings)) {
-        std::fprintf(stderr, "cannot open: %s\n",
-                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
+    if (!stationtest::openStation())
         return 2;
-    }
     ScriptedPrompt prompt;
     prompt.setDefaultAnswer(false);
     MovementRecorder recorder(DataMod->MainConnection, cur, prompt);

@@ -17,10 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace dbtest {
 
-namespace {
-
-QAtomicInt databaseSerial;
-
 ConnectionSettings postgresServer(const QString &database)
 {
     ConnectionSettings s;
@@ -49,6 +45,10 @@ bool onServer(const QString &statement, QString *error)
     }
     return true;
 }
+
+namespace {
+
+QAtomicInt databaseSerial;
 
 bool writeFile(const QString &fileName, const QString &text)
 {

@@ -22,6 +22,11 @@ namespace dbtest {
 QStringList backends();
 bool postgresConfigured();
 
+// The test server's settings for one of its databases, and one statement run on its
+// maintenance database (false with the error text).
+ConnectionSettings postgresServer(const QString &database);
+bool onServer(const QString &statement, QString *error);
+
 // For a _data() function: the column "backend" with a row "sqlite" and a row "postgres"
 // (the latter is skipped with its reason by QUILLON_CREATE_TEST_DB when no server is set up).
 void addBackendColumn();

@@ -1,7 +1,7 @@
 #include "support/stations.h"
 
 #include "support/scriptedprompt.h"
-#include "support/stockfixture.h"
+#include "support/stationprocess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -75,7 +75,7 @@ bool run(const ConnectionSettings &database, QStringList (&lines)[2], QString *e
         *error = u"no folder to meet in"_s;
         return false;
     }
-    QProcessEnvironment env = stocktest::stationEnvironment(database);
+    QProcessEnvironment env = stationtest::stationEnvironment(database, u"pair"_s);
     env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
 
     QProcess station[2];

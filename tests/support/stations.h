@@ -18,7 +18,7 @@ bool isStation();
 // "A" or "B", and the other one.
 QString me();
 QString peer();
-// (The database the test handed to the stations: stocktest::stationSettings().)
+// (A station opens the database the test handed it with stationtest::openStation().)
 // Waits until the peer has reached the same point as well, so both reach for the database
 // together. False when the peer never comes (it died).
 bool meet(const QString &point);

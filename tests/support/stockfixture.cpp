@@ -15,6 +15,7 @@ MovementForm movementForm(int artkind, qint64 first, qint64 last, const QString 
 {
     MovementForm f;
     f.date = u"1403/01/05"_s;
+    f.pickedDate = f.date; // as the list shows the movement once it is stored
     f.ticketKind = u"K1"_s;
     f.kindName = u"بليت نوع يک"_s;
     f.firstSerial = QString::number(first);

@@ -151,6 +151,8 @@ CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_first ON Tickserialdb (Tickfnum, a
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time
+CREATE INDEX IF NOT EXISTS ix_ticketdb_unsold ON Ticketdb (Ticknum, Tkind) WHERE waysold = 0;
 
 -- E-ticket allocation: the allocation list is read a page at a time by first number (the id
 -- breaks ties), and filtered by receiver in the same order

@@ -97,6 +97,10 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_refer
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
 
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time.
+-- Not a filtered index: one would refuse the host's writes to Ticketdb from any session that
+-- lacks the SET options filtered indexes require.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_unsold' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_unsold ON Ticketdb (waysold, Ticknum, Tkind);
 -- E-ticket allocation: the allocation list is read a page at a time by first number (the id
 -- breaks ties), and filtered by receiver in the same order
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_efnum_id' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);

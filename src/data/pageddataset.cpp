@@ -6,6 +6,7 @@
 #include "data/statement.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -131,6 +132,7 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
     const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
     Bound b;
     QString sql;
+    QString range; // the first key's side of its value, where an index can serve it
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
@@ -146,14 +148,20 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
         } else {
             b.params.insert(p, v);
             const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
-            strict = towardNulls ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
-                                 : compared;
+            strict = towardNulls && !k.notNull
+                         ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
+                         : compared;
             equal = e + u"=:"_s + p;
+            if (i == 0 && (!towardNulls || k.notNull))
+                range = e + (larger ? u">=:"_s : u"<=:"_s) + p;
         }
         sql = sql.isEmpty()
                   ? strict
                   : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
     }
+    // The or-form alone makes the server read the index from its start up to the key.
+    if (keys.size() > 1 && !range.isEmpty())
+        sql = range + u" and ("_s + sql + u')';
     b.sql = sql;
     return b;
 }
@@ -261,7 +269,7 @@ void TPagedDataSet::open()
     for (const TOrderKey &k : std::as_const(m_order))
         if (fieldIndex(k.field) < 0)
             throwUnknownField(k.field);
-    const qint64 count = countWhere({});
+    const qint64 count = openingCount();
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
@@ -270,6 +278,93 @@ void TPagedDataSet::open()
     m_current = m_count > 0 ? 0 : -1;
     emit opened();
     emit currentChanged(recNo());
+}
+
+qint64 TPagedDataSet::openingCount() const
+{
+    m_countKnown = true;
+    if (!m_countOnDemand)
+        return countWhere({});
+    // The first pages are counted; a list that goes on is counted as far as it is read.
+    const int bound = 10 * m_pageSize;
+    const qint64 first = countAtMost({}, bound + 1);
+    if (first <= bound)
+        return first;
+    m_countKnown = false;
+    return bound;
+}
+
+bool TPagedDataSet::canFetchMore() const
+{
+    return m_active && !m_countKnown;
+}
+
+void TPagedDataSet::fetchMore()
+{
+    // Asked by a grid while it lays itself out: the rows found are announced after that.
+    m_readingValue = true;
+    const auto done = qScopeGuard([this] { m_readingValue = false; });
+    countFurther();
+}
+
+void TPagedDataSet::countFurther()
+{
+    if (!canFetchMore() || m_failed)
+        return;
+    try {
+        if (!ensureRow(m_count - 1))
+            return;
+        int serial = 0;
+        const int grown =
+            int(countAtMost(beyond(*rowAt(m_count - 1), false, &serial), m_pageSize * 5 + 1));
+        extendCount(m_count + std::min(grown, m_pageSize * 5), grown <= m_pageSize * 5);
+    } catch (const DbError &e) {
+        m_failed = true;
+        reportDatabaseError(e.providerErrors());
+    }
+}
+
+int TPagedDataSet::exactCount()
+{
+    if (m_active && !m_countKnown)
+        extendCount(int(countWhere({})), true);
+    return recordCount();
+}
+
+void TPagedDataSet::extendCount(int count, bool known) const
+{
+    auto *self = const_cast<TPagedDataSet *>(this);
+    // Learnt while a grid reads a row (it may be painting) or while the rows just counted are
+    // being announced: the grid hears of it once the current event is over.
+    if (m_readingValue || m_extending) {
+        m_pendingCount = std::max(m_pendingCount, count);
+        m_pendingKnown = m_pendingKnown || known;
+        if (!m_growthQueued) {
+            m_growthQueued = true;
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    self->m_growthQueued = false;
+                    const int pending = self->m_pendingCount;
+                    const bool pendingKnown = self->m_pendingKnown;
+                    self->m_pendingCount = -1;
+                    self->m_pendingKnown = false;
+                    if (self->m_active)
+                        self->extendCount(pending, pendingKnown);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_extending = true;
+    if (count > m_count) {
+        emit self->rowsAboutToBeInserted(m_count, count - m_count);
+        m_count = count;
+        emit self->rowsInserted();
+    }
+    if (known)
+        m_countKnown = true;
+    m_extending = false;
 }
 
 void TPagedDataSet::close()
@@ -292,7 +387,7 @@ void TPagedDataSet::refresh()
     std::optional<Row> current;
     if (const Row *r = rowAt(m_current))
         current = *r;
-    const qint64 count = countWhere({});
+    const qint64 count = openingCount();
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
@@ -325,11 +420,14 @@ void TPagedDataSet::first()
 
 void TPagedDataSet::last()
 {
+    exactCount();
     setCurrent(m_count - 1);
 }
 
 void TPagedDataSet::next()
 {
+    if (m_current + 1 >= m_count)
+        countFurther(); // the list may go on past the rows counted so far
     if (m_count > 0)
         setCurrent(std::min(m_current + 1, m_count));
 }
@@ -390,6 +488,8 @@ QVariant TPagedDataSet::value(int row, int column) const
 {
     if (!m_active || row < 0 || row >= m_count || m_failed)
         return {};
+    m_readingValue = true;
+    const auto done = qScopeGuard([this] { m_readingValue = false; });
     try {
         if (!ensureRow(row))
             return {};
@@ -444,7 +544,7 @@ bool TPagedDataSet::ensureRow(int row) const
             fetchBackward(after.key() - 1, &firstRow);
             continue;
         }
-        if (m_count - 1 - row <= near)
+        if (m_countKnown && m_count - 1 - row <= near)
             fetchBackward(m_count - 1, nullptr);
         else if (row <= near)
             fetchForward(0, nullptr);
@@ -475,8 +575,14 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
         rows += selectRows(beyondKey, false, wanted);
-    // The rows end where the count says they do, or the list changed meanwhile.
+    // The rows end where the count says they do, or the list changed meanwhile; where the
+    // count is not known yet, reading on is how it becomes known.
     const qint64 end = qint64(position) + rows.size();
+    if (!m_countKnown && end >= m_count) {
+        store(position, rows);
+        extendCount(int(end), rows.size() < m_pageSize);
+        return;
+    }
     if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
         inconsistent();
         return;
@@ -514,7 +620,13 @@ void TPagedDataSet::fetchAt(int position) const
 {
     // A jump far from every page read: the one read by position.
     const QList<Row> rows = selectRows({}, false, m_pageSize, position);
-    if (rows.isEmpty() || position + rows.size() > m_count) {
+    const qint64 end = qint64(position) + rows.size();
+    if (!m_countKnown && !rows.isEmpty() && end >= m_count) {
+        store(position, rows);
+        extendCount(int(end), rows.size() < m_pageSize);
+        return;
+    }
+    if (rows.isEmpty() || end > m_count) {
         inconsistent();
         return;
     }
@@ -581,6 +693,18 @@ void TPagedDataSet::evictFarFrom(int row) const
             break;
         m_pages.erase(farthest);
     }
+    // Read from end to end, the pages have met into one run: it keeps the rows around the row
+    // asked for (and the current one, while it lies near).
+    if (cachedRows() > m_maxCached && m_pages.size() == 1) {
+        const auto it = m_pages.begin();
+        const int start = it.key();
+        const int size = int(it.value().size());
+        int from = std::max(start, row - m_maxCached / 2);
+        from = std::min(from, start + size - m_maxCached);
+        QList<Row> kept = it.value().mid(from - start, m_maxCached);
+        m_pages.clear();
+        m_pages.insert(from, kept);
+    }
 }
 
 void TPagedDataSet::inconsistent() const
@@ -613,16 +737,22 @@ qint64 TPagedDataSet::countAtMost(const Bound &extra, int limit) const
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
-int TPagedDataSet::positionOf(const Row &row, int total) const
+int TPagedDataSet::positionOf(const Row &row, int total, bool extend) const
 {
     // A count reads every row it counts: near the end, the rows after are fewer.
     const int near = 2 * m_pageSize;
     int serial = 0;
-    const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
-    if (after <= near)
-        return std::max(0, int(total - 1 - after));
-    serial = 0;
-    return int(countWhere(beyond(row, true, &serial)));
+    if (m_countKnown) {
+        const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
+        if (after <= near)
+            return std::max(0, int(total - 1 - after));
+        serial = 0;
+    }
+    const int position = int(countWhere(beyond(row, true, &serial)));
+    // A row found past the rows counted so far: the list holds at least as many.
+    if (extend && !m_countKnown && position >= m_count)
+        extendCount(position + 1, false);
+    return position;
 }
 
 std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
@@ -790,7 +920,10 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
     const std::optional<Row> row = readRow(key);
     if (!row)
         return; // not one of this list's rows
-    insertAt(positionOf(*row, m_count + 1), *row);
+    const int position = positionOf(*row, m_count + 1, false);
+    if (!m_countKnown && position >= m_count)
+        return; // past the rows counted so far: it is read when the list gets there
+    insertAt(position, *row);
     emit currentChanged(recNo());
 }
 
@@ -823,8 +956,9 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         emit currentChanged(recNo());
         return;
     }
-    // Counted without the row's old values, which are gone from the table.
-    const int now = positionOf(*values, m_count);
+    // A row whose keys did not change keeps its place; otherwise it is counted without its
+    // old values, which are gone from the table.
+    const int now = sameKeyValues(*values, *rowAt(row)) ? row : positionOf(*values, m_count);
     if (now == row) {
         (*const_cast<Row *>(rowAt(row))) = *values;
         emit rowChanged(row);

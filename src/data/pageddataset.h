@@ -21,12 +21,15 @@ struct TListColumn
 // are a unique key, e.g. artid), or rows that agree on every key must be alike in every column.
 struct TOrderKey
 {
-    TOrderKey(QString name = {}, bool down = false, QString collation = {})
-        : field(std::move(name)), descending(down), collate(std::move(collation))
+    TOrderKey(QString name = {}, bool down = false, QString collation = {}, bool noNulls = false)
+        : field(std::move(name)), descending(down), collate(std::move(collation)), notNull(noNulls)
     {}
     QString field; // a column of the list
     bool descending;
     QString collate; // a COLLATE clause for a name column (Dialect), empty for the default
+    // The column never holds a null (NOT NULL in the schema): the rows before a key are then
+    // read by a range an index serves, as the rows after it always are.
+    bool notNull;
 };
 
 // A list that may hold more rows than should be read at once (the movements, the tickets of a
@@ -59,6 +62,14 @@ public:
     // A list whose keys may not tell every row apart (a host table without a key): rows that
     // agree on every key are then counted at page edges rather than asked for (slower).
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
+    // A list opened at its first row (the void list) need not count every row first: it counts
+    // its first pages and learns the rest as it is read further (recordCount() grows, and the
+    // grid's model asks for more as it scrolls). last() and exactCount() count it all.
+    void setCountOnDemand(bool onDemand) { m_countOnDemand = onDemand; }
+    int exactCount();
+    bool countKnown() const { return m_countKnown; }
+    bool canFetchMore() const override;
+    void fetchMore() override;
 
     void open() override; // counts and reads nothing else; throws DbError
     void close() override;
@@ -146,7 +157,11 @@ private:
     std::optional<Row> readRow(const QVariantMap &key) const;
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
-    int positionOf(const Row &row, int total) const;
+    int positionOf(const Row &row, int total, bool extend = true) const;
+    qint64 openingCount() const;
+    void countFurther(); // counts the next pages past the rows counted so far
+    // The list holds at least `count` rows (all of them, when `known`).
+    void extendCount(int count, bool known) const;
     qint64 countAtMost(const Bound &extra, int limit) const;
     void inconsistent() const; // the list changed under the pages read: read it afresh later
     void setCurrent(int row);
@@ -166,10 +181,17 @@ private:
     int m_pageSize = 200;
     int m_maxCached = 3000;
     bool m_active = false;
-    int m_count = 0;
+    mutable int m_count = 0; // grows as a list counted on demand is read
     int m_current = -1;
     mutable QMap<int, QList<Row>> m_pages; // runs of rows held, by start position
     bool m_keysUnique = true;
+    bool m_countOnDemand = false;
+    mutable bool m_countKnown = true;
+    mutable bool m_readingValue = false; // a grid is reading a row
+    mutable bool m_extending = false;    // rows just counted are being announced
+    mutable int m_pendingCount = -1;     // counted meanwhile, announced later
+    mutable bool m_pendingKnown = false;
+    mutable bool m_growthQueued = false;
     mutable bool m_refreshQueued = false;
     mutable bool m_failed = false;
 };

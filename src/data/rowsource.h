@@ -61,6 +61,11 @@ public:
     virtual bool locate(const QString &fieldName, const QVariant &value,
                         LocateOptions options = {}) = 0;
 
+    // A list that learns how many rows it has as it is read: whether there may be more rows
+    // than recordCount() now says, and reading on to find them (rowsInserted follows).
+    virtual bool canFetchMore() const { return false; }
+    virtual void fetchMore() {}
+
     // The order, "field ASC" / "field DESC", several separated by ","; empty: the list's own.
     virtual void setSort(const QString &sortExpression) = 0;
     virtual QString sort() const = 0;

@@ -138,6 +138,17 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet->canFetchMore();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        m_dataSet->fetchMore();
+}
+
 void TDataSetModel::sort(int column, Qt::SortOrder order)
 {
     const QString field = fieldNameOf(column);

@@ -46,6 +46,9 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
     // A click on a column title: sorts the dataset by that column's field.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 

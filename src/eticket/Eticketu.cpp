@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -259,17 +258,6 @@ void TEticketForm::buildKeyFlow()
 
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
-
-void TEticketForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (QScreen *screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-        guarded([this] { FormShow(); });
-    }
-}
 
 void TEticketForm::FormShow()
 {

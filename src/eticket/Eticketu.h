@@ -64,7 +64,8 @@ public slots:
     void Button3Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    // Every showing (the window is made for each opening): FormShow.
+    void formShow() override { FormShow(); }
     void closeEvent(QCloseEvent *event) override;
     void picked() override { filledits(); }
 
@@ -85,7 +86,6 @@ private:
     void apply(const AllocationOutcome &outcome, bool lastRow);
 
     TDataSetModel *m_model = nullptr;
-    bool m_shown = false;
 };
 
 extern TEticketForm *EticketForm;

@@ -13,9 +13,11 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "stock/Ticksearchu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
+#include "stock/voidTicketu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
@@ -61,6 +63,15 @@ const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
 bool sortsAfter(const QString &text, const QString &than)
 {
     return QString::compare(text, than, Qt::CaseSensitive) > 0;
+}
+
+// A window this one opens: created with it as owner, shown modally, destroyed when it closes.
+template <typename Form> void openOwned(QWidget *owner)
+{
+    guarded([owner] {
+        Form form(owner);
+        form.exec();
+    });
 }
 
 } // namespace
@@ -178,7 +189,9 @@ void TTickdoneform::buildMenu()
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
-    // The void, report and search windows open from N20, N8, N10, N12 and N15 once they exist.
+    // The report windows open from N8, N10 and N12 once they exist.
+    connect(N20, &QAction::triggered, this, [this] { openOwned<TvoidTicketform>(this); });
+    connect(N15, &QAction::triggered, this, [this] { openOwned<TTicksearchform>(this); });
 }
 
 void TTickdoneform::buildTopPanel()
@@ -261,7 +274,7 @@ void TTickdoneform::buildTopPanel()
     BitBtn2->setAutoDefault(false);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     BitBtn2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    // Opens the void window once it exists (as does N20).
+    connect(BitBtn2, &QPushButton::clicked, N20, &QAction::trigger);
     row->addWidget(BitBtn2);
 }
 

@@ -38,8 +38,6 @@ bool TEntryWindow::keyPreview(QObject *watched, QKeyEvent *key)
 bool TEntryWindow::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return TListWindow::eventFilter(watched, event);
     case QEvent::KeyRelease:
         if (m_pickList && (watched == m_pickList || watched == m_pickList->viewport())) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -70,5 +68,5 @@ bool TEntryWindow::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return QDialog::eventFilter(watched, event);
+    return TListWindow::eventFilter(watched, event);
 }

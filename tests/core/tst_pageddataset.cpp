@@ -110,6 +110,8 @@ private slots:
     void gridModel();
     void followsItsMaster_data() { dbtest::addBackendColumn(); }
     void followsItsMaster();
+    void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
+    void countedAsItIsRead();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -124,6 +126,8 @@ void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
         {"text descending with nulls", {{u"code"_s, true}, {u"id"_s}}},
         {"number with nulls, text, key", {{u"n"_s}, {u"name"_s, true}, {u"id"_s}}},
         {"64-bit serial", {{u"serial"_s, true}}},
+        {"columns without nulls, ranges both ways",
+         {TOrderKey(u"name"_s, false, {}, true), TOrderKey(u"id"_s, true, {}, true)}},
     };
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
         for (const auto &o : orders) {
@@ -396,6 +400,62 @@ void TestPagedDataSet::followsItsMaster()
              expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C1"_s}}));
     codes.close();
     QVERIFY(!detail.active());
+}
+
+void TestPagedDataSet::countedAsItIsRead()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QList<TOrderKey> order = {{u"code"_s}, {u"id"_s}};
+    const QList<qint64> expected = expectedIds(db.connection(), order);
+
+    // Opening counts the first pages only; reading on finds the rest, row numbers exact.
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    list.setCountOnDemand(true);
+    QVERIFY_SQL(list.open());
+    QVERIFY(!list.countKnown());
+    QVERIFY(list.recordCount() < kRows);
+    // Walked by the cursor, as a window walks a list: recordCount() grows as it goes.
+    QList<qint64> walked;
+    QVERIFY_SQL({
+        for (list.first(); !list.eof(); list.next())
+            walked << list.fieldByName(u"id"_s).toLongLong();
+    });
+    QCOMPARE(walked, expected);
+    QVERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), kRows);
+
+    // The grid's model asks for more as it scrolls; last() counts it all.
+    TPagedDataSet grid(db.connection());
+    setUp(grid, order);
+    grid.setCountOnDemand(true);
+    TDataSetModel model(&grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY_SQL(grid.open());
+    const int first = model.rowCount();
+    QVERIFY(model.canFetchMore({}));
+    QVERIFY_SQL(model.fetchMore({}));
+    QTRY_VERIFY(model.rowCount() > first); // announced once the asking event is over
+    QCOMPARE(model.index(model.rowCount() - 1, 0).data(TDataSetModel::RecNoRole).toInt(),
+             model.rowCount());
+    // A locate far past the rows counted so far lands on its true row number.
+    QVERIFY_SQL(QVERIFY(grid.locate(u"id"_s, expected.at(650))));
+    QCOMPARE(grid.recNo(), 651);
+    QVERIFY(grid.recordCount() >= 651);
+    QVERIFY_SQL(grid.last());
+    QCOMPARE(grid.recordCount(), kRows);
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QVERIFY(!model.canFetchMore({}));
+
+    // A small list is counted whole at once.
+    TPagedDataSet small(db.connection());
+    setUp(small, order, u"n=:n"_s, {{u"n"_s, 2}});
+    small.setCountOnDemand(true);
+    QVERIFY_SQL(small.open());
+    QVERIFY(small.countKnown());
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

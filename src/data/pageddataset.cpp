@@ -214,11 +214,14 @@ QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVarian
     // Read to the end before anything else runs on the connection.
     QList<Row> rows;
     const QSqlRecord record = q.record();
+    QList<QSqlField> fields; // read once, not once per value
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.field(i);
     while (q.next()) {
         Row row;
-        row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row << normalisedValue(q.value(i), record.field(i));
+        row.reserve(fields.size());
+        for (int i = 0; i < int(fields.size()); ++i)
+            row << normalisedValue(q.value(i), fields.at(i));
         rows << row;
     }
     if (q.lastError().isValid())
@@ -503,6 +506,18 @@ QVariant TPagedDataSet::value(int row, int column) const
     return rowAt(row)->value(column);
 }
 
+QVariant TPagedDataSet::fetchValue(int row, int column) const
+{
+    if (!m_active || row < 0 || row >= m_count)
+        return {};
+    if (m_failed)
+        throw DbError(m_connection->errors(), describeSource());
+    if (!ensureRow(row))
+        throw m_connection->failure(
+            u"The list changed while it was read; open it again.\n%1"_s.arg(describeSource()));
+    return rowAt(row)->value(column);
+}
+
 const TPagedDataSet::Row *TPagedDataSet::rowAt(int row) const
 {
     if (row < 0 || row >= m_count || m_pages.isEmpty())
@@ -639,6 +654,7 @@ void TPagedDataSet::store(int start, QList<Row> rows) const
         return;
     // Pages that meet or overlap become one run; where they overlap they must agree.
     int runStart = start;
+    const int stored = int(rows.size());
     QList<Row> run = std::move(rows);
     auto it = m_pages.upperBound(runStart);
     if (it != m_pages.begin()) {
@@ -669,6 +685,15 @@ void TPagedDataSet::store(int start, QList<Row> rows) const
         if (it.value().size() > overlap)
             run += it.value().mid(overlap);
         it = m_pages.erase(it);
+    }
+    // A list read on and on (scrolled or exported from end to end) grows one run; it keeps only
+    // the rows nearest to those just read, or memory and every merge would grow with the list.
+    const qsizetype keep = std::max(m_maxCached, stored);
+    if (run.size() > keep) {
+        const qsizetype centre = (start - runStart) + stored / 2;
+        const qsizetype from = std::clamp<qsizetype>(centre - keep / 2, 0, run.size() - keep);
+        run = run.mid(from, keep);
+        runStart += int(from);
     }
     m_pages.insert(runStart, run);
 }

@@ -93,6 +93,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
+    QVariant fetchValue(int row, int column) const override;
 
     bool locate(const QString &fieldName, const QVariant &value,
                 LocateOptions options = {}) override;

@@ -61,6 +61,17 @@ void TDataSetModel::endReset()
     endResetModel();
 }
 
+QString TDataSetModel::displayText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(u"yyyy/MM/dd"_s);
+    return v.toString();
+}
+
 int TDataSetModel::fieldIndexOf(int column) const
 {
     return m_fieldIndexes.value(column, -1);
@@ -93,14 +104,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         if (field < 0)
             return QString();
-        const QVariant v = m_dataSet->value(index.row(), field);
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == QMetaType::QDateTime)
-            return v.toDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
-        if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(u"yyyy/MM/dd"_s);
-        return v.toString();
+        return displayText(m_dataSet->value(index.row(), field));
     }
     case ValueRole:
         return field < 0 ? QVariant() : m_dataSet->value(index.row(), field);

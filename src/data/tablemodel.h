@@ -33,6 +33,8 @@ public:
     explicit TDataSetModel(TRowSource *dataSet, QObject *parent = nullptr);
 
     TRowSource *dataSet() const { return m_dataSet; }
+    // A value as a cell shows it (an export writes the same text).
+    static QString displayText(const QVariant &value);
 
     // The columns shown; empty: every field of the result, titled by its name.
     void setColumns(QList<TDataColumn> columns);

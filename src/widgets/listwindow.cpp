@@ -2,6 +2,7 @@
 
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/popups.h"
 
@@ -93,6 +94,8 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
             columns.at(i).width > 0 ? columns.at(i).width : header->defaultSectionSize();
         header->resizeSection(int(i), qMax(width, titleWidth));
     }
+    // Every list can be saved to a spreadsheet file from its context menu.
+    offerExport(grid);
     return model;
 }
 

@@ -123,10 +123,13 @@ QStringList tableDump(TConnection *connection, const QStringList &queries)
     return lines;
 }
 
-QStringList stockDump(TConnection *connection)
+QStringList stockDump(TConnection *connection, bool withHistory)
 {
-    return tableDump(connection, {u"select * from Tickserialdb order by artid"_s,
-                                  u"select * from Ticketdb order by Tkind, Ticknum"_s});
+    QStringList tables{u"select * from Tickserialdb order by artid"_s,
+                       u"select * from Ticketdb order by Tkind, Ticknum"_s};
+    if (withHistory)
+        tables << u"select * from Tickhistorydb order by histid"_s;
+    return tableDump(connection, tables);
 }
 
 bool transactionOpen(TConnection *connection)

@@ -87,10 +87,13 @@ bool onServer(const QString &sql, qint64 *count = nullptr)
 // The name a generated stock is kept under: its size, seed and the generator's version.
 QString stockName(const BenchSize &size)
 {
-    return u"stock_%1_%2_s%3_v%4"_s.arg(size.stock.tickets)
-        .arg(size.stock.movements)
-        .arg(size.stock.seed)
-        .arg(stockGeneratorVersion);
+    QString name = u"stock_%1_%2_s%3_v%4"_s.arg(size.stock.tickets)
+                       .arg(size.stock.movements)
+                       .arg(size.stock.seed)
+                       .arg(stockGeneratorVersion);
+    if (size.stock.eticketAllocations > 0)
+        name += u"_e%1_%2"_s.arg(size.stock.eticketAllocations).arg(size.stock.eticketNumbers);
+    return name;
 }
 
 void generate(TConnection *connection, const BenchSize &size, const char *where)
@@ -303,9 +306,8 @@ std::string sampleKey(BenchBackend backend, const std::string &operation, const 
 }
 
 void printSummary(const std::map<std::string, Samples> &samples,
-                  const std::vector<Operation> &operations)
+                  const std::vector<Operation> &operations, const std::vector<BenchSize> &sizes)
 {
-    const std::vector<BenchSize> sizes = benchSizes();
     if (sizes.empty())
         return;
     std::printf("\n| Backend | Operation |");
@@ -341,10 +343,16 @@ void printSummary(const std::map<std::string, Samples> &samples,
 
 int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations)
 {
+    return runOperations(argc, argv, operations, iterations, benchSizes());
+}
+
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations,
+                  const std::vector<BenchSize> &sizes)
+{
     StockCache stocks;
     std::map<std::string, Samples> samples;
     for (BenchBackend backend : benchBackends()) {
-        for (const BenchSize &size : benchSizes()) {
+        for (const BenchSize &size : sizes) {
             for (const Operation &op : operations) {
                 const std::string key = sampleKey(backend, op.name, size);
                 benchmark::RegisterBenchmark(
@@ -372,6 +380,6 @@ int runOperations(int argc, char **argv, const std::vector<Operation> &operation
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary(samples, operations);
+    printSummary(samples, operations, sizes);
     return 0;
 }

@@ -118,3 +118,6 @@ struct Operation
 // time at each size, its floor, the ratio, and the growth from the smallest size to the largest,
 // as a Markdown table. Needs a QCoreApplication.
 int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations);
+// The same on stocks of other sizes (an e-ticket stock, say).
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations,
+                  const std::vector<BenchSize> &sizes);

@@ -184,3 +184,8 @@ CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_serial ON Ticketdb (custcode, Tick
 CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind, custcode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum, custcode, waysold);
+
+-- E-ticket allocation: the allocation list is read a page at a time by first number (the id
+-- breaks ties), and filtered by receiver in the same order
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);

@@ -129,3 +129,7 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_seria
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind) INCLUDE (custcode, waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum) INCLUDE (custcode, waysold);
+-- E-ticket allocation: the allocation list is read a page at a time by first number (the id
+-- breaks ties), and filtered by receiver in the same order
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_efnum_id' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_custcode' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);

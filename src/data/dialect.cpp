@@ -348,3 +348,28 @@ QString Dialect::nameCollation() const
     }
     return {};
 }
+
+// ----- E-ticket allocation -----
+
+QString Dialect::eticketNumbersInsert() const
+{
+    // Every value is cast: a prepared statement leaves a parameter in a select list untyped.
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return u"with recursive n(x) as (select cast(:fnum as integer) union all "
+               "select x+1 from n where x<cast(:lnum as integer)) "
+               "insert into Eticketdb(Ticknum,custcode,agency) "
+               "select x,cast(:custcode as text),cast(:agency as integer) from n"_s;
+    case Backend::Postgres:
+        return u"insert into Eticketdb(Ticknum,custcode,agency) "
+               "select g,cast(:custcode as varchar(5)),cast(:agency as smallint) "
+               "from generate_series(cast(:fnum as integer),cast(:lnum as integer)) as g"_s;
+    case Backend::SqlServer:
+        return u"with n(x) as (select cast(:fnum as int) union all "
+               "select x+1 from n where x<cast(:lnum as int)) "
+               "insert into Eticketdb(Ticknum,custcode,agency) "
+               "select x,cast(:custcode as nvarchar(5)),cast(:agency as bit) from n "
+               "option (maxrecursion 0)"_s;
+    }
+    return {};
+}

@@ -26,8 +26,15 @@ public:
     // The name under which a "#name" temporary table is reached on this backend.
     QString tempTableName(const QString &hashName) const;
 
-    // Statements that take the stock's write lock at the start of a write transaction.
-    QStringList beginWriteTransactionStatements() const;
+    // Statements that take the stock's write lock at the start of a write transaction. With a
+    // waitMs of 0 each waits as long as the connection's own time-out; otherwise the lock is
+    // tried for at most waitMs, and a lock still held elsewhere then fails the statement as
+    // lockStillHeld() recognises (the caller rolls back and may try again).
+    QStringList beginWriteTransactionStatements(int waitMs = 0) const;
+    // What follows once the lock is had (PostgreSQL: the lock's short wait no longer applies).
+    QStringList afterWriteLockStatements(int waitMs) const;
+    // Whether a failed lock statement failed because another station holds the lock.
+    bool lockStillHeld(const QString &databaseText, const QString &nativeCode) const;
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 

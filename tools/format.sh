@@ -3,7 +3,7 @@
 # when a file is off the format (CI runs it so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = --check ]; then
     clang-format --dry-run --Werror "${files[@]}"
     echo "format: ${#files[@]} files on .clang-format"

@@ -80,8 +80,9 @@ void installLockWaitNotice(TConnection *connection)
             waiting->notice = notice;
         }
         QLabel *notice = waiting->notice;
-        notice->setText(u"ایستگاه دیگری در حال ثبت در انبار است؛ منتظر پایان آن هستیم (%1 ثانیه)"_s
-                            .arg(waitedMs / 1000));
+        notice->setText(
+            u"ایستگاه دیگری در حال ثبت در انبار است؛ منتظر پایان آن هستیم (%1 ثانیه)"_s.arg(
+                waitedMs / 1000));
         notice->adjustSize();
         if (QWidget *over = notice->parentWidget())
             notice->move(over->mapToGlobal(over->rect().center()) - notice->rect().center());

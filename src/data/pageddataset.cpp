@@ -121,11 +121,17 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
 
 // Nulls sort as the smallest value (Dialect::orderTerm), so "after" a null is any value, and
 // nothing is "before" a null but the end of a descending run.
-TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
+//
+// The rows beyond come as parts that follow one another in the direction read. Each part bounds
+// the first key by a plain comparison an index can seek (a list of half a million rows reads
+// its page from the key, not from the start of the table): towards larger values one part;
+// towards smaller values the rows up to the key, then those whose first key is null.
+QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
     Bound b;
     QString sql;
+    QString firstParam;
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
@@ -142,13 +148,24 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
             strict = larger ? QString(e + u">:"_s + p)
                             : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
             equal = e + u"=:"_s + p;
+            if (i == 0)
+                firstParam = p;
         }
         sql = sql.isEmpty()
                   ? strict
                   : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
     }
     b.sql = sql;
-    return b;
+    if (firstParam.isEmpty())
+        return {b}; // a null first key: "is null" / "is not null" bound it already
+    const TOrderKey &k = keys.first();
+    const QString e = expressionOf(k.field) + k.collate;
+    if (k.descending == before) {
+        b.sql = u"("_s + e + u">=:"_s + firstParam + u")and("_s + sql + u")"_s;
+        return {b};
+    }
+    b.sql = u"("_s + e + u"<=:"_s + firstParam + u")and("_s + sql + u")"_s;
+    return {b, Bound{e + u" is null"_s, {}}};
 }
 
 TPagedDataSet::Bound TPagedDataSet::sameKey(const Row &row, int *serial) const
@@ -235,6 +252,28 @@ qint64 TPagedDataSet::countWhere(const Bound &extra) const
         query(u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}),
               paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+}
+
+QList<TPagedDataSet::Row> TPagedDataSet::selectBeyond(const QList<Bound> &parts, bool reversed,
+                                                      int rows) const
+{
+    if (parts.isEmpty())
+        return selectRows({}, reversed, rows);
+    QList<Row> out;
+    for (const Bound &part : parts) {
+        if (out.size() >= rows)
+            break;
+        out += selectRows(part, reversed, rows - int(out.size()));
+    }
+    return out;
+}
+
+qint64 TPagedDataSet::countBeyond(const QList<Bound> &parts) const
+{
+    qint64 total = 0;
+    for (const Bound &part : parts)
+        total += countWhere(part);
+    return total;
 }
 
 bool TPagedDataSet::sameKeyValues(const Row &a, const Row &b) const
@@ -451,7 +490,7 @@ bool TPagedDataSet::ensureRow(int row) const
 void TPagedDataSet::fetchForward(int position, const Row *after) const
 {
     int serial = 0;
-    Bound beyondKey;
+    QList<Bound> beyondKey;
     QList<Row> rows;
     if (after) {
         beyondKey = beyond(*after, false, &serial);
@@ -460,14 +499,14 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
         // Rows that agree on every key with the last one read, still to come here: the keys
         // cannot tell them apart, so they are counted rather than asked for.
         int s2 = 0;
-        const qint64 first = countWhere(beyond(*after, true, &s2));
+        const qint64 first = countBeyond(beyond(*after, true, &s2));
         const qint64 same = countWhere(sameKey(*after, &s2));
         for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
             rows << *after;
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += selectRows(beyondKey, false, wanted);
+        rows += selectBeyond(beyondKey, false, wanted);
     // The rows end where the count says they do, or the list changed meanwhile.
     const qint64 end = qint64(position) + rows.size();
     if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
@@ -480,20 +519,20 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
 void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 {
     int serial = 0;
-    Bound beyondKey;
+    QList<Bound> beyondKey;
     QList<Row> rows; // last first
     if (before) {
         beyondKey = beyond(*before, true, &serial);
     }
     if (before && !m_keysUnique) {
         int s2 = 0;
-        const qint64 first = countWhere(beyond(*before, true, &s2));
+        const qint64 first = countBeyond(beyond(*before, true, &s2));
         for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
             rows << *before;
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += selectRows(beyondKey, true, wanted);
+        rows += selectBeyond(beyondKey, true, wanted);
     std::reverse(rows.begin(), rows.end());
     const qint64 start = qint64(endPosition) - rows.size() + 1;
     if (start < 0 || (rows.size() < m_pageSize && start != 0)) {
@@ -597,13 +636,20 @@ void TPagedDataSet::inconsistent() const
         Qt::QueuedConnection);
 }
 
-qint64 TPagedDataSet::countAtMost(const Bound &extra, int limit) const
+qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
 {
-    const QList<Row> rows = query(u"select count(*) from (select 1 as one from "_s + m_from +
-                                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
-                                      m_connection->dialect().limitClause(limit) + u") counted"_s,
-                                  paramsWith(extra));
-    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    qint64 total = 0;
+    for (const Bound &extra : parts) {
+        if (total >= limit)
+            break;
+        const QList<Row> rows =
+            query(u"select count(*) from (select 1 as one from "_s + m_from +
+                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
+                      m_connection->dialect().limitClause(int(limit - total)) + u") counted"_s,
+                  paramsWith(extra));
+        total += rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    }
+    return total;
 }
 
 int TPagedDataSet::positionOf(const Row &row, int total) const
@@ -615,7 +661,7 @@ int TPagedDataSet::positionOf(const Row &row, int total) const
     if (after <= near)
         return std::max(0, int(total - 1 - after));
     serial = 0;
-    return int(countWhere(beyond(row, true, &serial)));
+    return int(countBeyond(beyond(row, true, &serial)));
 }
 
 std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const

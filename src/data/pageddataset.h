@@ -117,15 +117,19 @@ private:
     QString selectList() const;
     QString orderBy(bool reversed) const;
     Bound baseCondition() const;
-    // The rows strictly after (or, with before, strictly before) a key in list order.
-    Bound beyond(const Row &row, bool before, int *paramSerial) const;
+    // The rows strictly after (or, with before, strictly before) a key in list order, as parts
+    // that follow one another in that direction.
+    QList<Bound> beyond(const Row &row, bool before, int *paramSerial) const;
     Bound sameKey(const Row &row, int *paramSerial) const;
     Bound matchKey(const QVariantMap &key, int *paramSerial) const;
     QList<Row> query(const QString &sql, const QVariantMap &params) const;
     QVariantMap paramsWith(const Bound &extra) const;
     // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
     QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;
+    // The same across the parts of beyond(), read one after another.
+    QList<Row> selectBeyond(const QList<Bound> &parts, bool reversed, int rows) const;
     qint64 countWhere(const Bound &extra) const;
+    qint64 countBeyond(const QList<Bound> &parts) const;
     bool sameKeyValues(const Row &a, const Row &b) const;
 
     // Makes the row at position `row` (zero-based) be held; false when it cannot be read.
@@ -143,7 +147,7 @@ private:
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
     int positionOf(const Row &row, int total) const;
-    qint64 countAtMost(const Bound &extra, int limit) const;
+    qint64 countAtMost(const QList<Bound> &parts, int limit) const;
     void inconsistent() const; // the list changed under the pages read: read it afresh later
     void setCurrent(int row);
 

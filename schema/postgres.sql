@@ -139,3 +139,11 @@ CREATE TABLE IF NOT EXISTS seldb (
 );
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
+
+-- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
+-- the order of a clicked title (ties by serial and kind), and a serial is found by its index.
+-- The list sorts nulls first, and so do these indexes, so that they serve its order.
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum NULLS FIRST, Tkind NULLS FIRST, Tickercode NULLS FIRST, custcode NULLS FIRST, waysold NULLS FIRST);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_kind ON Ticketagdb (Tkind NULLS FIRST, Ticknum NULLS FIRST);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode NULLS FIRST, Ticknum NULLS FIRST, Tkind NULLS FIRST);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold NULLS FIRST, Ticknum NULLS FIRST, Tkind NULLS FIRST);

@@ -135,3 +135,9 @@ CREATE TABLE IF NOT EXISTS seldb (
 );
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
+
+-- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
+-- the order of a clicked title (ties by serial and kind), and a serial is found by its index.
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode, Ticknum, Tkind);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold, Ticknum, Tkind);

@@ -77,3 +77,10 @@ IF OBJECT_ID(N'Eticketdb', N'U') IS NULL CREATE TABLE Eticketdb (
     CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
 );
 
+-- Other agencies' tickets: the window lists the host's Ticketagdb a page at a time in serial
+-- order or in the order of a clicked title (ties by serial and kind), finds a serial by its
+-- index and reads the sales of one ticket from selw by kind and serial. The host's tables are
+-- the host's to index; these serve the window:
+--   Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold)
+--   Ticketagdb (custcode, Ticknum, Tkind) and Ticketagdb (waysold, Ticknum, Tkind)
+--   selw (Tkind, Ticknum)

@@ -13,6 +13,7 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/Tickagu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
@@ -243,6 +244,12 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);
+    connect(N12, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickagForm form(this);
+            form.exec();
+        });
+    });
 
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);

@@ -122,17 +122,16 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
 // Nulls sort as the smallest value (Dialect::orderTerm), so "after" a null is any value, and
 // nothing is "before" a null but the end of a descending run.
 //
-// The rows beyond come as parts that follow one another in the direction read. Each part bounds
-// the first key by a plain comparison an index can seek (a list of half a million rows reads
-// its page from the key, not from the start of the table): towards larger values one part;
-// towards smaller values the rows up to the key, then those whose first key is null.
+// The rows beyond come as parts that follow one another in the direction read: those that share
+// the first key and lie beyond on the others, then those beyond on the first key alone (and,
+// towards smaller values, those whose first key is null). Each part holds the first key to a
+// plain comparison an index seeks, so a page far down a list of half a million rows is read
+// from its key, and a count of the rows before it counts a range, not a table.
 QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
-    Bound b;
-    QString sql;
-    QString firstParam;
-    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+    Bound rest; // beyond on the keys after the first
+    for (qsizetype i = keys.size() - 1; i >= 1; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
         const QVariant v = row.value(fieldIndex(k.field));
@@ -144,28 +143,42 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
             strict = larger ? e + u" is not null"_s : u"1=0"_s;
             equal = e + u" is null"_s;
         } else {
-            b.params.insert(p, v);
+            rest.params.insert(p, v);
             strict = larger ? QString(e + u">:"_s + p)
                             : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
             equal = e + u"=:"_s + p;
-            if (i == 0)
-                firstParam = p;
         }
-        sql = sql.isEmpty()
-                  ? strict
-                  : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
+        rest.sql =
+            rest.sql.isEmpty()
+                ? strict
+                : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + rest.sql + u"))"_s);
     }
-    b.sql = sql;
-    if (firstParam.isEmpty())
-        return {b}; // a null first key: "is null" / "is not null" bound it already
+
     const TOrderKey &k = keys.first();
     const QString e = expressionOf(k.field) + k.collate;
-    if (k.descending == before) {
-        b.sql = u"("_s + e + u">=:"_s + firstParam + u")and("_s + sql + u")"_s;
-        return {b};
+    const QVariant v = row.value(fieldIndex(k.field));
+    const QString p = u"pk%1"_s.arg((*serial)++);
+    const bool larger = k.descending == before;
+    QList<Bound> parts;
+    if (!rest.sql.isEmpty()) {
+        Bound same = rest;
+        if (v.isNull()) {
+            same.sql = u"("_s + e + u" is null)and("_s + rest.sql + u')';
+        } else {
+            same.sql = u"("_s + e + u"=:"_s + p + u")and("_s + rest.sql + u')';
+            same.params.insert(p, v);
+        }
+        parts << same;
     }
-    b.sql = u"("_s + e + u"<=:"_s + firstParam + u")and("_s + sql + u")"_s;
-    return {b, Bound{e + u" is null"_s, {}}};
+    if (v.isNull()) {
+        if (larger)
+            parts << Bound{e + u" is not null"_s, {}};
+    } else {
+        parts << Bound{e + (larger ? u">:"_s : u"<:"_s) + p, {{p, v}}};
+        if (!larger)
+            parts << Bound{e + u" is null"_s, {}};
+    }
+    return parts;
 }
 
 TPagedDataSet::Bound TPagedDataSet::sameKey(const Row &row, int *serial) const
@@ -257,8 +270,6 @@ qint64 TPagedDataSet::countWhere(const Bound &extra) const
 QList<TPagedDataSet::Row> TPagedDataSet::selectBeyond(const QList<Bound> &parts, bool reversed,
                                                       int rows) const
 {
-    if (parts.isEmpty())
-        return selectRows({}, reversed, rows);
     QList<Row> out;
     for (const Bound &part : parts) {
         if (out.size() >= rows)
@@ -293,10 +304,13 @@ void TPagedDataSet::open()
     for (const TOrderKey &k : std::as_const(m_order))
         if (fieldIndex(k.field) < 0)
             throwUnknownField(k.field);
-    const qint64 count = countWhere({});
+    // A deferred count reads no further than a screen and the page after it need.
+    const int bound = 2 * m_pageSize;
+    const qint64 count = m_deferredCount ? countAtMost({Bound{}}, bound + 1) : countWhere({});
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
+    m_countPending = m_deferredCount && count > bound;
     m_active = true;
     m_failed = false;
     m_current = m_count > 0 ? 0 : -1;
@@ -312,6 +326,7 @@ void TPagedDataSet::close()
     m_active = false;
     m_pages.clear();
     m_count = 0;
+    m_countPending = false;
     m_current = -1;
     emit closed();
 }
@@ -328,6 +343,7 @@ void TPagedDataSet::refresh()
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
+    m_countPending = false;
     m_failed = false;
     int row = std::min(m_current, m_count - 1);
     if (current) {
@@ -340,6 +356,48 @@ void TPagedDataSet::refresh()
     m_current = m_count > 0 ? std::max(row, 0) : -1;
     emit opened();
     emit currentChanged(recNo());
+}
+
+int TPagedDataSet::recordCount() const
+{
+    if (!m_active)
+        return 0;
+    if (m_countPending) {
+        auto *self = const_cast<TPagedDataSet *>(this);
+        try {
+            self->settleCount();
+        } catch (const DbError &e) {
+            // Shown once; the list keeps the rows it knows.
+            self->m_countPending = false;
+            reportDatabaseError(e.providerErrors());
+        }
+    }
+    return m_count;
+}
+
+void TPagedDataSet::settleCount()
+{
+    if (!m_active || !m_countPending)
+        return;
+    const qint64 total = countWhere({});
+    if (total > m_count) {
+        // Still a lower bound while the grid hears of the rows to come.
+        emit rowsAboutToBeInserted(m_count, int(total - m_count));
+        m_count = int(total);
+        m_countPending = false;
+        emit rowsInserted();
+        return;
+    }
+    m_countPending = false;
+    if (total < m_count) {
+        // Rows known at the opening went meanwhile: the list is read afresh.
+        emit aboutToReset();
+        m_pages.clear();
+        m_count = int(total);
+        m_current = m_count > 0 ? std::clamp(m_current, 0, m_count - 1) : -1;
+        emit opened();
+        emit currentChanged(recNo());
+    }
 }
 
 void TPagedDataSet::setCurrent(int row)
@@ -357,11 +415,14 @@ void TPagedDataSet::first()
 
 void TPagedDataSet::last()
 {
+    settleCount();
     setCurrent(m_count - 1);
 }
 
 void TPagedDataSet::next()
 {
+    if (m_countPending && m_current + 1 >= m_count)
+        settleCount();
     if (m_count > 0)
         setCurrent(std::min(m_current + 1, m_count));
 }
@@ -389,6 +450,8 @@ int TPagedDataSet::recNo() const
 
 void TPagedDataSet::setRecNo(int recNo)
 {
+    if (m_countPending && recNo > m_count)
+        settleCount();
     if (recNo >= 1 && recNo <= m_count)
         setCurrent(recNo - 1);
 }
@@ -476,7 +539,7 @@ bool TPagedDataSet::ensureRow(int row) const
             fetchBackward(after.key() - 1, &firstRow);
             continue;
         }
-        if (m_count - 1 - row <= near)
+        if (!m_countPending && m_count - 1 - row <= near)
             fetchBackward(m_count - 1, nullptr);
         else if (row <= near)
             fetchForward(0, nullptr);
@@ -490,7 +553,7 @@ bool TPagedDataSet::ensureRow(int row) const
 void TPagedDataSet::fetchForward(int position, const Row *after) const
 {
     int serial = 0;
-    QList<Bound> beyondKey;
+    QList<Bound> beyondKey{Bound{}}; // from the start (or the end) of the list
     QList<Row> rows;
     if (after) {
         beyondKey = beyond(*after, false, &serial);
@@ -498,18 +561,26 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
     if (after && !m_keysUnique) {
         // Rows that agree on every key with the last one read, still to come here: the keys
         // cannot tell them apart, so they are counted rather than asked for.
+        // Counting the rows before the run is what costs: only a run has one.
         int s2 = 0;
-        const qint64 first = countBeyond(beyond(*after, true, &s2));
         const qint64 same = countWhere(sameKey(*after, &s2));
-        for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
-            rows << *after;
+        if (same > 1) {
+            const int held = cachedRunStart(position - 1, *after);
+            const qint64 first = held >= 0 ? held : countBeyond(beyond(*after, true, &s2));
+            for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
+                rows << *after;
+        }
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
         rows += selectBeyond(beyondKey, false, wanted);
-    // The rows end where the count says they do, or the list changed meanwhile.
+    // The rows end where the count says they do (past the rows known, while the count is
+    // deferred), or the list changed meanwhile.
     const qint64 end = qint64(position) + rows.size();
-    if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
+    const bool pastCount = end > m_count && !m_countPending;
+    const bool shortOfCount =
+        rows.size() < m_pageSize && (m_countPending ? end < m_count : end != m_count);
+    if (pastCount || shortOfCount) {
         inconsistent();
         return;
     }
@@ -519,16 +590,22 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
 void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 {
     int serial = 0;
-    QList<Bound> beyondKey;
-    QList<Row> rows; // last first
+    QList<Bound> beyondKey{Bound{}}; // from the start (or the end) of the list
+    QList<Row> rows;                 // last first
     if (before) {
         beyondKey = beyond(*before, true, &serial);
     }
     if (before && !m_keysUnique) {
         int s2 = 0;
-        const qint64 first = countBeyond(beyond(*before, true, &s2));
-        for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
-            rows << *before;
+        const qint64 same = countWhere(sameKey(*before, &s2));
+        if (same > 1) {
+            // The rows of its run before it: all of them but those held from it on.
+            const int rest = cachedRunRest(endPosition + 1, *before);
+            const qint64 first = rest >= 0 ? qint64(endPosition) + 1 - (same - rest)
+                                           : countBeyond(beyond(*before, true, &s2));
+            for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
+                rows << *before;
+        }
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
@@ -546,7 +623,7 @@ void TPagedDataSet::fetchAt(int position) const
 {
     // A jump far from every page read: the one read by position.
     const QList<Row> rows = selectRows({}, false, m_pageSize, position);
-    if (rows.isEmpty() || position + rows.size() > m_count) {
+    if (rows.isEmpty() || (position + rows.size() > m_count && !m_countPending)) {
         inconsistent();
         return;
     }
@@ -652,6 +729,31 @@ qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
     return total;
 }
 
+int TPagedDataSet::cachedRunStart(int position, const Row &row) const
+{
+    for (int p = position; p >= 0; --p) {
+        const Row *held = rowAt(p);
+        if (!held)
+            return -1;
+        if (!sameKeyValues(*held, row))
+            return p + 1;
+    }
+    return 0;
+}
+
+int TPagedDataSet::cachedRunRest(int position, const Row &row) const
+{
+    for (int q = position;; ++q) {
+        if (q >= m_count)
+            return m_countPending ? -1 : q - position;
+        const Row *held = rowAt(q);
+        if (!held)
+            return -1;
+        if (!sameKeyValues(*held, row))
+            return q - position;
+    }
+}
+
 int TPagedDataSet::positionOf(const Row &row, int total) const
 {
     // A count reads every row it counts: near the end, the rows after are fewer.
@@ -697,6 +799,7 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
 {
     if (!m_active)
         return false;
+    settleCount();
     const QList<Row> rows = selectRows({condition, extra}, false, 1);
     if (rows.isEmpty())
         return false;
@@ -734,6 +837,7 @@ void TPagedDataSet::setSort(const QString &sortExpression)
                 key.collate = own.collate;
         keys << key;
     }
+    settleCount();
     std::optional<Row> current;
     if (m_active && recNo() > 0 && ensureRow(m_current))
         current = *rowAt(m_current);
@@ -826,6 +930,7 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
 {
     if (!m_active)
         return;
+    settleCount();
     const std::optional<Row> row = readRow(key);
     if (!row)
         return; // not one of this list's rows
@@ -837,6 +942,7 @@ void TPagedDataSet::rowRemoved(const QVariantMap &key)
 {
     if (!m_active)
         return;
+    settleCount();
     const int row = cachedPositionOf(key);
     if (row < 0) {
         refresh();
@@ -850,6 +956,7 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
 {
     if (!m_active)
         return;
+    settleCount();
     const int row = cachedPositionOf(key);
     if (row < 0) {
         refresh();

@@ -55,6 +55,11 @@ public:
     // A list whose keys may not tell every row apart (a host table without a key): rows that
     // agree on every key are then counted at page edges rather than asked for (slower).
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
+    // A list that may be large and is opened to be looked at: open() counts only the rows a
+    // screen needs, and the rest of the count is settled once its first rows are shown (the
+    // grid asks) or as soon as anything needs the whole count (recordCount(), last(), locate,
+    // a title click, a single-row write). Opening then costs the same at any size.
+    void setDeferredCount(bool deferred) { m_deferredCount = deferred; }
 
     void open() override; // counts and reads nothing else; throws DbError
     void close() override;
@@ -63,7 +68,11 @@ public:
     void refresh();
 
     bool active() const override { return m_active; }
-    int recordCount() const override { return m_active ? m_count : 0; }
+    // Settles a deferred count first; a failure is reported and the known rows are counted.
+    int recordCount() const override;
+    int knownCount() const override { return m_active ? m_count : 0; }
+    bool countPending() const override { return m_active && m_countPending; }
+    void settleCount() override;
     void first() override;
     void last() override;
     void next() override;
@@ -126,7 +135,7 @@ private:
     QVariantMap paramsWith(const Bound &extra) const;
     // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
     QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;
-    // The same across the parts of beyond(), read one after another.
+    // The same across the parts of beyond(), read one after another (no part: no row).
     QList<Row> selectBeyond(const QList<Bound> &parts, bool reversed, int rows) const;
     qint64 countWhere(const Bound &extra) const;
     qint64 countBeyond(const QList<Bound> &parts) const;
@@ -148,6 +157,12 @@ private:
     // end where that is cheap.
     int positionOf(const Row &row, int total) const;
     qint64 countAtMost(const QList<Bound> &parts, int limit) const;
+    // The position of the first row that agrees on every key with the row at `position`, read
+    // from the rows held when they show it (-1 when they do not).
+    int cachedRunStart(int position, const Row &row) const;
+    // The rows at or after `position` that agree on every key with the row there, as held
+    // (-1 when the rows held end before the run does).
+    int cachedRunRest(int position, const Row &row) const;
     void inconsistent() const; // the list changed under the pages read: read it afresh later
     void setCurrent(int row);
 
@@ -165,6 +180,8 @@ private:
     int m_current = -1;
     mutable QMap<int, QList<Row>> m_pages; // runs of rows held, by start position
     bool m_keysUnique = true;
+    bool m_deferredCount = false;
+    bool m_countPending = false; // m_count is a lower bound: rows known, not yet all counted
     mutable bool m_refreshQueued = false;
     mutable bool m_failed = false;
 };

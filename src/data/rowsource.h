@@ -38,6 +38,11 @@ public:
     virtual bool active() const = 0;
     virtual int recordCount() const = 0;
     bool isEmpty() const { return recordCount() == 0; }
+    // The rows known to be listed: recordCount(), or fewer while a paged list has not yet
+    // counted them all (countPending). A grid shows these; settleCount() counts the rest.
+    virtual int knownCount() const { return recordCount(); }
+    virtual bool countPending() const { return false; }
+    virtual void settleCount() {} // throws DbError
 
     virtual void first() = 0;
     virtual void last() = 0;

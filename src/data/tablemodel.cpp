@@ -1,10 +1,13 @@
 #include "data/tablemodel.h"
 
+#include "base/errorreport.h"
+#include "data/dberror.h"
 #include "data/rowsource.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +64,22 @@ void TDataSetModel::endReset()
     endResetModel();
 }
 
+void TDataSetModel::settleCountSoon() const
+{
+    // The first rows are on screen: the rest of a deferred count comes right after.
+    if (m_settleQueued || !m_dataSet->countPending())
+        return;
+    m_settleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_settleQueued = false;
+        try {
+            m_dataSet->settleCount();
+        } catch (const DbError &e) {
+            reportDatabaseError(e.providerErrors());
+        }
+    });
+}
+
 int TDataSetModel::fieldIndexOf(int column) const
 {
     return m_fieldIndexes.value(column, -1);
@@ -76,7 +95,7 @@ QString TDataSetModel::fieldNameOf(int column) const
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_dataSet->recordCount();
+    return parent.isValid() ? 0 : m_dataSet->knownCount();
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -88,6 +107,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
+    settleCountSoon();
     const int field = fieldIndexOf(index.column());
     switch (role) {
     case Qt::DisplayRole: {

@@ -60,11 +60,13 @@ private:
     void beginReset();
     void endReset();
     int fieldIndexOf(int column) const;
+    void settleCountSoon() const;
 
     TRowSource *m_dataSet;
     QList<TDataColumn> m_columns;
     QList<int> m_fieldIndexes; // per column, the dataset's field index (-1 absent)
     bool m_resetting = false;
+    mutable bool m_settleQueued = false;
 };
 
 // Keeps a grid's selection and the dataset's current record together: selecting a row makes

@@ -108,6 +108,8 @@ private slots:
     void gridModel();
     void followsItsMaster_data() { dbtest::addBackendColumn(); }
     void followsItsMaster();
+    void deferredCount_data() { dbtest::addBackendColumn(); }
+    void deferredCount();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -299,27 +301,32 @@ void TestPagedDataSet::rowsThatKeysCannotTellApart()
     TCommand cmd(db.connection());
     QVERIFY_SQL(cmd.executeDirect(u"create table items (id bigint, code varchar(5), "
                                   "name varchar(30), n int, serial bigint)"_s));
-    // Runs of identical rows longer than a page, as a host table without a key may hold.
+    // Runs of identical rows longer than a page, as a host table without a key may hold; the
+    // first run without a value (read as 0), which sorts first.
     QList<qint64> expected;
-    for (int v = 1; v <= 6; ++v) {
-        const int copies = v % 2 ? kPage * 2 + 3 : 1;
+    for (int v = 0; v <= 6; ++v) {
+        const int copies = v % 2 || v == 0 ? kPage * 2 + 3 : 1;
         for (int c = 0; c < copies; ++c) {
-            QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
-                                    "(:v, 'K', 'x', 0, 0)"_s,
-                                    {{u"v"_s, v}}));
+            QVERIFY_SQL(cmd.execute(
+                u"insert into items (id, code, name, n, serial) values "
+                "(:v, 'K', 'x', 0, 0)"_s,
+                {{u"v"_s, v == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(v)}}));
             expected << v;
         }
     }
-    TPagedDataSet list(db.connection());
-    setUp(list, {{u"id"_s}, {u"code"_s}});
-    list.setKeysUnique(false);
-    QVERIFY_SQL(list.open());
-    QCOMPARE(idsForward(list), expected);
-    TPagedDataSet back(db.connection());
-    setUp(back, {{u"id"_s}, {u"code"_s}});
-    back.setKeysUnique(false);
-    QVERIFY_SQL(back.open());
-    QCOMPARE(idsBackward(back), expected);
+    for (const QList<TOrderKey> &order :
+         {QList<TOrderKey>{{u"id"_s}, {u"code"_s}}, QList<TOrderKey>{{u"id"_s}}}) {
+        TPagedDataSet list(db.connection());
+        setUp(list, order);
+        list.setKeysUnique(false);
+        QVERIFY_SQL(list.open());
+        QCOMPARE(idsForward(list), expected);
+        TPagedDataSet back(db.connection());
+        setUp(back, order);
+        back.setKeysUnique(false);
+        QVERIFY_SQL(back.open());
+        QCOMPARE(idsBackward(back), expected);
+    }
 }
 
 void TestPagedDataSet::anotherStationChangesTheList()
@@ -394,6 +401,75 @@ void TestPagedDataSet::followsItsMaster()
              expectedIds(db.connection(), {{u"id"_s}}, u"code=:code"_s, {{u"code"_s, u"C1"_s}}));
     codes.close();
     QVERIFY(!detail.active());
+}
+
+void TestPagedDataSet::deferredCount()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QList<TOrderKey> order{{u"code"_s}, {u"id"_s}};
+    QList<qint64> expected;
+    QVERIFY_SQL(expected = expectedIds(db.connection(), order));
+    const int bound = 2 * kPage + 1;
+
+    // Opening counts only as far as a screen and a page after it; the rows read as ever.
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    list.setDeferredCount(true);
+    TDataSetModel model(&list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY_SQL(list.open());
+    QVERIFY(list.countPending());
+    QCOMPARE(list.knownCount(), bound);
+    QCOMPARE(model.rowCount(), bound);
+    QList<qint64> known;
+    for (int row = 0; row < list.knownCount(); ++row)
+        known << list.value(row, 0).toLongLong();
+    QCOMPARE(known, expected.mid(0, bound));
+    // Walking on past the rows known counts the rest; the grid gets them as inserted rows.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QList<qint64> walked;
+    QVERIFY_SQL({
+        for (list.first(); !list.eof(); list.next())
+            walked << list.fieldByName(u"id"_s).toLongLong();
+    });
+    QCOMPARE(walked, expected);
+    QVERIFY(!list.countPending());
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), bound);
+    QCOMPARE(model.rowCount(), kRows);
+
+    // Once the grid has shown the first rows, the count settles by itself.
+    QVERIFY_SQL(list.open());
+    QVERIFY(list.countPending());
+    QCOMPARE(model.index(0, 0).data().toLongLong(), expected.first());
+    QTRY_VERIFY(!list.countPending());
+    QCOMPARE(model.rowCount(), kRows);
+
+    // What needs the whole count settles it first: the last row, a locate, recordCount().
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(list.last());
+    QCOMPARE(list.recNo(), kRows);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(QVERIFY(list.locate(u"id"_s, expected.at(600))));
+    QCOMPARE(list.recNo(), 601);
+
+    // Rows gone before the count settles: the list is read afresh with what is left.
+    QVERIFY_SQL(list.open());
+    list.setRecNo(bound);
+    QVERIFY_SQL(TCommand(db.connection()).execute(u"delete from items where id > 10"_s));
+    QCOMPARE(list.recordCount(), 10);
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(list.recNo(), 10);
+    QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
+
+    // A list no longer than the bound is counted at once.
+    QVERIFY_SQL(list.open());
+    QVERIFY(!list.countPending());
+    QCOMPARE(list.knownCount(), 10);
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

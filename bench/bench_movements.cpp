@@ -2,6 +2,8 @@
 // same run: the same statements each committed on its own, and a raw insert of 500 ticket rows
 // in one transaction (the floor). SQLite on a file on disk with its default synchronous
 // setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
+#include "benchsupport.h"
+
 #include "base/datau.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
@@ -14,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -302,53 +303,6 @@ void registerAll(const char *backend, TConnection *c)
     }
 }
 
-// A PostgreSQL database of its own for the run, created and dropped on the test server.
-class PostgresDatabase
-{
-public:
-    bool create()
-    {
-        if (qEnvironmentVariableIsEmpty("QUILLON_TEST_PG_HOST"))
-            return false;
-        m_settings.backend = Backend::Postgres;
-        m_settings.server = qEnvironmentVariable("QUILLON_TEST_PG_HOST");
-        m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
-        m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
-        m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
-        m_name = u"quillon_bench_%1"_s.arg(QCoreApplication::applicationPid());
-        if (!onServer(u"CREATE DATABASE "_s + m_name))
-            return false;
-        m_settings.database = m_name;
-        return true;
-    }
-    ~PostgresDatabase()
-    {
-        if (!m_name.isEmpty())
-            onServer(u"DROP DATABASE IF EXISTS "_s + m_name);
-    }
-    const ConnectionSettings &settings() const { return m_settings; }
-
-private:
-    bool onServer(const QString &sql)
-    {
-        ConnectionSettings admin = m_settings;
-        admin.database = u"postgres"_s;
-        TConnection server(u"benchServer"_s);
-        if (!server.open(admin)) {
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(server.errors().join(u' ')));
-            return false;
-        }
-        QSqlQuery q(server.database());
-        const bool ok = q.exec(sql);
-        if (!ok)
-            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(q.lastError().text()));
-        return ok;
-    }
-
-    ConnectionSettings m_settings;
-    QString m_name;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -357,30 +311,22 @@ int main(int argc, char **argv)
     cur.companycode = u"CO"_s;
     cur.useradmin = true;
 
-    // A folder on disk (not a memory file system): QUILLON_BENCH_DIR or the working directory.
-    const QString base = qEnvironmentVariableIsEmpty("QUILLON_BENCH_DIR")
-                             ? QDir::currentPath()
-                             : qEnvironmentVariable("QUILLON_BENCH_DIR");
-    QTemporaryDir folder(base + u"/quillon-bench-XXXXXX"_s);
-    if (!folder.isValid())
+    const std::unique_ptr<QTemporaryDir> folder = bench::diskFolder();
+    if (!folder->isValid())
         return 1;
-    ConnectionSettings sqlite;
-    sqlite.database = u"bench"_s;
-    sqlite.apppath = folder.path() + u'/';
-    auto sqliteConnection = std::make_unique<TConnection>(u"benchSqlite"_s);
-    if (!sqliteConnection->open(sqlite)) {
-        std::fprintf(stderr, "SQLite: %s\n", qPrintable(sqliteConnection->errors().join(u' ')));
+    std::unique_ptr<TConnection> sqliteConnection =
+        bench::openSqlite(folder->path(), u"bench"_s, u"benchSqlite"_s);
+    if (!sqliteConnection)
         return 1;
-    }
 
-    PostgresDatabase pg;
+    bench::PostgresDatabase pg;
     std::unique_ptr<TConnection> pgConnection;
     try {
         createSchema(sqliteConnection.get());
         registerAll("sqlite", sqliteConnection.get());
         if (pg.create()) {
-            pgConnection = std::make_unique<TConnection>(u"benchPostgres"_s);
-            if (!pgConnection->open(pg.settings()))
+            pgConnection = pg.open(u"benchPostgres"_s);
+            if (!pgConnection)
                 return 1;
             createSchema(pgConnection.get());
             registerAll("postgres", pgConnection.get());

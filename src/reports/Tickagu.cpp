@@ -34,11 +34,11 @@ namespace {
 const QList<TGridColumn> &saleColumns()
 {
     static const QList<TGridColumn> columns = {
-        {u"seldate"_s, u"تاريخ"_s, 75},     {u"selercode"_s, u"خريدار"_s, 60},
+        {u"seldate"_s, u"تاريخ"_s, 75},          {u"selercode"_s, u"خريدار"_s, 60},
         {u"name"_s, u"نام مسافر"_s, 180, false}, {u"kind"_s, u" "_s, 35},
-        {u"alcode"_s, u"هواپيمايي"_s, 60},  {u"flnum"_s, u"پرواز"_s, 60},
-        {u"fldate"_s, u"تاريخ"_s, 75},      {u"sourcecode"_s, u"مبدأ"_s, 60},
-        {u"destcode"_s, u"مقصد"_s, 60},     {u"userid"_s, u"کاربر"_s, 60}};
+        {u"alcode"_s, u"هواپيمايي"_s, 60},       {u"flnum"_s, u"پرواز"_s, 60},
+        {u"fldate"_s, u"تاريخ"_s, 75},           {u"sourcecode"_s, u"مبدأ"_s, 60},
+        {u"destcode"_s, u"مقصد"_s, 60},          {u"userid"_s, u"کاربر"_s, 60}};
     return columns;
 }
 

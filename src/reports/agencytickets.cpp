@@ -101,6 +101,8 @@ void setUpAgencyTicketList(TPagedDataSet &list)
         columns.append({field, {}});
     list.setSource(columns, u"Ticketagdb"_s);
     list.setKeysUnique(false);
+    // The host's table may hold hundreds of thousands of rows: opening reads a screen of them.
+    list.setDeferredCount(true);
 }
 
 bool openAgencyTicketList(TPagedDataSet &list, const QString &orderField)
@@ -128,7 +130,7 @@ bool openAgencyTicketList(TPagedDataSet &list, const QString &orderField)
 
 bool locateAgencyTicket(TPagedDataSet &list, const QString &typed)
 {
-    if (!list.active() || list.isEmpty())
+    if (!list.active() || list.knownCount() == 0)
         return false;
     const QString text = typed.trimmed();
     if (text.isEmpty())
@@ -207,8 +209,8 @@ AgencyTicketDeletion deleteAgencyTicket(TConnection *connection, const current &
 
     int deleted = 0;
     try {
-        deleted = TCommand(connection).execute(
-            u"delete from Ticketagdb where "_s + where.join(u"and"_s), params);
+        deleted = TCommand(connection)
+                      .execute(u"delete from Ticketagdb where "_s + where.join(u"and"_s), params);
     } catch (const DbError &e) {
         prompt.databaseError(e.providerErrors());
         return outcome;

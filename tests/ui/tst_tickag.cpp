@@ -198,12 +198,10 @@ void newBackendRows(const char *name, const std::function<void(QTestData &)> &fi
     QVERIFY2(fx.open(), "the window did not become active")
 
 // Two tickets of kind K1 under serial 100 (for agencies A2 and A1), and others around them.
-const QList<Reg> someRegistrations = {{300, u"K1"_s, u"H1"_s, u"A1"_s, 0},
-                                      {100, u"K2"_s, u"H1"_s, u"A3"_s, 1},
-                                      {100, u"K1"_s, u"H1"_s, u"A2"_s, 0},
-                                      {100, u"K1"_s, u"H1"_s, u"A1"_s, 0},
-                                      {1234, u"K1"_s, u"H2"_s, u"A2"_s, 1},
-                                      {123, u"K1"_s, u"H2"_s, u"A3"_s, 0}};
+const QList<Reg> someRegistrations = {
+    {300, u"K1"_s, u"H1"_s, u"A1"_s, 0},  {100, u"K2"_s, u"H1"_s, u"A3"_s, 1},
+    {100, u"K1"_s, u"H1"_s, u"A2"_s, 0},  {100, u"K1"_s, u"H1"_s, u"A1"_s, 0},
+    {1234, u"K1"_s, u"H2"_s, u"A2"_s, 1}, {123, u"K1"_s, u"H2"_s, u"A3"_s, 0}};
 
 } // namespace
 
@@ -232,6 +230,7 @@ private slots:
     void searchExactThenPrefix_data();
     void searchExactThenPrefix();
     void keys();
+    void longListCountsTheRestOnceShown();
     void opensFromTheOperationsWindow();
 };
 
@@ -259,11 +258,10 @@ void TickagTest::opensOnTheRegistrationsInSerialOrder()
     QCOMPARE(fx.passengers(), QStringList{u"مسافر یک"_s});
 
     const QStringList listTitles{u"شماره"_s, u"نوع"_s, u"آژانس"_s, u"رزرو"_s};
-    const QStringList saleTitles{u"تاريخ"_s,      u"خريدار"_s, u"نام مسافر"_s, u" "_s,
-                                 u"هواپيمايي"_s, u"پرواز"_s,  u"تاريخ"_s,     u"مبدأ"_s,
-                                 u"مقصد"_s,      u"کاربر"_s};
-    for (const auto &[grid, titles] : {std::pair{f->DBGrid, listTitles},
-                                       std::pair{f->DBGrid1, saleTitles}}) {
+    const QStringList saleTitles{u"تاريخ"_s, u"خريدار"_s, u"نام مسافر"_s, u" "_s,    u"هواپيمايي"_s,
+                                 u"پرواز"_s, u"تاريخ"_s,  u"مبدأ"_s,      u"مقصد"_s, u"کاربر"_s};
+    for (const auto &[grid, titles] :
+         {std::pair{f->DBGrid, listTitles}, std::pair{f->DBGrid1, saleTitles}}) {
         QCOMPARE(grid->model()->columnCount(), titles.size());
         for (int i = 0; i < titles.size(); ++i)
             QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), titles.at(i));
@@ -307,20 +305,17 @@ void TickagTest::titleClickOrdersTiesBySerialAndKind_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QStringList>("expected");
     newBackendRows("kind", [](QTestData &r) {
-        r << 1
-          << QStringList{u"100 K1 A1 0"_s,  u"100 K1 A2 0"_s, u"123 K1 A3 0"_s,
-                         u"300 K1 A1 0"_s,  u"1234 K1 A2 1"_s, u"100 K2 A3 1"_s};
+        r << 1 << QStringList{u"100 K1 A1 0"_s, u"100 K1 A2 0"_s,  u"123 K1 A3 0"_s,
+                              u"300 K1 A1 0"_s, u"1234 K1 A2 1"_s, u"100 K2 A3 1"_s};
     });
     newBackendRows("agency", [](QTestData &r) {
-        r << 2
-          << QStringList{u"100 K1 A1 0"_s,  u"300 K1 A1 0"_s, u"100 K1 A2 0"_s,
-                         u"1234 K1 A2 1"_s, u"100 K2 A3 1"_s, u"123 K1 A3 0"_s};
+        r << 2 << QStringList{u"100 K1 A1 0"_s,  u"300 K1 A1 0"_s, u"100 K1 A2 0"_s,
+                              u"1234 K1 A2 1"_s, u"100 K2 A3 1"_s, u"123 K1 A3 0"_s};
     });
     // Without operations first.
     newBackendRows("sold", [](QTestData &r) {
-        r << 3
-          << QStringList{u"100 K1 A1 0"_s, u"100 K1 A2 0"_s,  u"123 K1 A3 0"_s,
-                         u"300 K1 A1 0"_s, u"100 K2 A3 1"_s, u"1234 K1 A2 1"_s};
+        r << 3 << QStringList{u"100 K1 A1 0"_s, u"100 K1 A2 0"_s, u"123 K1 A3 0"_s,
+                              u"300 K1 A1 0"_s, u"100 K2 A3 1"_s, u"1234 K1 A2 1"_s};
     });
 }
 
@@ -384,8 +379,9 @@ void TickagTest::deleteRemovesOnlyTheRowShown()
 void TickagTest::rowSoldMeanwhileIsKept()
 {
     QFETCH(QString, backend);
-    OPEN_WINDOW(fx, backend, (QList<Reg>{{500, u"K1"_s, u"H1"_s, u"A1"_s, 0},
-                                         {600, u"K1"_s, u"H1"_s, u"A1"_s, 0}}));
+    OPEN_WINDOW(
+        fx, backend,
+        (QList<Reg>{{500, u"K1"_s, u"H1"_s, u"A1"_s, 0}, {600, u"K1"_s, u"H1"_s, u"A1"_s, 0}}));
     std::unique_ptr<TConnection> host = fx.db.openSecondConnection(u"Host"_s);
     QVERIFY2(host, qPrintable(fx.db.errorText()));
     // The host sells the ticket while the question is on screen, after the window checked it.
@@ -396,8 +392,8 @@ void TickagTest::rowSoldMeanwhileIsKept()
     QCOMPARE(fx.current(), u"500 K1 A1 0"_s);
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
 
-    QCOMPARE(fx.dialogs->shown, (QStringList{u"question: "_s + msgConfirmDelete,
-                                             u"error: "_s + msgHasOperations}));
+    QCOMPARE(fx.dialogs->shown,
+             (QStringList{u"question: "_s + msgConfirmDelete, u"error: "_s + msgHasOperations}));
     QCOMPARE(fx.stored(), (QStringList{u"500 K1 H1 A1 1"_s, u"600 K1 H1 A1 0"_s}));
     // Read afresh: the list shows the sale, the cursor stays on the row.
     QCOMPARE(fx.listed(), (QStringList{u"500 K1 A1 1"_s, u"600 K1 A1 0"_s}));
@@ -498,15 +494,12 @@ void TickagTest::searchExactThenPrefix_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found"); // empty: the cursor stays
     // In agency order 1234 (A2) comes before 123 (A3).
-    newBackendRows("exact before an earlier prefix", [](QTestData &r) {
-        r << u"123"_s << u"123 K1 A3 0"_s;
-    });
-    newBackendRows("prefix, first in list order", [](QTestData &r) {
-        r << u"12"_s << u"1234 K1 A2 1"_s;
-    });
-    newBackendRows("prefix of a serial only", [](QTestData &r) {
-        r << u"30"_s << u"300 K1 A1 0"_s;
-    });
+    newBackendRows("exact before an earlier prefix",
+                   [](QTestData &r) { r << u"123"_s << u"123 K1 A3 0"_s; });
+    newBackendRows("prefix, first in list order",
+                   [](QTestData &r) { r << u"12"_s << u"1234 K1 A2 1"_s; });
+    newBackendRows("prefix of a serial only",
+                   [](QTestData &r) { r << u"30"_s << u"300 K1 A1 0"_s; });
     newBackendRows("not found", [](QTestData &r) { r << u"99"_s << QString(); });
     newBackendRows("not a number", [](QTestData &r) { r << u"1x"_s << QString(); });
 }
@@ -540,6 +533,30 @@ void TickagTest::keys()
     QVERIFY(!fx.form->isVisible());
     QVERIFY(!fx.form->DataSet1->active());
     QVERIFY(!fx.form->DataSet2->active());
+}
+
+void TickagTest::longListCountsTheRestOnceShown()
+{
+    Fixture fx;
+    QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    QVERIFY_SQL(fx.exec(u"with recursive s(n) as (select 1 union all select n + 1 from s "
+                        "where n < 3000) insert into Ticketagdb (Ticknum,Tkind,Tickercode,"
+                        "custcode,waysold) select 7000 + n, 'K1', 'H1', 'A1', n % 2 from s"_s));
+    // Opened on the rows of a screen and a page more; the rest is counted once they are shown.
+    cur.useradmin = true;
+    fx.form = std::make_unique<TTickagForm>();
+    fx.form->show();
+    QVERIFY(fx.form->DataSet1->countPending());
+    QCOMPARE(fx.form->DBGrid->model()->rowCount(), 2 * fx.form->DataSet1->pageSize() + 1);
+    QTRY_VERIFY(!fx.form->DataSet1->countPending());
+    QCOMPARE(fx.form->DBGrid->model()->rowCount(), 3000);
+    QApplication::setActiveWindow(fx.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
+    QCOMPARE(fx.current(), u"7001 K1 A1 1"_s);
+    QTest::keyClick(fx.form->DBGrid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(fx.current(), u"10000 K1 A1 0"_s);
+    fx.search(u"8500"_s);
+    QCOMPARE(fx.form->DataSet1->recNo(), 1500);
 }
 
 void TickagTest::opensFromTheOperationsWindow()

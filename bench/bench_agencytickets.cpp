@@ -20,8 +20,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -52,15 +52,17 @@ qint64 serialOf(qint64 n)
 
 void fill(TConnection *c, int size)
 {
-    QString sql = u"select %1 + (n - n/20)*3, 'K' || ((n - n/20) % 50), 'H' || (n % 20), "
-                  "'A' || (n % 200), case when n % 3 = 0 then 1 else 0 end from "_s.arg(firstSerial);
+    QString sql =
+        u"select %1 + (n - n/20)*3, 'K' || ((n - n/20) % 50), 'H' || (n % 20), "
+        "'A' || (n % 200), case when n % 3 = 0 then 1 else 0 end from "_s.arg(firstSerial);
     // One set-based statement per backend (the generator of the stock is not used here).
     if (c->dialect().backend() == Backend::Postgres)
         sql += u"generate_series(0, %1) as s(n)"_s.arg(size - 1);
     else
-        sql = u"with recursive s(n) as (select 0 union all select n + 1 from s where n < %1) "_s
-                  .arg(size - 1) +
-              sql + u"s"_s;
+        sql =
+            u"with recursive s(n) as (select 0 union all select n + 1 from s where n < %1) "_s.arg(
+                size - 1) +
+            sql + u"s"_s;
     exec(c, u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) "_s + sql);
     exec(c, u"insert into selw (Ticknum,Tkind,seldate,selercode,name,kind,alcode,flnum,fldate,"
             "sourcecode,destcode,userid) select Ticknum,Tkind,'1403/05/12',custcode,'passenger',"
@@ -139,8 +141,8 @@ Stock &stockOf(const std::string &backend, int size)
             std::abort();
         s.connection = s.pg->open(u"pg%1"_s.arg(size));
     } else {
-        s.connection = bench::openSqlite(sqliteFolder->path(), u"ag%1"_s.arg(size),
-                                         u"sqlite%1"_s.arg(size));
+        s.connection =
+            bench::openSqlite(sqliteFolder->path(), u"ag%1"_s.arg(size), u"sqlite%1"_s.arg(size));
     }
     if (!s.connection)
         std::abort();
@@ -260,7 +262,8 @@ void floorScreen(benchmark::State &state, const std::string &backend, bool middl
 {
     const int size = int(state.range(0));
     Stock &s = stockOf(backend, size);
-    const QString sql = rawScreenSql(s.connection.get(), middle ? middleCondition(size) : QString());
+    const QString sql =
+        rawScreenSql(s.connection.get(), middle ? middleCondition(size) : QString());
     for (auto _ : state)
         readRawScreen(s.connection.get(), sql);
     state.counters["median_ms"] = middle ? s.floorMiddleMs : s.floorMs;

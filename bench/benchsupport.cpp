@@ -48,7 +48,8 @@ bool PostgresDatabase::create(const QString &suffix)
     m_settings.port = qEnvironmentVariable("QUILLON_TEST_PG_PORT").toInt();
     m_settings.user = qEnvironmentVariable("QUILLON_TEST_PG_USER");
     m_settings.password = qEnvironmentVariable("QUILLON_TEST_PG_PASSWORD");
-    const QString name = u"quillon_bench_%1%2"_s.arg(QCoreApplication::applicationPid()).arg(suffix);
+    const QString name =
+        u"quillon_bench_%1%2"_s.arg(QCoreApplication::applicationPid()).arg(suffix);
     if (!onServer(u"CREATE DATABASE "_s + name))
         return false;
     m_name = name;

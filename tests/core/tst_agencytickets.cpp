@@ -15,10 +15,10 @@ namespace {
 void insert(TConnection *c, const QVariant &num, const QVariant &kind, const QVariant &holder,
             const QVariant &agency, const QVariant &waysold)
 {
-    TCommand(c).execute(u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) "
-                        "values (:n,:k,:h,:a,:w)"_s,
-                        {{u"n"_s, num}, {u"k"_s, kind}, {u"h"_s, holder}, {u"a"_s, agency},
-                         {u"w"_s, waysold}});
+    TCommand(c).execute(
+        u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) "
+        "values (:n,:k,:h,:a,:w)"_s,
+        {{u"n"_s, num}, {u"k"_s, kind}, {u"h"_s, holder}, {u"a"_s, agency}, {u"w"_s, waysold}});
 }
 
 const QVariant nullText = QVariant(QMetaType::fromType<QString>());
@@ -73,10 +73,10 @@ void TestAgencyTickets::locate()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     TConnection *c = db.connection();
     QVERIFY_SQL({
-        for (const qint64 n : {qint64(0), qint64(7), qint64(12), qint64(120), qint64(129),
-                               qint64(1300), qint64(922337203685477580LL),
-                               std::numeric_limits<qint64>::max(), qint64(-5), qint64(-30),
-                               qint64(-50)})
+        for (const qint64 n :
+             {qint64(0), qint64(7), qint64(12), qint64(120), qint64(129), qint64(1300),
+              qint64(922337203685477580LL), std::numeric_limits<qint64>::max(), qint64(-5),
+              qint64(-30), qint64(-50)})
             insert(c, n, u"K1"_s, u"H1"_s, u"A1"_s, 0);
         insert(c, nullNumber, u"K1"_s, u"H1"_s, u"A1"_s, 0);
     });

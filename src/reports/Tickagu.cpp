@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -140,6 +141,9 @@ void TTickagForm::showEvent(QShowEvent *event)
     TListWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // Maximised; where no window manager does that, the window takes the screen's room.
+        if (QScreen *screen = this->screen())
+            setGeometry(screen->availableGeometry());
         guarded([this] { FormShow(); });
     }
 }

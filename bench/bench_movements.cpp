@@ -1,306 +1,292 @@
-// Entry, sending and delete-of-sending of 500 tickets, against two baselines measured in the
-// same run: the same statements each committed on its own, and a raw insert of 500 ticket rows
-// in one transaction (the floor). SQLite on a file on disk with its default synchronous
-// setting; PostgreSQL as well when QUILLON_TEST_PG_HOST/PORT/USER(/PASSWORD) are set.
-#include "benchsupport.h"
-
+// Entry, sending, return, delivery and delete of 500 tickets through the movement recorder, on
+// generated stocks of 10k, 100k and 1M tickets (a tenth as many movements), each against its
+// floor measured in the same iteration: the same rows written by set-based statements under
+// the same write lock and transaction. The movements work on the kind that carries most of the
+// stock, at serials just above its tickets, where the look-ups see every movement of the kind.
 #include "base/datau.h"
-#include "base/userprompt.h"
-#include "data/connection.h"
+#include "benchsupport.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
-#include "data/schemaloader.h"
-#include "stock/checkinputu.h"
+#include "data/transaction.h"
 #include "stock/movements.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 first = 1000;
-constexpr qint64 last = 1499; // 500 tickets
+const QString kind = u"K0001"_s; // the busiest kind of a generated stock
+const QString holder = u"H0001"_s;
+const QString agency = u"A0001"_s;
+constexpr qint64 count = 500;
 
-// Answers No to the receipt question; any refusal or failure is a fault of the run.
-class QuietPrompt : public UserPrompt
+constexpr int iterations = 20; // medians of as many samples at every size
+
+struct Range
 {
-public:
-    bool ask(const QString &) override { return false; }
-    void error(const QString &message) override { fail(message); }
-    void notice(const QString &message) override { fail(message); }
-    void databaseError(const QStringList &errors) override { fail(errors.join(u' ')); }
-
-protected:
-    static void fail(const QString &message)
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(message));
-        std::abort();
-    }
+    qint64 first;
+    qint64 last;
 };
 
-// Confirms the delete question; anything else is a fault of the run.
-class QuietYes : public QuietPrompt
+QVariant serial(qint64 value)
 {
-public:
-    bool ask(const QString &) override { return true; }
-};
+    return QVariant::fromValue<qint64>(value);
+}
 
-MovementForm form(int kind, const QString &tkind, const QString &agency = {})
+MovementForm form(int artkind, const Range &r, const QString &counterParty)
 {
     MovementForm f;
-    f.date = u"1403/01/05"_s;
-    f.ticketKind = tkind;
+    f.date = u"1404/01/05"_s;
+    f.ticketKind = kind;
     f.kindName = u"kind"_s;
-    f.firstSerial = QString::number(first);
-    f.lastSerial = QString::number(last);
-    f.count = QString::number(last - first + 1);
-    f.holder = u"H1"_s;
+    f.firstSerial = QString::number(r.first);
+    f.lastSerial = QString::number(r.last);
+    f.count = QString::number(r.last - r.first + 1);
+    f.holder = holder;
     f.holderName = u"holder"_s;
-    f.agency = kind == mkSending ? agency : cur.companycode;
+    f.agency = counterParty;
     f.agencyName = u"agency"_s;
-    f.artkind = kind;
+    f.holderEditable = artkind == mkEntry;
+    f.artkind = artkind;
     return f;
 }
 
-void exec(TConnection *c, const QString &sql)
+qint32 record(TConnection *c, int artkind, const Range &r, const QString &counterParty)
 {
-    QSqlQuery q(c->database());
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+    QuietPrompt prompt;
+    const MovementOutcome out =
+        MovementRecorder(c, cur, prompt).save(form(artkind, r, counterParty));
+    if (!out.written)
+        std::abort();
+    return out.artid;
+}
+
+qint32 nextArtid(TConnection *c)
+{
+    return qint32(mustScalar(c, u"select max(artid) from Tickserialdb"_s) + 1);
+}
+
+void insertArticle(TConnection *c, qint32 artid, int artkind, const Range &r,
+                   const QString &counterParty)
+{
+    mustExec(
+        c,
+        u"insert into Tickserialdb (artid,artdate,Tickfnum,Ticklnum,"_s +
+            movementKind(artkind)->counter +
+            u",Tkind,Tickercode,custcode,refer,artkind) values (?,'1404/01/05',?,?,?,?,?,?,'',?)"_s,
+        {artid, serial(r.first), serial(r.last), int(r.last - r.first + 1), kind, holder,
+         counterParty, artkind});
+}
+
+void deleteArticle(TConnection *c, qint32 artid)
+{
+    mustExec(c, u"delete from Tickserialdb where artid=?"_s, {artid});
+}
+
+// One range update of the tickets: to `custcode`, or to their own holder when it is empty.
+void placeTickets(TConnection *c, const Range &r, const QString &custcode, qint32 serialid, int act)
+{
+    if (custcode.isEmpty())
+        mustExec(c,
+                 u"update Ticketdb set custcode=Tickercode, serialid=?, act=? "
+                 u"where Ticknum between ? and ? and Tkind=?"_s,
+                 {serialid, act, serial(r.first), serial(r.last), kind});
+    else
+        mustExec(c,
+                 u"update Ticketdb set custcode=?, serialid=?, act=? "
+                 u"where Ticknum between ? and ? and Tkind=?"_s,
+                 {custcode, serialid, act, serial(r.first), serial(r.last), kind});
+}
+
+// The 500 ticket rows of an entry in one statement.
+void insertTickets(TConnection *c, const Range &r, qint32 sid)
+{
+    if (c->dialect().backend() == Backend::Postgres)
+        mustExec(
+            c,
+            u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
+            u"select g, CAST(? AS varchar(5)), CAST(? AS varchar(5)), CAST(? AS varchar(5)), "
+            u"CAST(? AS integer) from generate_series(CAST(? AS bigint), CAST(? AS bigint)) g"_s,
+            {kind, holder, StockCache::company(), sid, serial(r.first), serial(r.last)});
+    else
+        mustExec(c,
+                 u"with recursive n(x) as (select ? union all select x+1 from n where x<?) "
+                 u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
+                 u"select x, ?, ?, ?, ? from n"_s,
+                 {serial(r.first), serial(r.last), kind, holder, StockCache::company(), sid});
+}
+
+void clearRange(TConnection *c, const Range &r)
+{
+    mustExec(c, u"delete from Ticketdb where Tkind=? and Ticknum between ? and ?"_s,
+             {kind, serial(r.first), serial(r.last)});
+    mustExec(c, u"delete from Tickserialdb where Tkind=? and Tickfnum between ? and ?"_s,
+             {kind, serial(r.first), serial(r.last)});
+}
+
+// Under the stock's write lock, in one transaction, as the recorder writes.
+void locked(TConnection *c, const std::function<void()> &writes)
+{
+    try {
+        WriteTransaction tx(c);
+        writes();
+        tx.commit();
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         std::abort();
     }
 }
 
-void clearKind(TConnection *c, const QString &tkind)
+// What an iteration works on: the movement id the floor writes, or the sending a delete
+// undoes, with the form the operations list gives for it.
+struct Prepared
 {
-    exec(c, u"delete from Ticketdb where Tkind='"_s + tkind + u"'"_s);
-    exec(c, u"delete from Tickserialdb where Tkind='"_s + tkind + u"'"_s);
+    qint32 sid = 0;
+    MovementForm picked;
+};
+
+// One movement benchmark. Per iteration the floor and then the recorder's movement, each
+// after an untimed `prepare` and followed by an untimed `undo` that leaves the range as it was.
+struct Movement
+{
+    const char *name;
+    qint64 offset; // of its range above the kind's stock
+    // Brings the range into the state the movement starts from; returns the movement that left
+    // it there (0 for an entry, whose range is empty).
+    std::function<qint32(TConnection *, const Range &)> setup;
+    std::function<Prepared(TConnection *, const Range &)> prepare;
+    // The floor's writes for the prepared id, under the lock.
+    std::function<void(TConnection *, const Range &, qint32 sid, qint32 before)> floor;
+    // The recorder's movement; returns the id to undo.
+    std::function<qint32(TConnection *, const Range &, const Prepared &)> movement;
+    std::function<void(TConnection *, const Range &, qint32 sid, qint32 before)> undo;
+};
+
+Prepared newId(TConnection *c, const Range &)
+{
+    return {nextArtid(c), {}};
 }
 
-QSqlQuery preparedTicketInsert(TConnection *c)
+// A sending of the range to the agency written directly, for a delete to undo, and the form
+// of it that the operations list gives when it is picked.
+Prepared sendDirectly(TConnection *c, const Range &r)
 {
-    QSqlQuery q(c->database());
-    q.prepare(
-        u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:n,:k,'H1','CO',:s)"_s);
-    return q;
+    Prepared p{nextArtid(c), {}};
+    insertArticle(c, p.sid, mkSending, r, agency);
+    placeTickets(c, r, agency, p.sid, mkSending);
+    TDataSet listed(c);
+    listed.setSQL(u"select * from Tickserialdb where artid=:artid"_s);
+    listed.setParam(u"artid"_s, p.sid);
+    listed.open();
+    p.picked = listedMovement(listed);
+    return p;
 }
 
-void insertTicketsEach(QSqlQuery &q, const QString &tkind, qint32 sid)
+qint32 deleteSending(TConnection *c, const Range &, const Prepared &p)
 {
-    q.bindValue(u":k"_s, tkind);
-    q.bindValue(u":s"_s, sid);
-    for (qint64 n = first; n <= last; ++n) {
-        q.bindValue(u":n"_s, QVariant::fromValue<qint64>(n));
-        if (!q.exec()) {
-            std::fprintf(stderr, "insert: %s\n", qPrintable(q.lastError().text()));
-            std::abort();
-        }
-    }
+    QuietPrompt yes(true);
+    if (!MovementRecorder(c, cur, yes).remove(p.picked).written)
+        std::abort();
+    return p.sid;
 }
 
-void insertArticleCommitted(TConnection *c, qint32 sid, const QString &tkind,
-                            const QString &counter, int kind, const QString &agency)
+const std::vector<Movement> &movements()
 {
-    TCommand cmd(c);
-    cmd.execute(
-        u"insert into Tickserialdb(artid,artdate,Tickfnum,Ticklnum,"_s + counter +
-            u",Tkind,Tickercode,custcode,refer,artkind)values (:a,'1403/01/05',:f,:l,500,:k,'H1',:c,'',:ak)"_s,
-        {{u"a"_s, sid},
-         {u"f"_s, QVariant::fromValue<qint64>(first)},
-         {u"l"_s, QVariant::fromValue<qint64>(last)},
-         {u"k"_s, tkind},
-         {u"c"_s, agency},
-         {u"ak"_s, kind}});
-}
-
-// --- the recorder --------------------------------------------------------------------------
-
-void entry(benchmark::State &state, TConnection *c)
-{
-    QuietPrompt prompt;
-    MovementRecorder recorder(c, cur, prompt);
-    for (auto _ : state) {
-        if (!recorder.save(form(mkEntry, u"B1"_s)).written)
-            std::abort();
-        state.PauseTiming();
-        clearKind(c, u"B1"_s);
-        state.ResumeTiming();
-    }
-}
-
-void sending(benchmark::State &state, TConnection *c)
-{
-    QuietPrompt prompt;
-    MovementRecorder recorder(c, cur, prompt);
-    clearKind(c, u"B2"_s);
-    recorder.save(form(mkEntry, u"B2"_s));
-    for (auto _ : state) {
-        const MovementOutcome out = recorder.save(form(mkSending, u"B2"_s, u"AG1"_s));
-        if (!out.written)
-            std::abort();
-        state.PauseTiming();
-        MovementForm picked;
-        picked.pickedArtid = out.artid;
-        picked.artkind = mkSending;
-        QuietYes yes;
-        MovementRecorder(c, cur, yes).remove(picked);
-        state.ResumeTiming();
-    }
-    clearKind(c, u"B2"_s);
-}
-
-void deleteSending(benchmark::State &state, TConnection *c)
-{
-    QuietPrompt prompt;
-    QuietYes yes;
-    MovementRecorder recorder(c, cur, prompt);
-    MovementRecorder remover(c, cur, yes);
-    clearKind(c, u"B3"_s);
-    recorder.save(form(mkEntry, u"B3"_s));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const MovementOutcome out = recorder.save(form(mkSending, u"B3"_s, u"AG1"_s));
-        MovementForm picked;
-        picked.pickedArtid = out.artid;
-        picked.artkind = mkSending;
-        state.ResumeTiming();
-        if (!remover.remove(picked).written)
-            std::abort();
-    }
-    clearKind(c, u"B3"_s);
-}
-
-// --- the same statements, each committed on its own -----------------------------------------
-
-void entryOneByOne(benchmark::State &state, TConnection *c)
-{
-    TDataSet q(c);
-    for (auto _ : state) {
-        QString num;
-        findserialagTick(num, u"B4"_s, QString::number(first), QString::number(last), &q);
-        findtotalTick(first, last, u"B4"_s, &q);
-        const qint32 sid = newartid(&q);
-        insertArticleCommitted(c, sid, u"B4"_s, u"tnumin"_s, mkEntry, cur.companycode);
-        QSqlQuery insert = preparedTicketInsert(c);
-        insertTicketsEach(insert, u"B4"_s, sid);
-        state.PauseTiming();
-        insert.finish();
-        clearKind(c, u"B4"_s);
-        state.ResumeTiming();
-    }
-}
-
-void sendingOneByOne(benchmark::State &state, TConnection *c)
-{
-    QuietPrompt prompt;
-    QuietYes yes;
-    MovementRecorder recorder(c, cur, prompt);
-    MovementRecorder remover(c, cur, yes);
-    clearKind(c, u"B5"_s);
-    recorder.save(form(mkEntry, u"B5"_s));
-    TDataSet q(c);
-    TCommand cmd(c);
-    for (auto _ : state) {
-        findact(first, last, u"B5"_s, mkSending, &q);
-        findtotalagTick(first, last, u"B5"_s, u"H1"_s, cur.companycode, &q);
-        const qint32 sid = newartid(&q);
-        insertArticleCommitted(c, sid, u"B5"_s, u"tnumsend"_s, mkSending, u"AG1"_s);
-        cmd.execute(
-            u"update Ticketdb set custcode=:c, serialid=:s, act=21 where (Ticknum between :f and :l)and(Tkind='B5')"_s,
-            {{u"c"_s, u"AG1"_s},
-             {u"s"_s, sid},
-             {u"f"_s, QVariant::fromValue<qint64>(first)},
-             {u"l"_s, QVariant::fromValue<qint64>(last)}});
-        state.PauseTiming();
-        MovementForm picked;
-        picked.pickedArtid = sid;
-        picked.artkind = mkSending;
-        remover.remove(picked);
-        state.ResumeTiming();
-    }
-    clearKind(c, u"B5"_s);
-}
-
-void deleteSendingOneByOne(benchmark::State &state, TConnection *c)
-{
-    QuietPrompt prompt;
-    MovementRecorder recorder(c, cur, prompt);
-    clearKind(c, u"B6"_s);
-    recorder.save(form(mkEntry, u"B6"_s));
-    TDataSet q(c);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const qint32 sid = recorder.save(form(mkSending, u"B6"_s, u"AG1"_s)).artid;
-        state.ResumeTiming();
-        findtotalserialTicket(first, last, sid, u"B6"_s, &q);
-        QSqlQuery update(c->database());
-        update.prepare(
-            u"update Ticketdb set custcode=:c, serialid=:s, act=11 where (Ticknum=:n)and(Tkind='B6')"_s);
-        for (qint64 n = first; n <= last; ++n) {
-            QString ag;
-            const qint32 earlier = oldsid(ag, u"B6"_s, n, sid, &q);
-            update.bindValue(u":c"_s, cur.companycode);
-            update.bindValue(u":s"_s, earlier);
-            update.bindValue(u":n"_s, QVariant::fromValue<qint64>(n));
-            if (!update.exec())
-                std::abort();
-        }
-        update.finish();
-        exec(c, u"delete from Tickserialdb where artid="_s + QString::number(sid));
-    }
-    clearKind(c, u"B6"_s);
-}
-
-// --- the floor: 500 raw inserts in one transaction -------------------------------------------
-
-void rawInsertFloor(benchmark::State &state, TConnection *c)
-{
-    for (auto _ : state) {
-        exec(c, u"BEGIN"_s);
-        QSqlQuery insert = preparedTicketInsert(c);
-        insertTicketsEach(insert, u"B7"_s, 1);
-        insert.finish();
-        exec(c, u"COMMIT"_s);
-        state.PauseTiming();
-        clearKind(c, u"B7"_s);
-        state.ResumeTiming();
-    }
-}
-
-void registerAll(const char *backend, TConnection *c)
-{
-    struct Item
-    {
-        const char *name;
-        void (*run)(benchmark::State &, TConnection *);
-        int iterations; // 0: let the library choose
+    const QString company = StockCache::company();
+    static const std::vector<Movement> list = {
+        {"Entry500", 0, [](TConnection *, const Range &) { return 0; }, newId,
+         [company](TConnection *c, const Range &r, qint32 sid, qint32) {
+             insertArticle(c, sid, mkEntry, r, company);
+             insertTickets(c, r, sid);
+         },
+         [company](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkEntry, r, company);
+         },
+         [](TConnection *c, const Range &r, qint32, qint32) { clearRange(c, r); }},
+        {"Sending500", 1000,
+         [company](TConnection *c, const Range &r) { return record(c, mkEntry, r, company); },
+         newId,
+         [](TConnection *c, const Range &r, qint32 sid, qint32) {
+             insertArticle(c, sid, mkSending, r, agency);
+             placeTickets(c, r, agency, sid, mkSending);
+         },
+         [](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkSending, r, agency);
+         },
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
+             deleteArticle(c, sid);
+             placeTickets(c, r, company, before, mkEntry);
+         }},
+        {"Return500", 2000,
+         [company](TConnection *c, const Range &r) {
+             record(c, mkEntry, r, company);
+             return record(c, mkSending, r, agency);
+         },
+         newId,
+         [company](TConnection *c, const Range &r, qint32 sid, qint32) {
+             insertArticle(c, sid, mkReturn, r, agency);
+             placeTickets(c, r, company, sid, mkReturn);
+         },
+         [](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkReturn, r, agency);
+         },
+         [](TConnection *c, const Range &r, qint32 sid, qint32 before) {
+             deleteArticle(c, sid);
+             placeTickets(c, r, agency, before, mkSending);
+         }},
+        {"Delivery500", 3000,
+         [company](TConnection *c, const Range &r) { return record(c, mkEntry, r, company); },
+         newId,
+         [company](TConnection *c, const Range &r, qint32 sid, qint32) {
+             insertArticle(c, sid, mkDelivery, r, company);
+             placeTickets(c, r, QString(), sid, mkDelivery);
+         },
+         [company](TConnection *c, const Range &r, const Prepared &) {
+             return record(c, mkDelivery, r, company);
+         },
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
+             deleteArticle(c, sid);
+             placeTickets(c, r, company, before, mkReturn);
+         }},
+        // The delete of a sending; its floor is the one article delete and one range update.
+        {"DeleteSending500", 4000,
+         [company](TConnection *c, const Range &r) { return record(c, mkEntry, r, company); },
+         sendDirectly,
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
+             deleteArticle(c, sid);
+             placeTickets(c, r, company, before, mkEntry);
+         },
+         deleteSending, [](TConnection *, const Range &, qint32, qint32) {}},
     };
-    const Item items[] = {
-        {"Floor_RawInsert500", rawInsertFloor, 0},
-        {"Entry500", entry, 0},
-        {"Sending500", sending, 0},
-        {"DeleteSending500", deleteSending, 0},
-        {"OneByOne_Entry500", entryOneByOne, 5},
-        {"OneByOne_Sending500", sendingOneByOne, 0},
-        {"OneByOne_DeleteSending500", deleteSendingOneByOne, 5},
+    return list;
+}
+
+// Prepares the movement's range above the kind's stock; per iteration the floor and then the
+// recorder's movement.
+Run start(const Movement &m, TConnection *c)
+{
+    const qint64 top = mustScalar(c, u"select max(Ticknum) from Ticketdb where Tkind=?"_s, {kind});
+    const Range r{top + 1000 + m.offset, top + 1000 + m.offset + count - 1};
+    clearRange(c, r);
+    const qint32 before = m.setup(c, r);
+    Run run;
+    run.iteration = [&m, c, r, before] {
+        Timing t;
+        const Prepared forFloor = m.prepare(c, r);
+        t.floorSeconds = timed([&] { locked(c, [&] { m.floor(c, r, forFloor.sid, before); }); });
+        m.undo(c, r, forFloor.sid, before);
+        const Prepared forRecorder = m.prepare(c, r);
+        qint32 sid = 0;
+        t.seconds = timed([&] { sid = m.movement(c, r, forRecorder); });
+        m.undo(c, r, sid, before);
+        return t;
     };
-    for (const Item &item : items) {
-        auto *b = benchmark::RegisterBenchmark(
-            (std::string(backend) + "/" + item.name).c_str(),
-            [run = item.run, c](benchmark::State &state) { run(state, c); });
-        b->Unit(benchmark::kMillisecond);
-        if (item.iterations > 0)
-            b->Iterations(item.iterations);
-    }
+    run.finish = [c, r] { clearRange(c, r); };
+    return run;
 }
 
 } // namespace
@@ -308,38 +294,11 @@ void registerAll(const char *backend, TConnection *c)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    cur.companycode = u"CO"_s;
+    cur.companycode = StockCache::company();
     cur.useradmin = true;
-
-    const std::unique_ptr<QTemporaryDir> folder = bench::diskFolder();
-    if (!folder->isValid())
-        return 1;
-    std::unique_ptr<TConnection> sqliteConnection =
-        bench::openSqlite(folder->path(), u"bench"_s, u"benchSqlite"_s);
-    if (!sqliteConnection)
-        return 1;
-
-    bench::PostgresDatabase pg;
-    std::unique_ptr<TConnection> pgConnection;
-    try {
-        createSchema(sqliteConnection.get());
-        registerAll("sqlite", sqliteConnection.get());
-        if (pg.create()) {
-            pgConnection = pg.open(u"benchPostgres"_s);
-            if (!pgConnection)
-                return 1;
-            createSchema(pgConnection.get());
-            registerAll("postgres", pgConnection.get());
-        }
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (pgConnection)
-        pgConnection->close();
-    return 0;
+    cur.userid = 1;
+    std::vector<Operation> operations;
+    for (const Movement &m : movements())
+        operations.push_back({m.name, [&m](TConnection *c) { return start(m, c); }});
+    return runOperations(argc, argv, operations, iterations);
 }

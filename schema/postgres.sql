@@ -29,6 +29,10 @@ CREATE INDEX IF NOT EXISTS ix_tickserialdb_range ON Tickserialdb (Tkind, Tickfnu
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_custcode ON Tickserialdb (custcode);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
 
+-- The longest range of a kind, read by one index step; the look-up of the earlier movement
+-- covering a serial reads only movements starting at most that far before it.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_span ON Tickserialdb (Tkind, (Ticklnum-Tickfnum));
+
 -- Blank tickets, one row per kind and serial
 CREATE TABLE IF NOT EXISTS Ticketdb (
     Ticknum bigint NOT NULL,
@@ -140,10 +144,20 @@ CREATE TABLE IF NOT EXISTS seldb (
 
 CREATE INDEX IF NOT EXISTS ix_seldb_ticket ON seldb (tkind, ticknum);
 
+-- Operations list: its filters counted and read in movement order, and its title-click orders
+-- read by index, so a filter or a title click costs the same however many movements there are.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_kind_list ON Tickserialdb (artkind, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_date ON Tickserialdb (artdate, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_holder ON Tickserialdb (Tickercode, artkind, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_tkind ON Tickserialdb (Tkind, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_agency ON Tickserialdb (custcode, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_first ON Tickserialdb (Tickfnum, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
+
 -- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
 -- the order of a clicked title (ties by serial and kind), and a serial is found by its index.
--- The list sorts nulls first, and so do these indexes, so that they serve its order.
-CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum NULLS FIRST, Tkind NULLS FIRST, Tickercode NULLS FIRST, custcode NULLS FIRST, waysold NULLS FIRST);
-CREATE INDEX IF NOT EXISTS ix_ticketagdb_kind ON Ticketagdb (Tkind NULLS FIRST, Ticknum NULLS FIRST);
-CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode NULLS FIRST, Ticknum NULLS FIRST, Tkind NULLS FIRST);
-CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold NULLS FIRST, Ticknum NULLS FIRST, Tkind NULLS FIRST);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode, Ticknum, Tkind);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold, Ticknum, Tkind);

@@ -41,6 +41,14 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_range' A
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_custcode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_custcode ON Tickserialdb (custcode);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_tickercode' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_tickercode ON Tickserialdb (Tickercode);
 
+-- The length of a movement's range (last - first), kept by the server for rows of every origin,
+-- and indexed with the kind: the longest range of a kind is one index step, and the look-up of
+-- the earlier movement covering a serial reads only movements starting at most that far before
+-- it. An index on a computed column needs the standard ANSI settings (ANSI_NULLS,
+-- QUOTED_IDENTIFIER, ANSI_WARNINGS on) on every connection that writes the table.
+IF COL_LENGTH(N'Tickserialdb', N'Tickspan') IS NULL ALTER TABLE Tickserialdb ADD Tickspan AS (Ticklnum - Tickfnum) PERSISTED;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_span' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_span ON Tickserialdb (Tkind, Tickspan);
+
 -- Blank tickets, one row per kind and serial
 IF OBJECT_ID(N'Ticketdb', N'U') IS NULL CREATE TABLE Ticketdb (
     Ticknum bigint NOT NULL,
@@ -76,6 +84,18 @@ IF OBJECT_ID(N'Eticketdb', N'U') IS NULL CREATE TABLE Eticketdb (
     agency bit NOT NULL DEFAULT 0,
     CONSTRAINT uq_eticketdb_ticknum UNIQUE (Ticknum)
 );
+
+-- Operations list: its filters counted and read in movement order, and its title-click orders
+-- read by index, so a filter or a title click costs the same however many movements there are.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_kind_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_kind_list ON Tickserialdb (artkind, artid, custcode);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_date' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_date ON Tickserialdb (artdate, artkind, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_holder' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_holder ON Tickserialdb (Tickercode, artkind, artid, custcode);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_tkind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_tkind ON Tickserialdb (Tkind, artkind, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_agency' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_agency ON Tickserialdb (custcode, artkind, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_first' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_first ON Tickserialdb (Tickfnum, artkind, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_refer' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
 
 -- Other agencies' tickets: the window lists the host's Ticketagdb a page at a time in serial
 -- order or in the order of a clicked title (ties by serial and kind), finds a serial by its

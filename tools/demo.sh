@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the packages (root), builds, and starts the demo host, which prepares the embedded
-# demonstration database, hands a demo user over and starts the program. Arguments go to the
-# host: "--user clerk", "--user viewer", "--user none", "--help".
+# Installs the packages, builds, and starts the demo host, which prepares the embedded
+# demonstration database, hands a demo user over and starts the program. Runs as root or as a
+# normal user: only the packages need root, and tools/install-deps.sh asks sudo for them when
+# it is not root. Arguments go to the host: "--user clerk", "--user viewer", "--user none",
+# "--help".
 #   SKIP_INSTALL=1  the packages are already installed
 #   BUILD_DIR=dir   build somewhere else than build/
 set -euo pipefail
@@ -9,11 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 
 if [ "${SKIP_INSTALL:-0}" != 1 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        bash tools/install-deps.sh
-    else
-        sudo bash tools/install-deps.sh
-    fi
+    bash tools/install-deps.sh
 fi
 
 # Started through sudo from a desktop: build and run as the user who asked, so the build

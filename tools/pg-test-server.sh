@@ -21,6 +21,9 @@ start)
     if [ ! -f "$dir/PG_VERSION" ]; then
         run "'$bin/initdb' -D '$dir' -A trust -U postgres -E UTF8 --locale=C.UTF-8" >"$dir.initdb.log" 2>&1 \
             || { cat "$dir.initdb.log" >&2; exit 1; }
+        # Every login trusts the loopback, except the members of this role: tests that check a
+        # real password login (a Persian password, say) create their role inside it.
+        run "printf '%s\\n' 'host all +quillon_password_login 127.0.0.1/32 scram-sha-256' | cat - '$dir/pg_hba.conf' > '$dir/pg_hba.new' && mv '$dir/pg_hba.new' '$dir/pg_hba.conf'"
     fi
     run "'$bin/pg_ctl' -D '$dir' -l '$dir/server.log' -w -o \"-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off\" start" >&2
     echo "export QUILLON_TEST_PG_HOST=127.0.0.1 QUILLON_TEST_PG_PORT=$port QUILLON_TEST_PG_USER=postgres"

@@ -34,7 +34,9 @@ QPlainTextEdit *makeMemo(QWidget *parent, const QString &name, Qt::LayoutDirecti
     memo->setLayoutDirection(direction);
     QTextOption option = memo->document()->defaultTextOption();
     option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeading);
+    // A plain-text memo takes the alignment as it stands: left is left even in a
+    // right-to-left line, so the Persian list is aligned on the right in so many words.
+    option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     memo->document()->setDefaultTextOption(option);
     return memo;
 }

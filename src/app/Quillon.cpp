@@ -1,6 +1,7 @@
 #include "app/Errors.h"
 #include "app/logou.h"
 #include "data/datamodu.h"
+#include "locale/qttranslation.h"
 #include "lookup/custlistu.h"
 #include "lookup/userlistu.h"
 #include "printing/report.h"
@@ -12,6 +13,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The file, print and page-setup dialogs speak Persian with the rest of the program.
+    installQtTranslation();
     // The run ends when the splash closes, not when the last visible window does: the splash
     // is hidden while the main window is open.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include "data/filingDatau.h"
 #include "locale/FarDialogs.h"
 #include "stock/Tickdoneu.h"
+#include "widgets/popups.h"
 
 #include <QAction>
 #include <QFrame>
@@ -36,6 +37,10 @@ TmainForm *mainForm = nullptr;
 namespace {
 
 const QString appVersion = u"12.4.4"_s;
+
+// The e-ticket entry, one Persian and one Latin word, held in a right-to-left embedding: the
+// menu and the launcher draw their texts left to right, which would put "Eticket" first.
+const QString eticketCaption = u"\u202Bعملیات Eticket\u202C"_s;
 
 // A blank ticket drawn for the launcher: a stub, a perforation and a few printed lines.
 QIcon ticketIcon(const QColor &body, bool electronic)
@@ -136,7 +141,7 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
     addAction(N27); // the short-cut works while the menu is closed
     N1 = N26->addSeparator();
     N1->setObjectName(u"N1"_s);
-    Eticket1 = N26->addAction(u"عملیات Eticket"_s);
+    Eticket1 = N26->addAction(eticketCaption);
     Eticket1->setObjectName(u"Eticket1"_s);
     N23 = MainMenu1->addAction(u"خروج"_s);
     N23->setObjectName(u"N23"_s);
@@ -165,7 +170,7 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
     ListView2->addItem(
         new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false), u"عمليات بليت"_s));
     ListView2->addItem(
-        new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true), u"عملیات Eticket"_s));
+        new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true), eticketCaption));
     ListView2->setCurrentItem(nullptr);
     ListView2->clearSelection();
     auto *sheetLayout = new QVBoxLayout(TabSheet2);
@@ -213,6 +218,8 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(e);
         if (key->key() == Qt::Key_Escape) {
+            if (popupOpen(watched))
+                return false; // Esc closes the open menu, not the window
             close();
             return true;
         }

@@ -198,3 +198,38 @@ QString prevhdate(const QString &hdate)
     }
     return writeDate(d);
 }
+
+QChar asciiDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return QChar(u'0' + (u - 0x06F0));
+    if (u >= 0x0660 && u <= 0x0669)
+        return QChar(u'0' + (u - 0x0660));
+    return c;
+}
+
+QString asciiDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        c = asciiDigit(c);
+    return out;
+}
+
+bool isValidHdate(const QString &hdate)
+{
+    if (hdate.size() != 10 || hdate.at(4) != u'/' || hdate.at(7) != u'/')
+        return false;
+    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (hdate.at(i) < u'0' || hdate.at(i) > u'9')
+            return false;
+    }
+    const auto year = quint16(hdate.mid(0, 4).toUShort());
+    const auto month = quint16(hdate.mid(5, 2).toUShort());
+    const auto day = quint16(hdate.mid(8, 2).toUShort());
+    if (IsDateValid(dkSolar, year, month, day))
+        return true;
+    return month == LeapMonth[dkSolar] && day == DaysOfMonths[dkSolar][month] + 1 && year != 0 &&
+           ShamsiIsLeap(year);
+}

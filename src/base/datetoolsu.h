@@ -66,3 +66,15 @@ QString longhdate(const QDateTime &myDate);
 // box, for instance); the calling window shows the message.
 QString nexthdate(const QString &hdate);
 QString prevhdate(const QString &hdate);
+
+// The text with every Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digit
+// replaced by the ASCII digit of the same value; every other character is kept.
+QString asciiDigits(const QString &text);
+// The same for one character.
+QChar asciiDigit(QChar c);
+
+// Whether hdate is a Persian date text as dates are stored: exactly "yyyy/mm/dd" in ASCII
+// digits, a year from 1, a month from 1 to 12 and a day within the month's length. The 30th
+// of month 12 is taken in a year that either of the two leap rules above makes leap, since
+// today's date (conversion) and a stepped date (cycle) may each give it.
+bool isValidHdate(const QString &hdate);

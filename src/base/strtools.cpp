@@ -1,6 +1,6 @@
 #include "base/strtools.h"
 
-#include <stdexcept>
+#include <QStringDecoder>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -30,9 +30,9 @@ void activateLayout(const wchar_t *layoutId)
 
 } // namespace
 
-QString Decode(const QString &S)
+QByteArray decodeRadix64(const QString &S)
 {
-    QString result;
+    QByteArray result;
     result.reserve(S.size() * 3 / 4);
     quint32 bits = 0;
     int bitCount = 0;
@@ -44,23 +44,21 @@ QString Decode(const QString &S)
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;
-            result.append(QChar(char16_t((bits >> bitCount) & 0xFF)));
+            result.append(char((bits >> bitCount) & 0xFF));
             bits &= (1u << bitCount) - 1;
         }
     }
     return result;
 }
 
-QString Encode(const QString &S)
+QString encodeRadix64(QByteArrayView bytes)
 {
     QString result;
-    result.reserve((S.size() * 4 + 2) / 3);
+    result.reserve((bytes.size() * 4 + 2) / 3);
     quint32 bits = 0;
     int bitCount = 0;
-    for (QChar c : S) {
-        if (c.unicode() > 0xFF)
-            throw std::invalid_argument("Encode takes byte values only (character codes 0 to 255)");
-        bits = (bits << 8) | c.unicode();
+    for (char byte : bytes) {
+        bits = (bits << 8) | quint8(byte);
         bitCount += 8;
         while (bitCount >= 6) {
             bitCount -= 6;
@@ -68,10 +66,27 @@ QString Encode(const QString &S)
         }
         bits &= (1u << bitCount) - 1;
     }
-    // The last partial sign carries the remaining bits at its top; Decode drops the rest.
+    // The last partial sign carries the remaining bits at its top; decoding drops the rest.
     if (bitCount > 0)
         result.append(QChar(char16_t(Radix64Alphabet[(bits << (6 - bitCount)) & 0x3F])));
     return result;
+}
+
+QString Decode(const QString &S)
+{
+    const QByteArray bytes = decodeRadix64(S);
+    // A leading byte-order mark is part of the password, not a marker to drop.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString Encode(const QString &S)
+{
+    return encodeRadix64(S.toUtf8());
 }
 
 void kbdeng()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The 64 signs of the radix-64 text used for stored secrets (the database password setting).
@@ -7,15 +9,20 @@
 inline constexpr char Radix64Alphabet[] =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
 
-// Reverses a radix-64 text: six bits per sign, one output character per whole eight bits,
-// leftover bits dropped (4 signs give 3 characters, 3 give 2, 2 give 1, 1 gives none). Decoding
-// stops at the first character outside the alphabet, a padding "=" for instance. Each output
-// character's code is one byte value (0..255); no code page is applied.
-QString Decode(const QString &S);
+// Reverses a radix-64 text: six bits per sign, one byte per whole eight bits, leftover bits
+// dropped (4 signs give 3 bytes, 3 give 2, 2 give 1, 1 gives none). Decoding stops at the first
+// character outside the alphabet, a padding "=" for instance.
+QByteArray decodeRadix64(const QString &S);
+// The inverse of decodeRadix64: three bytes give four signs, two give three, one gives two;
+// no padding is written.
+QString encodeRadix64(QByteArrayView bytes);
 
-// The inverse of Decode: every character of S is one byte value. Three characters give four
-// signs, two give three, one gives two; no padding is written.
-// Throws std::invalid_argument when a character's code is above 255.
+// The stored password setting as text: the decoded bytes read as UTF-8, so that a password
+// with Persian letters logs in as typed. Bytes that are not UTF-8 (a setting written by a tool
+// that stored one byte per character) are read one character per byte, as they always were;
+// an ASCII password reads the same either way.
+QString Decode(const QString &S);
+// The inverse of Decode: the UTF-8 bytes of S in radix-64 signs. Every text round-trips.
 QString Encode(const QString &S);
 
 // Make the US English / Persian keyboard layout the program's active input layout (Windows);

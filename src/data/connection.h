@@ -24,7 +24,20 @@ struct ConnectionSettings
     int timeoutSeconds = 60;
     // Set when the settings files could not be understood; open() then refuses with it.
     QString settingsError;
+
+    // The SQLite database file these settings lead to.
+    QString sqliteFile() const { return apppath + database + QStringLiteral(".db"); }
+    // Where the settings came from, when that is worth telling after a failure ("Database.ini
+    // has no [Database] section: the defaults were used").
+    QString origin;
+    // SQLite: whether opening may create a missing database file (the demo host creating the
+    // database). The program opens an existing database only.
+    bool createMissingFile = true;
 };
+
+// The settings in one line for a failure message: backend, server, port, database (or file),
+// user and where they came from. Never the password.
+QString describeSettings(const ConnectionSettings &settings);
 
 // The one database connection every dataset and command is bound to. Keeps the provider
 // errors of the last failure, as the error window lists them.
@@ -42,6 +55,10 @@ public:
     bool open(const ConnectionSettings &settings);
     void close();
     bool connected() const;
+    // An SQLite file this station may only read (read-only file or storage): the stock can be
+    // read, every write transaction is refused with readOnlyMessage().
+    bool readOnly() const { return m_readOnly; }
+    QString readOnlyMessage() const;
 
     QSqlDatabase database() const;
     const QString &connectionName() const { return m_connectionName; }
@@ -61,7 +78,11 @@ public:
     static QString odbcConnectionString(const ConnectionSettings &settings);
 
 private:
+    bool openDatabase(const ConnectionSettings &settings);
+    bool openSqlite(QSqlDatabase &db, const ConnectionSettings &settings, int timeout);
+
     QString m_connectionName;
+    bool m_readOnly = false;
     ConnectionSettings m_settings;
     Dialect m_dialect;
     QStringList m_errors;

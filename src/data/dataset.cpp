@@ -1,5 +1,7 @@
 #include "data/dataset.h"
 
+#include "data/collation.h"
+
 #include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dberror.h"
@@ -55,9 +57,7 @@ int compareValues(const QVariant &a, const QVariant &b, const QCollator &collato
 
 QCollator textCollator()
 {
-    QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
+    return nameCollator();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "data/dialect.h"
 
+#include "data/collation.h"
+
 #include <QList>
 #include <QRegularExpression>
 
@@ -181,9 +183,12 @@ QString Dialect::driverName() const
 
 QString Dialect::orderTerm(const QString &expression, bool descending) const
 {
-    if (m_backend == Backend::Postgres)
-        return expression + (descending ? u" desc nulls last"_s : u" asc nulls first"_s);
     return descending ? expression + u" desc"_s : expression;
+}
+
+bool Dialect::nullsSortFirst() const
+{
+    return m_backend != Backend::Postgres;
 }
 
 QString Dialect::limitClause(int rows, qint64 offset) const
@@ -284,6 +289,62 @@ QString Dialect::backendName(Backend backend)
         return u"postgres"_s;
     case Backend::SqlServer:
         return u"sqlserver"_s;
+    }
+    return {};
+}
+
+// ----- Movement writes -----
+
+QString Dialect::insertTicketRangeStatement() const
+{
+    // Every parameter is cast: PostgreSQL would otherwise take those of the select list as
+    // text and refuse them for the integer columns.
+    static const QString columns =
+        u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "_s;
+    static const QString values = u"CAST(:Tkind AS varchar(5)),CAST(:Tickercode AS varchar(5)),"
+                                  u"CAST(:custcode AS varchar(5)),CAST(:serialid AS integer)"_s;
+    switch (m_backend) {
+    case Backend::Postgres:
+        return columns + u"SELECT n,"_s + values +
+               u" FROM generate_series(CAST(:first AS bigint),CAST(:last AS bigint)) AS s(n)"_s;
+    case Backend::Sqlite:
+        // The next serial is formed only while the last one is not reached.
+        return u"WITH RECURSIVE s(n) AS (SELECT CAST(:first AS integer) UNION ALL "
+               u"SELECT n+1 FROM s WHERE n<CAST(:last AS integer)) "_s +
+               columns + u"SELECT n,"_s + values + u" FROM s"_s;
+    case Backend::SqlServer:
+        return u"WITH s(n) AS (SELECT CAST(:first AS bigint) UNION ALL "
+               u"SELECT n+1 FROM s WHERE n<CAST(:last AS bigint)) "_s +
+               columns + u"SELECT n,"_s + QString(values).replace(u"varchar"_s, u"nvarchar"_s) +
+               u" FROM s OPTION (MAXRECURSION 0)"_s;
+    }
+    return {};
+}
+
+int Dialect::ticketInsertBatchSize() const
+{
+    // Small enough that the progress bar moves during a 500-ticket entry, large enough that
+    // the round trips do not count.
+    return 100;
+}
+
+QString Dialect::rangeSpanExpression() const
+{
+    // SQL Server indexes a computed column; the others index the expression itself.
+    return m_backend == Backend::SqlServer ? u"Tickspan"_s : u"(Ticklnum-Tickfnum)"_s;
+}
+// ---- Order of names -------------------------------------------------------------------------
+
+QString Dialect::nameCollation() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return u" collate "_s + QString::fromUtf16(kSqliteNameCollation);
+    case Backend::Postgres:
+        // Imported from ICU by initdb; a database made with the C locale sorts by code point.
+        return u" collate \"fa-x-icu\""_s;
+    case Backend::SqlServer:
+        return u" collate Persian_100_CI_AI"_s;
     }
     return {};
 }

@@ -34,9 +34,10 @@ public:
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 
-    // Paged lists. Every backend sorts a null as the smallest value: first when ascending,
-    // last when descending (PostgreSQL is told so).
+    // Paged lists. Each backend keeps nulls where its indexes have them: as the smallest value
+    // (first when ascending) on SQLite and SQL Server, as the largest on PostgreSQL.
     QString orderTerm(const QString &expression, bool descending) const;
+    bool nullsSortFirst() const;
     // What follows an ORDER BY to read `rows` rows from position `offset` (zero-based).
     QString limitClause(int rows, qint64 offset = 0) const;
     // An expression's value as text (a serial's decimal digits, for a prefix search).
@@ -59,6 +60,26 @@ public:
     // *ok false (and Sqlite) for anything else.
     static Backend parseBackend(const QString &text, bool *ok = nullptr);
     static QString backendName(Backend backend);
+
+    // ----- Movement writes -----
+
+    // One statement that inserts the ticket rows :first to :last (both inclusive, 64-bit) of
+    // an entry, all with the kind :Tkind, the holder :Tickercode, the present holder :custcode
+    // and the movement :serialid. It never forms a serial beyond :last, so a range ending at
+    // the largest 64-bit serial ends too.
+    QString insertTicketRangeStatement() const;
+    // The most ticket rows the caller hands to one such statement; an entry is written in
+    // batches of this size, inside its one transaction.
+    int ticketInsertBatchSize() const;
+    // The length of a movement's range (Ticklnum - Tickfnum) as its index on the kind knows
+    // it, for "max(...)" of a kind's movements to be one index step.
+    QString rangeSpanExpression() const;
+    // ---- Order of names -------------------------------------------------------------------
+    // The COLLATE clause, with a leading space, that sorts a name column in Persian
+    // alphabetical order (پ after ب, گ after ک) whatever the database's own collation:
+    // "order by custname" + nameCollation(). SQLite: the collation every connection registers
+    // (data/collation.h); PostgreSQL: ICU's Persian; SQL Server: its Persian collation.
+    QString nameCollation() const;
 
 private:
     Backend m_backend;

@@ -1,13 +1,18 @@
 #include "data/datamodu.h"
 
 #include "base/datau.h"
+#include "base/errorreport.h"
 #include "base/inifile.h"
 #include "base/strtools.h"
 #include "data/connection.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+
+#include <algorithm>
 
 // Opening the data module's connection from the program folder's settings files.
 
@@ -25,6 +30,19 @@ ConnectionSettings connectionSettingsFromFiles(const QString &apppath)
         settings.database = u"Ravindo2010"_s;
 
     const TIniFile database(apppath + u"Database.ini"_s);
+    // A missing or mistyped section leaves every setting at its default; a failure says so.
+    const QStringList keys{u"Backend"_s, u"User"_s, u"Password"_s, u"Port"_s, u"OdbcDriver"_s};
+    const bool anyKey = std::any_of(keys.cbegin(), keys.cend(), [&database](const QString &key) {
+        return database.ValueExists(u"Database"_s, key);
+    });
+    if (!QFileInfo::exists(database.fileName()))
+        settings.origin = u"Database.ini was not found in %1: the defaults were used."_s.arg(
+            QDir::toNativeSeparators(apppath));
+    else if (!anyKey)
+        settings.origin = u"Database.ini holds no [Database] section with any of Backend, User, "
+                          "Password, Port, OdbcDriver: the defaults were used."_s;
+    else if (!database.ValueExists(u"Database"_s, u"Backend"_s))
+        settings.origin = u"Database.ini [Database] names no Backend: sqlite was assumed."_s;
     const QString backend = database.ReadString(u"Database"_s, u"Backend"_s, QString());
     bool known = false;
     settings.backend = Dialect::parseBackend(backend, &known);
@@ -76,12 +94,27 @@ bool openConnection()
     bool ok = false;
     try {
         connection->close();
-        ok = connection->open(connectionSettingsFromFiles(cur.apppath));
+        ConnectionSettings settings = connectionSettingsFromFiles(cur.apppath);
+        // The program works on the host's database; it never starts an empty one of its own:
+        // a missing file is a failure to report.
+        settings.createMissingFile = false;
+        if (settings.backend == Backend::Sqlite && settings.settingsError.isEmpty() &&
+            !QFileInfo::exists(settings.sqliteFile()))
+            connection->setErrors({u"database file not found: %1"_s.arg(
+                                       QDir::toNativeSeparators(settings.sqliteFile())),
+                                   describeSettings(settings)});
+        else
+            ok = connection->open(settings);
     } catch (const std::exception &e) {
         connection->setErrors({QString::fromLocal8Bit(e.what())});
     }
-    if (ok)
+    if (ok) {
+        if (connection->readOnly()) {
+            busy.restore();
+            reportDatabaseError({connection->readOnlyMessage()});
+        }
         return true;
+    }
     // The user is told why there is no connection; the errors never hold the password.
     busy.restore();
     DataMod->ADOErrorMessage(MainCon);

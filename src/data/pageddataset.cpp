@@ -53,9 +53,11 @@ void TPagedDataSet::setSource(const QList<TListColumn> &columns, const QString &
     m_from = from;
 }
 
-void TPagedDataSet::setFilter(const QString &condition, const QVariantMap &params)
+void TPagedDataSet::setFilter(const QString &condition, const QVariantMap &params,
+                              const QString &countCondition)
 {
     m_condition = condition;
+    m_countCondition = countCondition;
     m_params.clear();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         setParam(it.key(), it.value());
@@ -119,17 +121,20 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
     return {m_condition, m_params};
 }
 
-// Nulls sort as the smallest value (Dialect::orderTerm), so "after" a null is any value, and
-// nothing is "before" a null but the end of a descending run.
+// Each backend keeps its own place for nulls (the smallest value, or the largest on
+// PostgreSQL: Dialect::nullsSortFirst), so its indexes serve the order both ways. Beyond a null,
+// towards the nulls' end, there is nothing but other nulls; beyond a value in that direction lie
+// the nulls too.
 //
 // The rows beyond come as parts that follow one another in the direction read: those that share
-// the first key and lie beyond on the others, then those beyond on the first key alone (and,
-// towards smaller values, those whose first key is null). Each part holds the first key to a
+// the first key and lie beyond on the others, then those beyond on the first key alone, then
+// (towards the nulls' end) those whose first key is null. Each part holds the first key to a
 // plain comparison an index seeks, so a page far down a list of half a million rows is read
 // from its key, and a count of the rows before it counts a range, not a table.
 QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
+    const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
     Bound rest; // beyond on the keys after the first
     for (qsizetype i = keys.size() - 1; i >= 1; --i) {
         const TOrderKey &k = keys.at(i);
@@ -137,15 +142,17 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
         const QVariant v = row.value(fieldIndex(k.field));
         const QString p = u"pk%1"_s.arg((*serial)++);
         const bool larger = k.descending == before; // the rows beyond hold larger values
+        const bool towardNulls = larger != nullsSmallest;
         QString strict;
         QString equal;
         if (v.isNull()) {
-            strict = larger ? e + u" is not null"_s : u"1=0"_s;
+            strict = towardNulls ? u"1=0"_s : QString(e + u" is not null"_s);
             equal = e + u" is null"_s;
         } else {
             rest.params.insert(p, v);
-            strict = larger ? QString(e + u">:"_s + p)
-                            : QString(u"("_s + e + u"<:"_s + p + u" or "_s + e + u" is null)"_s);
+            const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
+            strict = towardNulls ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
+                                 : compared;
             equal = e + u"=:"_s + p;
         }
         rest.sql =
@@ -159,6 +166,7 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
     const QVariant v = row.value(fieldIndex(k.field));
     const QString p = u"pk%1"_s.arg((*serial)++);
     const bool larger = k.descending == before;
+    const bool towardNulls = larger != nullsSmallest;
     QList<Bound> parts;
     if (!rest.sql.isEmpty()) {
         Bound same = rest;
@@ -171,11 +179,11 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
         parts << same;
     }
     if (v.isNull()) {
-        if (larger)
+        if (!towardNulls)
             parts << Bound{e + u" is not null"_s, {}};
     } else {
         parts << Bound{e + (larger ? u">:"_s : u"<:"_s) + p, {{p, v}}};
-        if (!larger)
+        if (towardNulls)
             parts << Bound{e + u" is null"_s, {}};
     }
     return parts;
@@ -262,7 +270,7 @@ QList<TPagedDataSet::Row> TPagedDataSet::selectRows(const Bound &extra, bool rev
 qint64 TPagedDataSet::countWhere(const Bound &extra) const
 {
     const QList<Row> rows =
-        query(u"select count(*) from "_s + m_from + joinConditions({m_condition, extra.sql}),
+        query(u"select count(*) from "_s + m_from + joinConditions({countCondition(), extra.sql}),
               paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }

@@ -47,7 +47,11 @@ public:
     // The query: "select <columns> from <from>" with an optional condition (without "where")
     // whose ":name" parameters take `params`. The order's keys must be columns of the list.
     void setSource(const QList<TListColumn> &columns, const QString &from);
-    void setFilter(const QString &condition, const QVariantMap &params = {});
+    // countCondition, when given, selects the same rows as condition in a form the backend
+    // counts faster (a membership test read once rather than a look-up per row); it serves the
+    // counts of whole lists, condition every read in the list's order.
+    void setFilter(const QString &condition, const QVariantMap &params = {},
+                   const QString &countCondition = {});
     void setParam(const QString &name, const QVariant &value);
     void setOrder(const QList<TOrderKey> &keys);
     void setPageSize(int rows) { m_pageSize = qMax(10, rows); }
@@ -169,6 +173,11 @@ private:
     QList<TListColumn> m_columns;
     QString m_from;
     QString m_condition;
+    QString m_countCondition;
+    const QString &countCondition() const
+    {
+        return m_countCondition.isEmpty() ? m_condition : m_countCondition;
+    }
     QVariantMap m_params; // lower-case names
     QList<TOrderKey> m_order;
     QList<TOrderKey> m_sortKeys; // from setSort

@@ -113,3 +113,8 @@ void loadDemoData(TConnection *connection)
 {
     runScript(connection, u":/schema/demo.sql"_s);
 }
+
+void loadDemoStock(TConnection *connection)
+{
+    runScript(connection, u":/schema/demostock.sql"_s);
+}

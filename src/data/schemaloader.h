@@ -11,6 +11,9 @@ class TConnection;
 // schema/<backend>.sql), and loads the demo data set (schema/demo.sql). Throws DbError.
 void createSchema(TConnection *connection);
 void loadDemoData(TConnection *connection);
+// Adds the demo stock to the demo data: a few movements and the tickets they moved
+// (schema/demostock.sql). Throws DbError.
+void loadDemoStock(TConnection *connection);
 
 // The table definitions for a backend, as compiled into the program. Throws DbError when the
 // script is missing.

@@ -8,10 +8,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// SQLite ends the transaction itself after some failures ("database or disk is full", an I/O
+// error): the rollback that follows then finds none, and nothing is left to undo.
+bool noTransactionLeft(const QSqlError &error)
+{
+    return error.databaseText().contains(u"no transaction is active"_s, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(connection)
 {
     if (!m_connection->connected())
         throw m_connection->failure(u"The database connection is not open."_s);
+    if (m_connection->readOnly())
+        throw m_connection->failure(m_connection->readOnlyMessage());
     // The statements are issued as they stand, not through QSqlDatabase::transaction(): the
     // SQLite driver's own begin is deferred and takes no lock.
     const QStringList statements = m_connection->dialect().beginWriteTransactionStatements();
@@ -65,6 +78,6 @@ void WriteTransaction::rollback()
     if (!m_connection->connected())
         return; // closing the connection already ended the transaction
     QSqlQuery q(m_connection->database());
-    if (!q.exec(m_connection->dialect().rollbackTransaction()))
+    if (!q.exec(m_connection->dialect().rollbackTransaction()) && !noTransactionLeft(q.lastError()))
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
 }

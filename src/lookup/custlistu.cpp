@@ -101,7 +101,8 @@ Tcustlistform::~Tcustlistform()
 
 void Tcustlistform::opentable(const QString &sqlwhere, const QVariantMap &params)
 {
-    reopen(u"select *from custdb where (custcode<>'0')"_s + sqlwhere + u" order by custname"_s,
+    reopen(u"select *from custdb where (custcode<>'0')"_s + sqlwhere + u" order by custname"_s +
+               picker::nameCollation(),
            params);
 }
 

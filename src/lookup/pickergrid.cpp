@@ -77,6 +77,12 @@ void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *
         grid->setColumnWidth(column, widths.at(column));
 }
 
+QString nameCollation()
+{
+    const TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
+    return connection ? connection->dialect().nameCollation() : QString();
+}
+
 void reopenList(TDataSet *data, const QString &sql, const QVariantMap &params)
 {
     if (!data->connection())

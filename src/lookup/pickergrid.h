@@ -38,6 +38,9 @@ void attachModel(QTableView *grid, TDataSetModel *model);
 // same.
 void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,
               const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths);
+// The COLLATE clause for the name a picker's list is ordered by, on the data module's
+// connection (Persian alphabetical order on every backend); empty without a connection.
+QString nameCollation();
 // Re-opens the list on a statement; it is in the statement's order until a title is clicked
 // again. Throws DbError when there is no connection or the statement fails.
 void reopenList(TDataSet *data, const QString &sql, const QVariantMap &params = {});

@@ -1,5 +1,7 @@
 #include "lookup/userlistu.h"
 
+#include "lookup/pickergrid.h"
+
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -32,7 +34,7 @@ Tuserlistform::~Tuserlistform()
 
 void Tuserlistform::opentable()
 {
-    reopen(u"select *from userdb  order by name"_s);
+    reopen(u"select *from userdb  order by name"_s + picker::nameCollation());
 }
 
 void Tuserlistform::setVisible(bool visible)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QList>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,7 +21,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +34,33 @@ const QString kName = u"data-name"_s;
 const QString kBand = u"data-band"_s;
 const QString kField = u"data-field"_s;
 const QString kDataset = u"data-dataset"_s;
+
+// Deeper than any report layout (a real template is a dozen levels deep), shallow enough for
+// the recursive walks over the document on any stack.
+constexpr int kMaxTemplateDepth = 200;
+
+// The deepest nesting of elements in an XML text, read as a stream (nothing is built, no
+// recursion). It stops counting once past the limit; a text that is not well-formed gives the
+// depth reached so far, and the parser that follows reports the fault.
+int nestingDepth(const QByteArray &content)
+{
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    int deepest = 0;
+    while (!reader.atEnd() && deepest <= kMaxTemplateDepth) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            deepest = std::max(deepest, ++depth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
 
 // Every element below (and including) root, in document order.
 void collectElements(const QDomElement &root, QList<QDomElement> &out)
@@ -191,6 +221,22 @@ void mirrorTableRows(const QDomElement &root)
     }
 }
 
+// Reports are laid out as for a device of this resolution (dots per inch), the PDF's own.
+constexpr int kLayoutDpi = 300;
+
+// The device whose metrics the layout takes: it is never painted on.
+QPaintDevice &layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(kLayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
 QFont reportFont()
 {
     // Tahoma as the windows ask for; the others carry Persian glyphs where Tahoma is missing.
@@ -281,17 +327,24 @@ void TReport::LoadFromFile(const QString &fileName)
     m_template.clear();
     m_template = QDomDocument();
     m_fileName = fileName;
+    m_suggestedFileName.clear();
     QFile file(fileName);
     if (!file.exists())
         throw ReportError(u"فایل گزارش پیدا نشد: %1"_s.arg(QDir::toNativeSeparators(fileName)));
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(u"فایل گزارش خوانده نشد: %1 (%2)"_s.arg(
             QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray content = file.readAll();
+    // Filling and writing a template walk its elements recursively: a template nested beyond
+    // any real layout would exhaust the stack, so it is refused before it is built.
+    if (nestingDepth(content) > kMaxTemplateDepth)
+        throw ReportError(u"فایل گزارش %1 معتبر نیست: بیش از %2 سطح تو در تو دارد"_s.arg(
+            QDir::toNativeSeparators(fileName), QString::number(kMaxTemplateDepth)));
     QDomDocument doc;
     QString message;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(&file, &message, &line, &column))
+    if (!doc.setContent(content, &message, &line, &column))
         throw ReportError(u"فایل گزارش %1 معتبر نیست: سطر %2، ستون %3: %4"_s.arg(
             QDir::toNativeSeparators(fileName), QString::number(line), QString::number(column),
             message));
@@ -508,42 +561,19 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
 
 int TReport::print(QPagedPaintDevice *device) const
 {
-    std::unique_ptr<QTextDocument> doc = prepare();
+    const TReportPages pages(*this, device->pageLayout());
 
     QPainter painter;
     if (!painter.begin(device))
         throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
-
-    doc->documentLayout()->setPaintDevice(device);
-    const double dpi = device->logicalDpiY();
-    const double width = device->width();
-    const double footer = dpi * 0.4; // room for the page number at each page's foot
-    const double body = device->height() - footer;
-    doc->setPageSize(QSizeF(width, body));
-    const int pages = std::max(1, doc->pageCount());
-
-    QFont footerFont = reportFont();
-    footerFont.setPointSizeF(8);
-    for (int page = 0; page < pages; ++page) {
+    const QRectF target(0, 0, device->width(), device->height());
+    for (int page = 0; page < pages.pageCount(); ++page) {
         if (page > 0)
             device->newPage();
-        painter.save();
-        painter.translate(0, -page * body);
-        const QRectF view(0, page * body, width, body);
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc->documentLayout()->draw(&painter, context);
-        painter.restore();
-
-        painter.setFont(QFont(footerFont, device));
-        painter.setPen(Qt::black);
-        const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(pages);
-        painter.drawText(QRectF(0, body, width, footer), Qt::AlignCenter, number);
+        pages.paintPage(painter, page, target);
     }
     painter.end();
-    return pages;
+    return pages.pageCount();
 }
 
 int TReport::exportToPdf(const QString &fileName) const
@@ -551,11 +581,59 @@ int TReport::exportToPdf(const QString &fileName) const
     // Prepare first: a template fault must not leave an empty file behind.
     (void)prepare();
     QPdfWriter writer(fileName);
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(12, 12, 12, 8), QPageLayout::Millimeter);
+    writer.setResolution(kLayoutDpi);
+    writer.setPageLayout(reportPageLayout());
     writer.setTitle(title());
     writer.setCreator(u"Quillon"_s);
     const int pages = print(&writer);
     return pages;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QPageLayout reportPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 8),
+                       QPageLayout::Millimeter);
+}
+
+TReportPages::TReportPages(const TReport &report, const QPageLayout &pageLayout)
+    : m_doc(report.prepare())
+{
+    // Fonts take their sizes from the layout device: at a fixed resolution every output gets
+    // the same lines, whatever its own resolution.
+    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
+    const QRect area = pageLayout.paintRectPixels(kLayoutDpi);
+    m_width = area.width();
+    m_footer = kLayoutDpi * 0.4; // room for the page number at each page's foot
+    m_body = std::max(1.0, area.height() - m_footer);
+    m_doc->setPageSize(QSizeF(m_width, m_body));
+    m_pages = std::max(1, m_doc->pageCount());
+}
+
+TReportPages::~TReportPages() = default;
+
+void TReportPages::paintPage(QPainter &painter, int page, const QRectF &target) const
+{
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / m_width, target.height() / (m_body + m_footer));
+
+    painter.save();
+    painter.translate(0, -page * m_body);
+    const QRectF view(0, page * m_body, m_width, m_body);
+    painter.setClipRect(view, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    m_doc->documentLayout()->draw(&painter, context);
+    painter.restore();
+
+    QFont footerFont = reportFont();
+    footerFont.setPointSizeF(8);
+    painter.setFont(QFont(footerFont, &layoutDevice()));
+    painter.setPen(Qt::black);
+    const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(m_pages);
+    painter.drawText(QRectF(0, m_body, m_width, m_footer), Qt::AlignCenter, number);
+    painter.restore();
 }

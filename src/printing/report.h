@@ -15,8 +15,11 @@
 
 class TDataMod;
 class TDataSet;
-class QTextDocument;
+class QPageLayout;
 class QPagedPaintDevice;
+class QPainter;
+class QRectF;
+class QTextDocument;
 
 // A print that cannot go on: a missing or malformed template, a named object the program needs
 // and the template lacks, an output file that cannot be written. The message is for the user.
@@ -99,11 +102,19 @@ public:
     // Throws ReportError when no template is loaded.
     std::unique_ptr<QTextDocument> prepare() const;
 
-    // Lays the document out on the device's pages and paints them with a page number at the
-    // foot of each; returns the number of pages. The device's page layout decides the size.
+    // Lays the document out on the device's pages (TReportPages) and paints them with a page
+    // number at the foot of each; returns the number of pages. The device's page layout
+    // decides the size.
     int print(QPagedPaintDevice *device) const;
-    // Renders straight to a PDF file, without any window; returns the number of pages.
+    // Renders straight to a PDF file on reportPageLayout(), without any window; returns the
+    // number of pages.
     int exportToPdf(const QString &fileName) const;
+
+    // The name a saved copy of the filled report is offered under (without folder or
+    // extension), set by whoever fills the report: what the document is, for whom, of which
+    // day. Empty after LoadFromFile; the preview then offers the template's file name.
+    const QString &suggestedFileName() const { return m_suggestedFileName; }
+    void setSuggestedFileName(const QString &name) { m_suggestedFileName = name; }
 
 private:
     struct Source
@@ -120,7 +131,39 @@ private:
 
     QDomDocument m_template;
     QString m_fileName;
+    QString m_suggestedFileName;
     QHash<QString, Source> m_sources; // by dataset name
+};
+
+// The page a report is exported and previewed on, and the printer's first choice: A4 with
+// the margins the receipts were designed for.
+QPageLayout reportPageLayout();
+
+// A filled report laid out on the pages of one page layout. The layout is made once, at a
+// fixed resolution, whatever the report is painted on; the printer, the PDF file and the
+// preview's pages are all painted from it, so they break lines and pages alike and show the
+// same text in the same places.
+class TReportPages
+{
+public:
+    // Throws ReportError when the report cannot be prepared (no template loaded).
+    TReportPages(const TReport &report, const QPageLayout &pageLayout);
+    ~TReportPages();
+    TReportPages(const TReportPages &) = delete;
+    TReportPages &operator=(const TReportPages &) = delete;
+
+    int pageCount() const { return m_pages; }
+
+    // Paints one page (0-based): its printed area, inside the margins, fills target (in the
+    // painter's coordinates), its number at the foot.
+    void paintPage(QPainter &painter, int page, const QRectF &target) const;
+
+private:
+    std::unique_ptr<QTextDocument> m_doc;
+    double m_width = 0;  // of the printed area, in layout pixels
+    double m_body = 0;   // height of the text of one page
+    double m_footer = 0; // height of the page number's strip below it
+    int m_pages = 1;
 };
 
 // Creates the data module's report component AgencyReports (once) and offers it the data

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+
+#include <memory>
 
 class QPrinter;
-class QPrintPreviewWidget;
+class QScrollArea;
+class ReportPageView;
 class TReport;
+class TReportPages;
 
 // The report preview: the filled report page by page, right to left, with print (the system's
-// print dialog) and export to a PDF file.
+// print dialog) and export to a PDF file. The pages are painted from the same layout as the
+// PDF (TReportPages on reportPageLayout()), so the preview shows what the file and the print
+// will hold.
 class TReportPreview : public QDialog
 {
     Q_OBJECT
@@ -17,8 +24,18 @@ public:
     explicit TReportPreview(TReport &report, QWidget *owner = nullptr);
     ~TReportPreview() override;
 
-    QPrintPreviewWidget *previewWidget() const { return m_preview; }
     int pageCount() const;
+
+    // The zoom of the pages, in screen pixels per point (1/72 inch); the preview opens fitted
+    // to the window's width.
+    double zoom() const;
+    void setZoom(double pixelsPerPoint);
+    // One whole page (paper and margins) as the preview shows it at the present zoom.
+    QImage pageImage(int page) const;
+
+    // The file name the PDF export offers: the report's suggested name, or the template's
+    // name when it has none, with ".pdf" and without characters a file name cannot hold.
+    QString suggestedPdfName() const;
 
     // Asks for a file name (through the file dialog seam) and writes the PDF; false when the
     // user cancels or the file cannot be written (the user is told).
@@ -29,11 +46,12 @@ public:
     void printReport();
 
 private:
-    void paintPages(QPrinter *printer);
-
     TReport &m_report;
-    QPrinter *m_printer;
-    QPrintPreviewWidget *m_preview;
+    // Owned here so that a constructor that throws frees them too.
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<TReportPages> m_pages;
+    QScrollArea *m_scroll = nullptr;
+    ReportPageView *m_view = nullptr;
 };
 
 // Shows the report's preview modally and returns when it is closed. With a dialog answerer

@@ -18,6 +18,7 @@
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -44,7 +45,9 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <stdexcept>
@@ -155,23 +158,25 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
     DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
     DataSet1->setObjectName(u"DataSet1"_s);
     // The movements with their agency's name; a movement whose agency custdb does not hold is
-    // not listed.
-    DataSet1->setSource(
-        {{u"artid"_s, u"Tickserialdb.artid"_s},
-         {u"artdate"_s, u"Tickserialdb.artdate"_s},
-         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
-         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
-         {u"custcode"_s, u"Tickserialdb.custcode"_s},
-         {u"artkind"_s, u"Tickserialdb.artkind"_s},
-         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
-         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
-         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
-         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
-         {u"custname"_s, u"custdb.custname"_s},
-         {u"refer"_s, u"Tickserialdb.refer"_s},
-         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
-         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
-        u"Tickserialdb inner join custdb on Tickserialdb.custcode=custdb.custcode"_s);
+    // not listed. Each movement is one row (its agency's first name, should custdb hold the
+    // code twice), so the list is counted on the movement table alone.
+    const QString agencyName =
+        u"(select min(custdb.custname) from custdb where custdb.custcode=Tickserialdb.custcode)"_s;
+    DataSet1->setSource({{u"artid"_s, u"Tickserialdb.artid"_s},
+                         {u"artdate"_s, u"Tickserialdb.artdate"_s},
+                         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
+                         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
+                         {u"custcode"_s, u"Tickserialdb.custcode"_s},
+                         {u"artkind"_s, u"Tickserialdb.artkind"_s},
+                         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
+                         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
+                         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
+                         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
+                         {u"custname"_s, agencyName},
+                         {u"refer"_s, u"Tickserialdb.refer"_s},
+                         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
+                         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
+                        u"Tickserialdb"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -191,6 +196,11 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(u"StatusBar1"_s);
     StatusBar1->setSizeGripEnabled(false);
+    // The status text is a label of its own: the bar's own message is drawn left to right.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(u"StatusText"_s);
+    StatusText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    StatusBar1->addWidget(StatusText, 1);
     layout->addWidget(StatusBar1);
 
     // The movement is typed in this order; the name boxes are not stops.
@@ -387,6 +397,10 @@ void TTickdoneform::buildFormPanel()
     Edit10 = lineEdit(u"Edit10"_s, Panel3);
     for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
         makeCodeBox(e);
+    // Serials and counts take digits only (Persian ones too), as many as the columns hold.
+    new NumberBox(edit2, u"ازشماره"_s, NumberBox::serialDigits);
+    new NumberBox(edit3, u"تعداد"_s, NumberBox::countDigits);
+    new NumberBox(edit4, u"تاشماره"_s, NumberBox::serialDigits);
     for (QLineEdit *e : {edit2, edit3, edit4}) {
         // Serials and counts read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
@@ -394,6 +408,16 @@ void TTickdoneform::buildFormPanel()
     }
     edit5->setEnabled(false);
     edit5->setFocusPolicy(Qt::NoFocus);
+    {
+        // The kind's name is the only sign that the kind code is right: it is read as plainly
+        // as a typed box, though it takes no input.
+        QPalette look = edit5->palette();
+        look.setColor(QPalette::Disabled, QPalette::Text,
+                      look.color(QPalette::Active, QPalette::Text));
+        look.setColor(QPalette::Disabled, QPalette::Base,
+                      look.color(QPalette::Active, QPalette::Window));
+        edit5->setPalette(look);
+    }
     for (QLineEdit *e : {edit8, edit9}) {
         // Names are looked up, not typed: they look like the panel, not like an input box.
         e->setReadOnly(true);
@@ -510,6 +534,9 @@ void TTickdoneform::buildButtonBar()
         b->setMinimumWidth(90);
         row->addWidget(b);
     }
+    // The button that Enter will press is framed, so the keyboard flow can be followed.
+    Panel2->setStyleSheet(u"QPushButton:focus { border: 2px solid #2f5fd0; border-radius: 3px; "
+                          "padding: 4px 12px; }"_s);
     row->addStretch(1);
     connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
     connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
@@ -556,11 +583,21 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
     if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
         field = field.mid(13);
     QList<TOrderKey> order{{field}};
+    // Names sort in Persian alphabetical order.
+    if (field.compare(u"custname"_s, Qt::CaseInsensitive) == 0)
+        order.first().collate = DataMod->MainConnection->dialect().nameCollation();
     for (const QString &tie : {u"artkind"_s, u"artid"_s})
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));
     DataSet1->close();
-    DataSet1->setFilter(where.where, where.params);
+    // A page is read in the list's order, each movement's agency looked up; a count asks the
+    // agencies once.
+    const auto withFilter = [&where](const QString &listed) {
+        return where.where.isEmpty() ? listed : QString(listed + u" and "_s + where.where);
+    };
+    DataSet1->setFilter(
+        withFilter(u"exists (select 1 from custdb where custdb.custcode=Tickserialdb.custcode)"_s),
+        where.params, withFilter(u"Tickserialdb.custcode in (select custcode from custdb)"_s));
     DataSet1->setOrder(order);
     DataSet1->open();
     DataSet1->last();
@@ -787,19 +824,8 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
             filterChosen();
         return enter;
     }
-    if (m_keys.handle(watched, key))
-        return true;
-    if (w == edit2 || w == edit3 || w == edit4) {
-        auto *box = static_cast<QLineEdit *>(w);
-        // A paste is checked as if its text were typed; other shortcuts (copy, select all)
-        // type nothing into the box.
-        if (key->matches(QKeySequence::Paste))
-            return numberKeyPress(box, QGuiApplication::clipboard()->text());
-        if (key->modifiers() & Qt::ControlModifier)
-            return false;
-        return numberKeyPress(box, key->text());
-    }
-    return false;
+    // The number boxes' own keys are theirs (NumberBox).
+    return m_keys.handle(watched, key);
 }
 
 bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
@@ -839,18 +865,6 @@ bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TTickdoneform::numberKeyPress(QLineEdit *, const QString &typed)
-{
-    // Keys that type nothing (arrows, Home, Delete...) move or edit as usual.
-    for (const QChar c : typed) {
-        if (!trueint(c)) {
-            showExceptionMessage(msgBadKey);
-            return true;
-        }
-    }
-    return false;
-}
-
 void TTickdoneform::hdateStep(bool forward)
 {
     if (!sortsAfter(hdateText(), u"0"_s))
@@ -868,7 +882,10 @@ void TTickdoneform::edit3Exit()
     guarded([this] {
         const qint64 first = toSerial(edit2->text());
         const qint64 count = toSerial(edit3->text());
-        edit4->setText(QString::number(first + count - 1));
+        // A last serial past the largest one a ticket can have is left for the save to refuse.
+        qint64 last = 0;
+        if (count > 0 && !qAddOverflow(first, count - 1, &last))
+            edit4->setText(QString::number(last));
     });
 }
 
@@ -958,6 +975,25 @@ void TTickdoneform::titleClick(int column)
 // ---------------------------------------------------------------------------------------------
 // Save, delete, correct reference
 
+QStringList TTickdoneform::formState() const
+{
+    QStringList state;
+    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
+        state << e->text();
+    return state << QString::number(curid);
+}
+
+std::function<void(const QString &)> TTickdoneform::statusEcho()
+{
+    // What was refused stays readable below the form once the message box is gone.
+    return [this](const QString &message) { showStatus(message); };
+}
+
+void TTickdoneform::showStatus(const QString &text)
+{
+    StatusText->setText(text);
+}
+
 ProgressSink TTickdoneform::progressSink()
 {
     ProgressSink sink;
@@ -1009,14 +1045,27 @@ void TTickdoneform::button1Click()
 
 void TTickdoneform::button2Click()
 {
+    // A click queued while the save ran, or the second click of a double click, would save the
+    // form the first one left: it is ignored while the form is as that save left it.
+    if (m_saving ||
+        (m_saveEnded.isValid() && m_saveEnded.elapsed() < QApplication::doubleClickInterval() &&
+         formState() == m_formAfterSave))
+        return;
+    m_saving = true;
+    const auto ended = qScopeGuard([this] {
+        m_saving = false;
+        m_saveEnded.start();
+        m_formAfterSave = formState();
+    });
     guarded([this] {
         MovementOutcome outcome;
+        const MovementForm form = movementForm();
         {
             BusyCursor busy;
             DisabledWhile saving(button2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.save(movementForm());
+            outcome = recorder.save(form);
             Prog->hide();
             if (outcome.printReceipt) {
                 clearedits();
@@ -1030,6 +1079,9 @@ void TTickdoneform::button2Click()
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, false);
+        if (outcome.written)
+            if (const MovementKindInfo *kind = movementKind(form.artkind))
+                showStatus(kind->doneMessage.arg(form.count.trimmed()));
         focusTarget(outcome.focus);
     });
 }
@@ -1040,14 +1092,20 @@ void TTickdoneform::button3Click()
         MovementOutcome outcome;
         {
             DisabledWhile deleting(Panel2);
-            DialogPrompt prompt;
+            DialogPrompt prompt(statusEcho());
             MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-            outcome = recorder.remove(movementForm());
+            MovementForm picked = movementForm();
+            const MovementForm listed = listedMovement(*DataSet1);
+            if (listed.pickedArtid == picked.pickedArtid)
+                picked.pickedDate = listed.pickedDate; // the date box is not the movement's
+            outcome = recorder.remove(picked);
             Prog->hide();
         }
         if (outcome.clearForm)
             clearedits();
         afterWrite(outcome, outcome.artid, true);
+        if (outcome.written)
+            showStatus(u"حرکت حذف شد"_s);
         focusTarget(outcome.focus);
     });
 }
@@ -1055,14 +1113,17 @@ void TTickdoneform::button3Click()
 void TTickdoneform::Button4Click()
 {
     guarded([this] {
-        const qint32 artid = (DataSet1->active() && DataSet1->recNo() > 0)
-                                 ? DataSet1->fieldByName(u"artid"_s).toInt()
-                                 : 0;
-        DialogPrompt prompt;
+        const MovementForm listed = listedMovement(*DataSet1);
+        const qint32 artid = listed.pickedArtid;
+        DialogPrompt prompt(statusEcho());
         MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
-        const MovementOutcome outcome = recorder.correctReference(artid, Edit10->text());
+        const MovementOutcome outcome = recorder.correctReference(listed, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
+        if (outcome.clearForm)
+            clearedits();
         afterWrite(outcome, target, false);
+        if (outcome.written)
+            showStatus(u"عطف حرکت اصلاح شد"_s);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);

@@ -5,12 +5,14 @@
 #include "widgets/listwindow.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantMap>
 
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
@@ -103,6 +105,7 @@ public:
     QPushButton *button3 = nullptr;
 
     QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusText = nullptr; // what was just done or refused
 
     TPagedDataSet *DataSet1 = nullptr;
 
@@ -128,7 +131,6 @@ private:
     void buildKeyFlow();
     void FormShow();
 
-    bool numberKeyPress(QLineEdit *box, const QString &typed);
     void hdateStep(bool forward);
     void edit3Exit();
     void edit4Exit();
@@ -146,9 +148,15 @@ private:
     // is read afresh after the preview.
     void printMovementReceipt(bool selectedRows, bool reload);
     ProgressSink progressSink();
+    std::function<void(const QString &)> statusEcho();
+    void showStatus(const QString &text);
+    QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;
     TKeyFlow m_keys;
+    bool m_saving = false;
+    QElapsedTimer m_saveEnded;
+    QStringList m_formAfterSave;
     bool m_shown = false;
     bool m_leaving = false;
 };

@@ -1,10 +1,15 @@
 #include "stock/checkinputu.h"
 
 #include "base/datau.h"
+#include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 
 #include <QVariant>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -15,15 +20,48 @@ TDataSet *target(TDataSet *ds)
     return ds ? ds : DataMod->query;
 }
 
-// Close, set the text, open; the caller has bound the parameters in between through `bind`.
-template <typename Bind> int runCount(TDataSet *q, const QString &sql, Bind bind)
+// Close, set the text, open; the caller binds the parameters in between through `bind`.
+template <typename Bind> void runQuery(TDataSet *q, const QString &sql, Bind bind)
 {
     q->close();
     q->clearParams();
     q->setSQL(sql);
     bind(q);
     q->open();
-    return q->recordCount();
+}
+
+// The one value of a statement that answers with one row of one column.
+template <typename Bind> QVariant runValue(TDataSet *q, const QString &sql, Bind bind)
+{
+    runQuery(q, sql, bind);
+    q->first();
+    return q->eof() ? QVariant() : q->field(0);
+}
+
+// Whether any ticket row matches `where`; the rows themselves are not read.
+template <typename Bind> bool anyTicket(TDataSet *q, const QString &where, Bind bind)
+{
+    return runValue(q,
+                    u"select case when exists(select 1 from Ticketdb where "_s + where +
+                        u") then 1 else 0 end as found"_s,
+                    bind)
+               .toInt() != 0;
+}
+
+// The number of ticket rows that match `where`.
+template <typename Bind> qint64 countTickets(TDataSet *q, const QString &where, Bind bind)
+{
+    return runValue(q, u"select count(*) as n from Ticketdb where "_s + where, bind).toLongLong();
+}
+
+// Whether `count` rows are exactly the serials fnum..lnum; false for a range whose length is
+// beyond the 64-bit range.
+bool isRangeLength(qint64 count, qint64 fnum, qint64 lnum)
+{
+    qint64 span = 0;
+    if (qSubOverflow(lnum, fnum, &span))
+        return false;
+    return count - 1 == span;
 }
 
 QVariant serial(qint64 value)
@@ -31,39 +69,40 @@ QVariant serial(qint64 value)
     return QVariant::fromValue<qint64>(value);
 }
 
+const QString inRange = u"(Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s;
+
 } // namespace
 
 bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, const QString &lnum,
                       TDataSet *ds)
 {
     TDataSet *q = target(ds);
-    const int count = runCount(
+    const QVariant first = runValue(
         q,
-        u"select *from Ticketagdb where (Ticknum >=:fnum)and(Ticknum <=:lnum)and(Tkind=:Tkind)"_s,
+        u"select min(Ticknum) as Ticknum from Ticketagdb where (Ticknum >=:fnum)and(Ticknum <=:lnum)and(Tkind=:Tkind)"_s,
         [&](TDataSet *d) {
             d->setParam(u"fnum"_s, fnum);
             d->setParam(u"lnum"_s, lnum);
             d->setParam(u"Tkind"_s, Tkind);
         });
-    const bool found = count > 0;
-    if (found) {
-        q->first();
-        num = q->fieldByName(u"Ticknum"_s).toString();
-    }
     q->close();
-    return found;
+    if (first.isNull())
+        return false;
+    num = QString::number(first.toLongLong());
+    return true;
 }
 
 void setTickproperties(QString &Ticker, QString &ag, const QString &num, const QString &al,
                        TDataSet *ds)
 {
     TDataSet *q = target(ds);
-    const int count = runCount(q, u"select *from Ticketdb where (Ticknum =:num)and(Tkind=:Tkind)"_s,
-                               [&](TDataSet *d) {
-                                   d->setParam(u"num"_s, num);
-                                   d->setParam(u"Tkind"_s, al);
-                               });
-    if (count > 0) {
+    runQuery(q,
+             u"select Tickercode,custcode from Ticketdb where (Ticknum =:num)and(Tkind=:Tkind)"_s,
+             [&](TDataSet *d) {
+                 d->setParam(u"num"_s, num);
+                 d->setParam(u"Tkind"_s, al);
+             });
+    if (q->recordCount() > 0) {
         q->first();
         Ticker = q->fieldByName(u"Tickercode"_s).toString();
         ag = q->fieldByName(u"custcode"_s).toString();
@@ -81,89 +120,103 @@ bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum
 bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds,
                   const QString &companycode)
 {
-    return runCount(
-               target(ds),
-               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(custcode=:custcode)"_s,
-               [&](TDataSet *d) {
-                   d->setParam(u"fnum"_s, fnum);
-                   d->setParam(u"lnum"_s, lnum);
-                   d->setParam(u"Tkind"_s, Tkind);
-                   d->setParam(u"custcode"_s, companycode);
-               }) > 0;
+    return anyTicket(target(ds), inRange + u"and(custcode=:custcode)"_s, [&](TDataSet *d) {
+        d->setParam(u"fnum"_s, fnum);
+        d->setParam(u"lnum"_s, lnum);
+        d->setParam(u"Tkind"_s, Tkind);
+        d->setParam(u"custcode"_s, companycode);
+    });
 }
 
 bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
 {
-    return runCount(
-               target(ds),
-               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s,
-               [&](TDataSet *d) {
-                   d->setParam(u"fnum"_s, serial(fnum));
-                   d->setParam(u"lnum"_s, serial(lnum));
-                   d->setParam(u"Tkind"_s, Tkind);
-               }) > 0;
+    return anyTicket(target(ds), inRange, [&](TDataSet *d) {
+        d->setParam(u"fnum"_s, serial(fnum));
+        d->setParam(u"lnum"_s, serial(lnum));
+        d->setParam(u"Tkind"_s, Tkind);
+    });
 }
 
 bool findtotalagTick(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
                      const QString &ag, TDataSet *ds)
 {
-    const int count = runCount(
-        target(ds),
-        u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(Tickercode=:Tickercode)and(custcode=:custcode)"_s,
-        [&](TDataSet *d) {
-            d->setParam(u"fnum"_s, serial(fnum));
-            d->setParam(u"lnum"_s, serial(lnum));
-            d->setParam(u"Tkind"_s, Tkind);
-            d->setParam(u"Tickercode"_s, Tck);
-            d->setParam(u"custcode"_s, ag);
-        });
-    return count == lnum - fnum + 1;
+    const qint64 count =
+        countTickets(target(ds), inRange + u"and(Tickercode=:Tickercode)and(custcode=:custcode)"_s,
+                     [&](TDataSet *d) {
+                         d->setParam(u"fnum"_s, serial(fnum));
+                         d->setParam(u"lnum"_s, serial(lnum));
+                         d->setParam(u"Tkind"_s, Tkind);
+                         d->setParam(u"Tickercode"_s, Tck);
+                         d->setParam(u"custcode"_s, ag);
+                     });
+    return isRangeLength(count, fnum, lnum);
 }
 
 bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSet *ds)
 {
-    return runCount(
-               target(ds),
-               u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(act=:act)"_s,
-               [&](TDataSet *d) {
-                   d->setParam(u"fnum"_s, serial(fnum));
-                   d->setParam(u"lnum"_s, serial(lnum));
-                   d->setParam(u"Tkind"_s, Tkind);
-                   d->setParam(u"act"_s, int(act));
-               }) > 0;
+    return anyTicket(target(ds), inRange + u"and(act=:act)"_s, [&](TDataSet *d) {
+        d->setParam(u"fnum"_s, serial(fnum));
+        d->setParam(u"lnum"_s, serial(lnum));
+        d->setParam(u"Tkind"_s, Tkind);
+        d->setParam(u"act"_s, int(act));
+    });
 }
 
 bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind, TDataSet *ds)
 {
-    const int count = runCount(
-        target(ds),
-        u"select *from Ticketdb where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)and(serialid=:serialid)"_s,
-        [&](TDataSet *d) {
+    const qint64 count =
+        countTickets(target(ds), inRange + u"and(serialid=:serialid)"_s, [&](TDataSet *d) {
             d->setParam(u"fnum"_s, serial(fnum));
             d->setParam(u"lnum"_s, serial(lnum));
             d->setParam(u"Tkind"_s, Tkind);
             d->setParam(u"serialid"_s, sid);
         });
-    return count == lnum - fnum + 1;
+    return isRangeLength(count, fnum, lnum);
+}
+
+qint64 longestRange(const QString &Tkind, TDataSet *ds)
+{
+    // Answered by the index on the kind and the range's length.
+    TDataSet *q = target(ds);
+    const QVariant longest =
+        runValue(q,
+                 u"select max("_s + q->connection()->dialect().rangeSpanExpression() +
+                     u") as span from Tickserialdb where Tkind=:Tkind"_s,
+                 [&](TDataSet *d) { d->setParam(u"Tkind"_s, Tkind); });
+    return longest.isNull() ? -1 : std::max<qint64>(longest.toLongLong(), 0);
+}
+
+qint64 earliestCoveringStart(qint64 fnum, qint64 longest)
+{
+    qint64 start = 0;
+    if (qSubOverflow(fnum, longest, &start))
+        return std::numeric_limits<qint64>::min();
+    return start;
 }
 
 qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *ds)
 {
     TDataSet *q = target(ds);
-    const int count = runCount(
+    ag.clear();
+    const qint64 longest = longestRange(al, q);
+    if (longest < 0)
+        return 0;
+    // The latest covering movement: its range starts at most the kind's longest range before
+    // the serial, so the index on (Tkind, Tickfnum) is read between both ends only.
+    runQuery(
         q,
-        u"select *from Tickserialdb where (artid<:artid)and(Tickfnum<=:fnum)and(Ticklnum>=:lnum)and(Tkind=:Tkind) order by artid"_s,
+        u"select artid,custcode from Tickserialdb where artid=(select max(artid) from Tickserialdb "
+        u"where (artid<:artid)and(Tkind=:Tkind)and(Tickfnum between :low and :fnum)and(Ticklnum>=:lnum))"_s,
         [&](TDataSet *d) {
             d->setParam(u"artid"_s, id);
+            d->setParam(u"Tkind"_s, al);
+            d->setParam(u"low"_s, serial(earliestCoveringStart(num, longest)));
             d->setParam(u"fnum"_s, serial(num));
             d->setParam(u"lnum"_s, serial(num));
-            d->setParam(u"Tkind"_s, al);
         });
-    if (count <= 0) {
-        ag.clear();
+    if (q->recordCount() <= 0)
         return 0;
-    }
-    q->last();
+    q->first();
     ag = q->fieldByName(u"custcode"_s).toString();
     return q->fieldByName(u"artid"_s).toInt();
 }
@@ -171,13 +224,11 @@ qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *d
 qint32 newartid(TDataSet *ds)
 {
     TDataSet *q = target(ds);
-    const int count =
-        runCount(q, u"select artid from Tickserialdb order by artid"_s, [](TDataSet *) {});
-    qint32 id = 1;
-    if (count > 0) {
-        q->last();
-        id = q->fieldByName(u"artid"_s).toInt() + 1;
-    }
+    const QVariant largest =
+        runValue(q, u"select max(artid) as artid from Tickserialdb"_s, [](TDataSet *) {});
     q->close();
-    return id;
+    const qint64 id = largest.isNull() ? 1 : largest.toLongLong() + 1;
+    if (id > std::numeric_limits<qint32>::max())
+        throw q->connection()->failure(u"Every movement id is in use."_s);
+    return qint32(id);
 }

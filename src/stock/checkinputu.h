@@ -6,13 +6,14 @@ class TDataSet;
 
 // Questions asked of the stock tables before a movement is written. Each runs one statement on
 // a dataset (the data module's shared `query` unless another is given, e.g. the recorder's own
-// dataset inside its write transaction), decides from the row count and writes nothing.
+// dataset inside its write transaction) and writes nothing. The range checks let the database
+// count (count(*), exists, min) rather than read the matching rows.
 // Database errors (DbError) reach the caller unchanged.
 //
 // Serials are 64-bit. The text-bound functions pass the range as the user typed it; the
 // columns are numeric, so the database compares numerically.
 
-// Any row of Ticketagdb (other agencies' tickets) in the range; `num` := the first row's
+// Any row of Ticketagdb (other agencies' tickets) in the range; `num` := the smallest such
 // Ticknum as text (left as it was without a row). Leaves the dataset closed.
 bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, const QString &lnum,
                       TDataSet *ds = nullptr);
@@ -42,6 +43,14 @@ bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSe
 // Every ticket of the range still has movement `sid` as its last movement (exact count).
 bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind,
                            TDataSet *ds = nullptr);
+
+// The longest range of any movement of the kind, as last − first (0 for single tickets); -1
+// when the kind has no movement. Rows of every origin count, not only the recorder's.
+qint64 longestRange(const QString &Tkind, TDataSet *ds = nullptr);
+
+// The smallest first serial a movement of the kind can have and still cover `fnum`, given
+// its longest range: fnum − longest, held within the 64-bit range.
+qint64 earliestCoveringStart(qint64 fnum, qint64 longest);
 
 // The latest movement below `id` whose range covers serial `num` of kind `al`: its artid, with
 // `ag` := its custcode; 0 and an empty `ag` when there is none.

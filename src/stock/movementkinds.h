@@ -22,6 +22,7 @@ struct MovementKindInfo
     QString filterItem;    // its item in the operations window's operation filter
     QString searchName;    // its name in the ticket search's list
     QString deleteRefusal; // shown when a later movement touched its tickets
+    QString doneMessage;   // told once a movement of the kind is stored; %1 is the count
 };
 
 // The four kinds in their order: entry, sending, return, delivery. The position in this list

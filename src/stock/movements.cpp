@@ -1,6 +1,7 @@
 #include "stock/movements.h"
 
 #include "base/datau.h"
+#include "base/datetoolsu.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -34,8 +35,13 @@ const QString msgReceipt = u"آيا رسيد تحويل صادر گردد ؟"_s;
 const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
 const QString msgBadInput = u"ورودي صحيح نيست"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
+const QString msgSerialTooLarge = u"شماره سريال حداکثر 19 رقم و تا 9223372036854775807 است"_s;
+const QString msgBadDate = u"تاريخ صحيح نيست"_s;
+const QString msgChanged = u"اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s;
 
 constexpr int maxTickets = 500;
+// The most digits a ticket serial has.
+constexpr int maxSerialDigits = 19;
 
 // A check that refused the movement: what to tell the user once the transaction is gone.
 struct Stop
@@ -44,6 +50,7 @@ struct Stop
     FocusTarget focus = FocusTarget::None;
     bool notice = false;   // ShowMessage rather than an error box
     bool askAgain = false; // the situation changed since the question was asked: ask again
+    bool changed = false;  // the picked movement is no longer the one stored: reload the list
 };
 
 // Empty text and "0" fail; compared as strings, as the form's fields always were.
@@ -52,11 +59,68 @@ bool sortsAfterZero(const QString &text)
     return QString::compare(text, u"0"_s, Qt::CaseSensitive) > 0;
 }
 
-bool toSerial(const QString &text, qint64 &value)
+enum class SerialText
 {
+    Valid,
+    NotANumber,
+    TooLarge // more digits than a serial has, or beyond the 64-bit range
+};
+
+SerialText readSerial(const QString &text, qint64 &value)
+{
+    const QString t = text.trimmed();
     bool ok = false;
-    value = text.trimmed().toLongLong(&ok);
-    return ok && value >= 0;
+    value = t.toLongLong(&ok);
+    const auto digits =
+        std::count_if(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool onlyDigits = !t.isEmpty() && digits == t.size();
+    if (ok && value >= 0 && digits <= maxSerialDigits)
+        return SerialText::Valid;
+    if (onlyDigits || (ok && value >= 0))
+        return SerialText::TooLarge;
+    return SerialText::NotANumber;
+}
+
+// The stored movement under the dataset's cursor is the one the user picked: the same kind,
+// ticket kind, range, date and parties as the list showed. Texts are compared trimmed, an
+// empty text standing for a missing value.
+bool isPickedMovement(const TDataSet &stored, const MovementForm &picked)
+{
+    auto textMatches = [&](const QString &field, const QString &shown) {
+        return stored.fieldByName(field).toString().trimmed() == shown.trimmed();
+    };
+    auto serialMatches = [&](const QString &field, const QString &shown) {
+        bool ok = false;
+        const qint64 value = shown.trimmed().toLongLong(&ok);
+        const QVariant s = stored.fieldByName(field);
+        return ok && !s.isNull() && s.toLongLong() == value;
+    };
+    return stored.fieldByName(u"artkind"_s).toInt() == picked.artkind &&
+           textMatches(u"Tkind"_s, picked.ticketKind) &&
+           serialMatches(u"Tickfnum"_s, picked.firstSerial) &&
+           serialMatches(u"Ticklnum"_s, picked.lastSerial) &&
+           textMatches(u"artdate"_s, picked.pickedDate) &&
+           textMatches(u"Tickercode"_s, picked.holder) && textMatches(u"custcode"_s, picked.agency);
+}
+
+// Opens `q` on the stored movement `artid`; false when there is none.
+bool openMovement(TDataSet &q, qint32 artid)
+{
+    q.close();
+    q.clearParams();
+    q.setSQL(u"select *from Tickserialdb where artid=:artid"_s);
+    q.setParam(u"artid"_s, artid);
+    q.open();
+    q.first();
+    return q.recordCount() > 0;
+}
+
+// A provider error on its way to the user: with the connection's password blanked wherever a
+// provider echoed it, whichever path raised it.
+QStringList shownErrors(TConnection *connection, const DbError &error)
+{
+    connection->setErrors(error.providerErrors());
+    return connection->errors();
 }
 
 // The counter column a kind writes (the recorder writes only the four kinds; anything else
@@ -129,7 +193,7 @@ TxResult inTransaction(TConnection *connection, UserPrompt &prompt, Stop &stop, 
         return TxResult::Committed;
     } catch (const DbError &e) {
         // The transaction has been rolled back by the time we get here.
-        prompt.databaseError(e.providerErrors());
+        prompt.databaseError(shownErrors(connection, e));
         return TxResult::Failed;
     }
 }
@@ -158,8 +222,16 @@ MovementOutcome refusedOutcome(UserPrompt &prompt, const Stop &stop)
 {
     MovementOutcome out;
     tell(prompt, stop, out);
+    if (stop.changed) {
+        // What the form and the list show is stale: start again from the stock as it stands.
+        out.clearForm = true;
+        out.reloadList = true;
+    }
     return out;
 }
+
+// The user picks again from the reloaded list, deliberately: the form is left cleared.
+const Stop changedStop{msgChanged, FocusTarget::Date, false, false, true};
 
 // A failed entry or sending: the form is cleared and the list reloaded, as after a save.
 MovementOutcome failedAndCleared()
@@ -243,29 +315,31 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
         u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
 }
 
-[[noreturn]] void throwQueryError(TConnection *connection, const QSqlQuery &query)
-{
-    DbError error(query.lastError());
-    connection->setErrors(error.providerErrors());
-    throw error;
-}
-
-// The ticket rows of a new entry: one prepared insert, run once per serial.
+// The ticket rows of a new entry: one prepared set-based insert, run once per batch of
+// serials; the bar moves with each batch. No serial beyond the range's last is ever formed.
 void insertTickets(TConnection *connection, QSqlQuery &insert, const MovementForm &form,
                    const Range &range, qint32 sid, const ProgressScope &progress)
 {
-    if (!insert.prepare(connection->translate(
-            u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) VALUES(:Ticknum,:Tkind,:Tickercode,:custcode,:serialid)"_s)))
-        throwQueryError(connection, insert);
+    const Dialect &dialect = connection->dialect();
+    const QString statement = dialect.insertTicketRangeStatement();
+    if (!insert.prepare(statement))
+        throw connection->failure(insert.lastError(), statement);
     insert.bindValue(u":Tkind"_s, form.ticketKind);
     insert.bindValue(u":Tickercode"_s, form.holder);
     insert.bindValue(u":custcode"_s, form.agency);
     insert.bindValue(u":serialid"_s, sid);
-    for (qint64 n = range.first; n <= range.last; ++n) {
-        insert.bindValue(u":Ticknum"_s, serialValue(n));
+    const qint64 batch = std::max(1, dialect.ticketInsertBatchSize());
+    for (qint64 from = range.first;;) {
+        // range.last - from cannot overflow: from lies within the range.
+        const qint64 to = range.last - from < batch ? range.last : from + (batch - 1);
+        insert.bindValue(u":first"_s, serialValue(from));
+        insert.bindValue(u":last"_s, serialValue(to));
         if (!insert.exec())
-            throwQueryError(connection, insert);
-        progress.position(int(n - range.first));
+            throw connection->failure(insert.lastError(), statement);
+        progress.position(int(to - range.first));
+        if (to == range.last)
+            break;
+        from = to + 1;
     }
 }
 
@@ -335,29 +409,45 @@ MovementOutcome MovementRecorder::save(const MovementForm &form)
     if (!granted(2))
         return {};
 
+    // Dates are stored in ASCII digits, and only real dates.
+    MovementForm checked = form;
+    checked.date = asciiDigits(form.date);
+    if (!isValidHdate(checked.date))
+        return refusedOutcome(m_prompt, Stop{msgBadDate, FocusTarget::Date});
+
     Range range;
-    if (!toSerial(form.firstSerial, range.first))
-        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::FirstSerial});
-    if (!toSerial(form.lastSerial, range.last))
-        return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::FirstSerial});
+    for (const auto &[text, value] :
+         {std::pair{&form.firstSerial, &range.first}, std::pair{&form.lastSerial, &range.last}}) {
+        switch (readSerial(*text, *value)) {
+        case SerialText::Valid:
+            break;
+        case SerialText::NotANumber:
+            return refusedOutcome(m_prompt, Stop{msgBadInput, FocusTarget::FirstSerial});
+        case SerialText::TooLarge:
+            return refusedOutcome(m_prompt, Stop{msgSerialTooLarge, FocusTarget::FirstSerial});
+        }
+    }
     if (range.last < range.first)
         return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::FirstSerial});
-    if (range.last - range.first + 1 > maxTickets)
+    // Both serials are at least 0, so the span cannot overflow; the length (span + 1) is only
+    // formed once the span is known to be small.
+    const qint64 span = range.last - range.first;
+    if (span >= maxTickets)
         return refusedOutcome(m_prompt, Stop{msgTooMany, FocusTarget::Count, true});
     // The counter written must be the range's length, or the stock figures lie.
-    if (count != range.last - range.first + 1)
+    if (count != span + 1)
         return refusedOutcome(m_prompt, Stop{msgBadRange, FocusTarget::Count});
     range.count = count;
 
-    switch (form.artkind) {
+    switch (checked.artkind) {
     case mkEntry:
-        return saveEntry(form, range);
+        return saveEntry(checked, range);
     case mkSending:
-        return saveSending(form, range);
+        return saveSending(checked, range);
     case mkReturn:
-        return saveReturn(form, range);
+        return saveReturn(checked, range);
     case mkDelivery:
-        return saveDelivery(form, range);
+        return saveDelivery(checked, range);
     default:
         return {};
     }
@@ -381,7 +471,7 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
                 copySold = true;
             }
         } catch (const DbError &e) {
-            m_prompt.databaseError(e.providerErrors());
+            m_prompt.databaseError(shownErrors(m_connection, e));
             return {};
         }
 
@@ -507,15 +597,10 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
     Stop stop;
     const TxResult result =
         inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
-            // The stored movement, not the form, says what is undone.
-            q.close();
-            q.clearParams();
-            q.setSQL(u"select *from Tickserialdb where artid=:artid"_s);
-            q.setParam(u"artid"_s, id);
-            q.open();
-            if (q.recordCount() < 1)
-                return Stop{guardMessage(form.artkind), FocusTarget::None};
-            q.first();
+            // Ids are handed out again once the last movement is deleted: undo only the movement
+            // the user picked, not another station's newer one under the same id.
+            if (!openMovement(q, id) || !isPickedMovement(q, form))
+                return changedStop;
             const int kind = q.fieldByName(u"artkind"_s).toInt();
             const QString tkind = q.fieldByName(u"Tkind"_s).toString();
             Range range;
@@ -547,15 +632,21 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
                                       const MovementRange &range, qint32 id)
 {
     // Every ticket goes back to the latest earlier movement whose range covers it (0: none).
-    // Earlier ranges rarely split the deleted one, so this is worked out per stretch of serials
-    // with the same earlier movement, and each stretch is one update.
+    // This is worked out per stretch of serials with the same earlier movement, read in one
+    // statement; the stretches are then written by one update (a few for a very split range).
+    // A covering movement starts at most the kind's longest range before the first serial, so
+    // the index on (Tkind, Tickfnum) is read between both ends, however many movements the
+    // kind has had. The deleted movement itself is of the kind, so there is a longest range.
+    const qint64 longest = longestRange(tkind, &q);
     q.close();
     q.clearParams();
-    q.setSQL(
-        u"select artid,Tickfnum,Ticklnum,artkind,custcode from Tickserialdb "
-        u"where (Tkind=:Tkind)and(artid<:artid)and(Tickfnum<=:lnum)and(Ticklnum>=:fnum) order by artid desc"_s);
+    q.setSQL(u"select artid,Tickfnum,Ticklnum,artkind,custcode from Tickserialdb "
+             u"where (Tkind=:Tkind)and(artid<:artid)and(Tickfnum between :low and :lnum)"
+             u"and(Ticklnum>=:fnum) order by artid desc"_s);
     q.setParam(u"Tkind"_s, tkind);
     q.setParam(u"artid"_s, id);
+    q.setParam(u"low"_s,
+               serialValue(earliestCoveringStart(range.first, std::max<qint64>(longest, 0))));
     q.setParam(u"fnum"_s, serialValue(range.first));
     q.setParam(u"lnum"_s, serialValue(range.last));
     q.open();
@@ -592,47 +683,103 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
     q.close();
     done += open; // no earlier movement: serialid 0
 
-    for (const Stretch &st : done) {
-        MovementRange part;
-        part.first = st.first;
-        part.last = st.last;
-        if (kind == mkSending) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
-                         mkEntry); // in stock, as entered
-        } else if (kind == mkDelivery) {
-            editTicketdb(cmd, tkind, part, m_session.companycode, st.sid,
-                         mkReturn); // in stock, as returned
-        } else if (st.earlierKind == mkDelivery) {
-            // A return that registered delivered tickets again: they were at their holder and
-            // go back there, still delivered.
-            editbackTicketdb(cmd, tkind, part, st.sid, mkDelivery);
-        } else {
-            editTicketdb(cmd, tkind, part, st.ag, st.sid, mkSending); // back with the agency
+    std::sort(done.begin(), done.end(),
+              [](const Stretch &a, const Stretch &b) { return a.first < b.first; });
+
+    // Each stretch binds at most four values; SQL Server takes 2,100 in one statement.
+    constexpr qsizetype stretchesPerUpdate = 400;
+    for (qsizetype from = 0; from < done.size(); from += stretchesPerUpdate) {
+        const QList<Stretch> part = done.mid(from, stretchesPerUpdate);
+        MovementRange span;
+        span.first = part.first().first;
+        span.last = part.last().last;
+        QVariantMap p = rangeParams(tkind, span);
+        QString serialid, custcode, act;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const Stretch &st = part.at(i);
+            const QString n = QString::number(i);
+            const QString when = u" when Ticknum between :f%1 and :l%1 then "_s.arg(n);
+            p.insert(u"f"_s + n, serialValue(st.first));
+            p.insert(u"l"_s + n, serialValue(st.last));
+            p.insert(u"s"_s + n, st.sid);
+            serialid += when + u":s"_s + n;
+            if (kind != mkReturn)
+                continue;
+            if (st.earlierKind == mkDelivery) {
+                // A return that registered delivered tickets again: they were at their holder
+                // and go back there, still delivered.
+                custcode += when + u"Tickercode"_s;
+                act += when + QString::number(mkDelivery);
+            } else {
+                p.insert(u"c"_s + n, st.ag); // back with the agency
+                custcode += when + u":c"_s + n;
+                act += when + QString::number(mkSending);
+            }
         }
+        QString sql = u"update Ticketdb set serialid=case"_s + serialid + u" else serialid end"_s;
+        if (kind == mkReturn) {
+            sql += u", custcode=case"_s + custcode + u" else custcode end, act=case"_s + act +
+                   u" else act end"_s;
+        } else {
+            // In stock again, as entered (a sending undone) or as returned (a delivery undone).
+            p.insert(u"custcode"_s, m_session.companycode);
+            p.insert(u"act"_s, kind == mkSending ? mkEntry : mkReturn);
+            sql += u", custcode=:custcode, act=:act"_s;
+        }
+        cmd.execute(sql + rangeWhere, p);
     }
 }
 
-MovementOutcome MovementRecorder::correctReference(qint32 artid, const QString &refer)
+MovementOutcome MovementRecorder::correctReference(const MovementForm &picked, const QString &refer)
 {
     // Changing a stored movement takes the right to change movements.
     if (!granted(3))
         return {};
     MovementOutcome out;
-    if (artid > 0) {
-        try {
-            TCommand cmd(m_connection);
-            QVariantMap p;
-            p.insert(u"refer"_s, refer);
-            p.insert(u"artid"_s, artid);
-            out.written =
-                cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
-        } catch (const DbError &e) {
-            m_prompt.databaseError(e.providerErrors());
-        }
-    }
     out.reloadList = true;
     out.locateArtid = true;
-    out.artid = artid;
+    out.artid = picked.pickedArtid;
     out.focus = FocusTarget::List;
+    if (picked.pickedArtid <= 0)
+        return out;
+
+    TDataSet q(m_connection);
+    TCommand cmd(m_connection);
+    Stop stop;
+    const TxResult result =
+        inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
+            // Under the write lock, so the movement cannot change between the look and the write.
+            if (!openMovement(q, picked.pickedArtid) || !isPickedMovement(q, picked))
+                return changedStop;
+            q.close();
+            QVariantMap p;
+            p.insert(u"refer"_s, refer);
+            p.insert(u"artid"_s, picked.pickedArtid);
+            out.written =
+                cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
+            return std::nullopt;
+        });
+    if (result == TxResult::Refused)
+        return refusedOutcome(m_prompt, stop);
+    if (result == TxResult::Failed)
+        out.written = false;
     return out;
+}
+
+MovementForm listedMovement(const TRowSource &list)
+{
+    MovementForm shown;
+    if (!list.active() || list.recNo() < 1)
+        return shown;
+    shown.pickedArtid = list.fieldByName(u"artid"_s).toInt();
+    shown.artkind = list.fieldByName(u"artkind"_s).toInt();
+    shown.ticketKind = list.fieldByName(u"Tkind"_s).toString();
+    shown.firstSerial = list.fieldByName(u"Tickfnum"_s).toString();
+    shown.lastSerial = list.fieldByName(u"Ticklnum"_s).toString();
+    shown.pickedDate = list.fieldByName(u"artdate"_s).toString();
+    shown.holder = list.fieldByName(u"Tickercode"_s).toString();
+    shown.agency = list.fieldByName(u"custcode"_s).toString();
+    shown.reference = list.fieldByName(u"refer"_s).toString();
+    shown.holderEditable = false;
+    return shown;
 }

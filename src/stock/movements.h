@@ -8,6 +8,7 @@
 class TCommand;
 class TConnection;
 class TDataSet;
+class TRowSource;
 class UserPrompt;
 struct current;
 
@@ -28,7 +29,15 @@ struct MovementForm
     bool holderEditable = true; // the holder is typed (an entry), not taken from the stock
     int artkind = mkEntry;
     qint32 pickedArtid = 0; // artid of the movement picked in the list; below 1 for a new one
+    // The picked movement's date as the list shows it (the date box keeps the date for the
+    // next movement). With the other fields it says which movement the user means.
+    QString pickedDate;
 };
+
+// The movement under a list's cursor as the list shows it (a dataset with the fields of
+// Tickserialdb): pickedArtid, artkind, the ticket kind, range, pickedDate, holder, agency and
+// reference. Empty (pickedArtid 0) when the list has no current row.
+MovementForm listedMovement(const TRowSource &list);
 
 // Where the window puts the focus after an operation.
 enum class FocusTarget
@@ -82,9 +91,15 @@ public:
     MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
                      ProgressSink progress = {});
 
-    MovementOutcome save(const MovementForm &form);                       // button2Click
-    MovementOutcome remove(const MovementForm &form);                     // button3Click
-    MovementOutcome correctReference(qint32 artid, const QString &refer); // Button4Click
+    MovementOutcome save(const MovementForm &form); // button2Click
+    // Deletes the picked movement (form.pickedArtid) when the stored movement is still the one
+    // the form describes (kind, ticket kind, range, pickedDate, holder and agency); otherwise
+    // says that it changed and has the form cleared and the list reloaded.
+    MovementOutcome remove(const MovementForm &form); // button3Click
+    // Stores `refer` as the reference of the movement the list shows (`picked`, see
+    // listedMovement), under the same condition as remove.
+    MovementOutcome correctReference(const MovementForm &picked,
+                                     const QString &refer); // Button4Click
 
 private:
     MovementOutcome saveEntry(const MovementForm &form, const MovementRange &range);

@@ -185,6 +185,16 @@ TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const 
     report->object(u"companymemo"_s).setText(cur.companyname);
     report->object(u"datememo"_s).setText(hdate);
 
+    // A saved receipt is named for what it is: the kind of movement, the other party (the
+    // holder or the agency, never the company itself) and the day.
+    const QString party = artkind == mkEntry || artkind == mkReturn ? giver : receiver;
+    QStringList name{kind ? u"رسید "_s + kind->formItem : u"رسید"_s};
+    if (!party.trimmed().isEmpty())
+        name << party.trimmed();
+    if (!hdate.trimmed().isEmpty())
+        name << QString(hdate.trimmed()).replace(u'/', u'-');
+    report->setSuggestedFileName(name.join(u" - "_s));
+
     // The arms are decoration: a missing or unreadable picture is left out without a word.
     ReportObject arm = report->FindObject(u"arm"_s);
     if (!arm.isNull())

@@ -1,124 +1,193 @@
 #include "stock/stockcheck.h"
 
 #include "base/datau.h"
-#include "data/dataset.h"
+#include "data/connection.h"
 #include "stock/movements.h"
 
-#include <QHash>
-#include <QList>
-#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
+#include <QVariantMap>
 
-#include <algorithm>
+#include <map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
+// The check is a handful of statements over whole tables, each served by an index the schema
+// already has; none walks the movements once per ticket, so it finishes in seconds at a million
+// tickets and a hundred thousand movements (bench/bench_stockcheck). The rule is tested in two
+// halves that are cheap apart:
+// - the movement a ticket's serialid names is stored, is of the ticket's kind and covers it
+//   (a look-up by artid per ticket), and the ticket is held as that movement leaves it;
+// - no later movement covers the ticket (a range read of the tickets per movement).
+// Together they say that serialid names the latest covering movement. The latest covering
+// movement of a ticket at fault is looked up among the movements that start at most the longest
+// stored range below the serial, a look-up bounded at both ends.
+
 namespace {
 
-struct Article
+using TicketKey = std::pair<QString, qint64>; // kind, serial
+
+// Reads a statement's rows one by one, each statement to its end before the next, keeping
+// nothing: a broken stock may give a row per ticket.
+template <typename Row>
+void readRows(TConnection *connection, const QString &sql, const QVariantMap &params, Row row)
 {
-    qint32 artid = 0;
-    qint64 first = 0;
-    qint64 last = 0;
-    int kind = 0;
-    QString custcode;
-};
+    QSqlQuery q(connection->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(connection->translate(sql)))
+        throw connection->failure(q.lastError(), sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
+        throw connection->failure(q.lastError(), sql);
+    while (q.next())
+        row(std::as_const(q));
+    if (q.lastError().isValid())
+        throw connection->failure(q.lastError(), sql);
+}
+
+TicketKey ticketKey(const QSqlQuery &row)
+{
+    return {row.value(0).toString(), row.value(1).toLongLong()};
+}
+
+void movementViolations(TConnection *connection, std::map<qint32, QStringList> &byArtid)
+{
+    readRows(connection,
+             u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s, {},
+             [&](const QSqlQuery &r) {
+                 byArtid[r.value(0).toInt()] << u"artid stored %1 times"_s.arg(r.value(1).toInt());
+             });
+
+    // Only the movements at fault come back; the texts are made here, counter by counter.
+    QString counterFaults;
+    QString counters;
+    for (const MovementKindInfo &k : movementKinds()) {
+        counterFaults += u" or coalesce("_s + k.counter + u",0)<>(case when artkind="_s +
+                         QString::number(k.kind) +
+                         u" then coalesce(Ticklnum,0)-coalesce(Tickfnum,0)+1 else 0 end)"_s;
+        counters += u',' + k.counter;
+    }
+    readRows(connection,
+             u"select artid,Tickfnum,Ticklnum,artkind"_s + counters +
+                 u" from Tickserialdb where coalesce(Ticklnum,0)<coalesce(Tickfnum,0) "
+                 u"or artkind is null or artkind not in (11,21,31,41)"_s +
+                 counterFaults,
+             {}, [&](const QSqlQuery &r) {
+                 QStringList &found = byArtid[r.value(0).toInt()];
+                 const qint64 first = r.value(1).toLongLong();
+                 const qint64 last = r.value(2).toLongLong();
+                 const int kind = r.value(3).toInt();
+                 if (last < first)
+                     found << u"last serial below the first"_s;
+                 const int own = movementKindIndex(kind);
+                 if (own < 0)
+                     found << u"unknown kind %1"_s.arg(kind);
+                 for (int i = 0; i < movementKinds().size(); ++i) {
+                     const qint64 value = r.value(4 + i).toLongLong();
+                     const qint64 expected = i == own ? last - first + 1 : 0;
+                     if (value != expected)
+                         found << u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
+                                      .arg(value)
+                                      .arg(expected);
+                 }
+             });
+}
 
 } // namespace
 
 QStringList stockViolations(TConnection *connection, const QString &companycode)
 {
-    QStringList violations;
-    TDataSet q(connection);
+    std::map<qint32, QStringList> byArtid;
+    movementViolations(connection, byArtid);
 
-    // Movements, grouped by ticket kind, latest first.
-    QHash<QString, QList<Article>> byKind;
-    QSet<qint32> ids;
-    q.setSQL(
-        u"select artid,Tkind,Tickfnum,Ticklnum,artkind,custcode,Tnumin,Tnumsend,Tnumback,Tnumout from Tickserialdb"_s);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        Article a;
-        a.artid = q.fieldByName(u"artid"_s).toInt();
-        a.first = q.fieldByName(u"Tickfnum"_s).toLongLong();
-        a.last = q.fieldByName(u"Ticklnum"_s).toLongLong();
-        a.kind = q.fieldByName(u"artkind"_s).toInt();
-        a.custcode = q.fieldByName(u"custcode"_s).toString();
-        const QString where = u"movement %1"_s.arg(a.artid);
-        if (ids.contains(a.artid))
-            violations << where + u": artid stored twice"_s;
-        ids.insert(a.artid);
-        if (a.last < a.first)
-            violations << where + u": last serial below the first"_s;
-        const int own = movementKindIndex(a.kind);
-        if (own < 0)
-            violations << where + u": unknown kind %1"_s.arg(a.kind);
-        for (int i = 0; i < 4; ++i) {
-            const qint64 value = q.fieldByName(movementKinds().at(i).counter).toLongLong();
-            const qint64 expected = i == own ? a.last - a.first + 1 : 0;
-            if (value != expected)
-                violations << where +
-                                  u": %1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
-                                      .arg(value)
-                                      .arg(expected);
-        }
-        byKind[q.fieldByName(u"Tkind"_s).toString()].append(a);
-    }
-    q.close();
-    for (auto &list : byKind)
-        std::sort(list.begin(), list.end(),
-                  [](const Article &l, const Article &r) { return l.artid > r.artid; });
+    std::map<TicketKey, QStringList> byTicket;
+    // A serial registered twice in its kind (possible where the host's table has no key).
+    readRows(connection,
+             u"select Tkind, Ticknum, count(*) from Ticketdb group by Tkind, Ticknum "
+             u"having count(*)>1"_s,
+             {}, [&](const QSqlQuery &r) {
+                 byTicket[ticketKey(r)] << u"registered %1 times"_s.arg(r.value(2).toInt());
+             });
 
-    q.setSQL(u"select Ticknum,Tkind,Tickercode,custcode,serialid from Ticketdb"_s);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        const qint64 num = q.fieldByName(u"Ticknum"_s).toLongLong();
-        const QString kind = q.fieldByName(u"Tkind"_s).toString();
-        const QString holder = q.fieldByName(u"Tickercode"_s).toString();
-        const QString custcode = q.fieldByName(u"custcode"_s).toString();
-        const qint32 serialid = q.fieldByName(u"serialid"_s).toInt();
-        const QString where = u"ticket %1 %2"_s.arg(kind).arg(num);
+    // Tickets that a later movement covers, as pairs of ticket and movement: the latest
+    // covering movement is the largest artid. No grouping in SQL: grouping by ticket leads the
+    // planners (SQLite and PostgreSQL both) to scan the movements once per ticket, where
+    // reading each movement's tickets by their key is what makes this fast. The cross join
+    // keeps SQLite in that order.
+    std::map<TicketKey, std::pair<qint32, qint32>> overtaken; // serialid, latest covering
+    readRows(connection,
+             u"select t.Tkind, t.Ticknum, coalesce(t.serialid,0), m.artid "
+             u"from Tickserialdb m cross join Ticketdb t "
+             u"where t.Tkind=m.Tkind and t.Ticknum between m.Tickfnum and m.Ticklnum "
+             u"and coalesce(t.serialid,0)<m.artid"_s,
+             {}, [&](const QSqlQuery &r) {
+                 auto &ids = overtaken[ticketKey(r)];
+                 ids.first = r.value(2).toInt();
+                 ids.second = std::max(ids.second, r.value(3).toInt());
+             });
 
-        const Article *latest = nullptr;
-        const auto it = byKind.constFind(kind);
-        if (it != byKind.constEnd()) {
-            for (const Article &a : *it) {
-                if (a.first <= num && num <= a.last) {
-                    latest = &a;
-                    break;
-                }
+    // The longest stored range bounds the look-up of the movements covering a serial.
+    qint64 span = 0;
+    readRows(connection, u"select max(Ticklnum-Tickfnum) from Tickserialdb"_s, {},
+             [&](const QSqlQuery &r) { span = std::max<qint64>(0, r.value(0).toLongLong()); });
+
+    // Tickets whose serialid names no stored movement of their kind that covers them, and
+    // tickets not held as the movement they name leaves them.
+    const QString expected = u"case when m.artkind in (11,31) then :company%1 "
+                             u"when m.artkind=21 then m.custcode else t.Tickercode end"_s;
+    std::map<TicketKey, QString> misplaced;
+    readRows(
+        connection,
+        u"select t.Tkind, t.Ticknum, coalesce(t.serialid,0), t.custcode, m.artid, m.artkind, "_s +
+            expected.arg(1) +
+            u", (select count(*) from Tickserialdb s where s.artid=t.serialid), "
+            u"(select max(c.artid) from Tickserialdb c where c.Tkind=t.Tkind "
+            u"and c.Tickfnum between t.Ticknum-:span and t.Ticknum and c.Ticklnum>=t.Ticknum) "
+            u"from Ticketdb t left join Tickserialdb m on m.artid=t.serialid "
+            u"and m.Tkind=t.Tkind and t.Ticknum between m.Tickfnum and m.Ticklnum "
+            u"where coalesce(t.serialid,0)<>0 and (m.artid is null or "
+            u"(m.artkind in (11,21,31,41) and coalesce(t.custcode,'')<>coalesce("_s +
+            expected.arg(2) + u",'')))"_s,
+        {{u"company1"_s, companycode},
+         {u"company2"_s, companycode},
+         {u"span"_s, QVariant::fromValue<qint64>(span)}},
+        [&](const QSqlQuery &r) {
+            const TicketKey key = ticketKey(r);
+            const qint32 serialid = r.value(2).toInt();
+            if (r.value(4).isNull()) {
+                overtaken.erase(key); // the same fault, told once
+                const QString text = r.value(7).toInt() == 0
+                                         ? u"serialid %1 names no stored movement, latest "
+                                           u"covering movement %2"_s
+                                         : u"serialid %1, latest covering movement %2"_s;
+                byTicket[key] << text.arg(serialid).arg(r.value(8).toInt());
+            } else {
+                misplaced[key] = u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
+                    r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
+                    r.value(6).toString());
             }
-        }
-        const qint32 expectedId = latest ? latest->artid : 0;
-        if (serialid != expectedId) {
-            violations << where + u": serialid %1, latest covering movement %2"_s.arg(serialid).arg(
-                                      expectedId);
-            continue;
-        }
-        if (!latest)
-            continue;
-        QString expectedHolder;
-        switch (latest->kind) {
-        case mkEntry:
-        case mkReturn:
-            expectedHolder = companycode;
-            break;
-        case mkSending:
-            expectedHolder = latest->custcode;
-            break;
-        case mkDelivery:
-            expectedHolder = holder;
-            break;
-        default:
-            continue;
-        }
-        if (custcode != expectedHolder)
-            violations << where +
-                              u": held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
-                                  custcode, QString::number(latest->artid),
-                                  QString::number(latest->kind), expectedHolder);
+        });
+    for (const auto &[key, ids] : overtaken)
+        byTicket[key] << u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(
+            ids.second);
+    // Who holds a ticket is judged only once its serialid is right.
+    for (const auto &[key, text] : misplaced) {
+        if (!overtaken.count(key))
+            byTicket[key] << text;
     }
-    q.close();
+
+    QStringList violations;
+    for (const auto &[artid, texts] : byArtid) {
+        for (const QString &text : texts)
+            violations << u"movement %1: "_s.arg(artid) + text;
+    }
+    for (const auto &[key, texts] : byTicket) {
+        for (const QString &text : texts)
+            violations << u"ticket %1 %2: "_s.arg(key.first).arg(key.second) + text;
+    }
     return violations;
 }
 

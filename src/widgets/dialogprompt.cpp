@@ -13,11 +13,15 @@ bool DialogPrompt::ask(const QString &question)
 
 void DialogPrompt::error(const QString &message)
 {
+    if (m_echo)
+        m_echo(message);
     MessageDlg(message, mtError, {mbOK}, 0, mbYes);
 }
 
 void DialogPrompt::notice(const QString &message)
 {
+    if (m_echo)
+        m_echo(message);
     ShowMessage(message);
 }
 

@@ -9,10 +9,17 @@
 class DialogPrompt : public UserPrompt
 {
 public:
+    // echo, when given, also receives every refusal and notice shown (a window's status bar).
+    explicit DialogPrompt(std::function<void(const QString &)> echo = {}) : m_echo(std::move(echo))
+    {}
+
     bool ask(const QString &question) override;
     void error(const QString &message) override;
     void notice(const QString &message) override;
     void databaseError(const QStringList &providerErrors) override;
+
+private:
+    std::function<void(const QString &)> m_echo;
 };
 
 // An unexpected failure caught in a window's handler: its message in the application's error

@@ -2,6 +2,7 @@
 
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "widgets/popups.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -94,11 +95,6 @@ void TListWindow::setGridColour(QTableView *grid, const QColor &colour)
     grid->setPalette(palette);
 }
 
-bool TListWindow::popupOpen()
-{
-    return QApplication::activePopupWidget() != nullptr;
-}
-
 void TListWindow::watchKeys()
 {
     installEventFilter(this);
@@ -124,7 +120,7 @@ bool TListWindow::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     // A key meant for an open menu or drop-down list is theirs.
-    if (popupOpen())
+    if (popupOpen(watched))
         return QDialog::eventFilter(watched, event);
     if (keyPreview(watched, key))
         return true;

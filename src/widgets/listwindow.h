@@ -57,9 +57,6 @@ public:
     // The grid's background colour.
     static void setGridColour(QTableView *grid, const QColor &colour);
 
-    // True while a menu, pop-up or drop-down list of the application is open: Esc is theirs.
-    static bool popupOpen();
-
 protected:
     // Watches the keys of the window and of every control it holds now; call once the window
     // is built (and again for controls added later).

@@ -36,14 +36,25 @@ void StripedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (ok && recNo >= 0)
             background = recNo % 2 == 0 ? m_colours.even : m_colours.odd;
     }
+    // The current cell keeps its row's colour: some styles fill their focus frame, which
+    // would paint it darker than the rest of the row. It gets a dotted outline instead.
+    const bool focused = background.isValid() && (opt.state & QStyle::State_HasFocus);
     if (background.isValid()) {
         // The style would paint the selection in its own highlight over ours; the text stays
         // dark on these light colours whatever the desktop's palette.
-        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         opt.backgroundBrush = background;
         opt.palette.setColor(QPalette::Text, Qt::black);
     }
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (focused) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter->drawRect(QRect(opt.rect).adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
 }

@@ -191,7 +191,7 @@ void TestCheckInput::anyRow()
     QVERIFY_SQL(QVERIFY(!findserialagTick(num, u"K1"_s, f, QString::number(base + 6))));
     QCOMPARE(num, u"untouched"_s);
     QVERIFY_SQL(QVERIFY(findserialagTick(num, u"K1"_s, f, l)));
-    QVERIFY2(num == QString::number(base + 7) || num == QString::number(base + 8), qPrintable(num));
+    QCOMPARE(num, QString::number(base + 7));
     QVERIFY(!DataMod->query->active());
 }
 
@@ -222,6 +222,21 @@ void TestCheckInput::oldsidAndNewartid()
     // Outside the sending's range only the entry covers it.
     QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 20, 7), 1));
     QCOMPARE(ag, u"CO"_s);
+
+    // Rows written elsewhere need not keep to 500 tickets: an entry of 10,001 serials still
+    // covers a serial far from its first one, next to later short movements of the kind.
+    QVERIFY_SQL(addArticle(20, big - 5000, big + 5000, u"CO"_s, 11, u"K3"_s));
+    QVERIFY_SQL(addArticle(21, big + 4990, big + 4999, u"AG1"_s, 21, u"K3"_s));
+    QVERIFY_SQL(addArticle(22, big - 6000, big - 5001, u"AG2"_s, 21, u"K3"_s));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4000, 30), 20));
+    QCOMPARE(ag, u"CO"_s);
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4995, 30), 21));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5000, 30), 20));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5001, 30), 0));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big - 5001, 30), 22));
+    // A kind without movements.
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K9"_s, big, 30), 0));
+    QCOMPARE(ag, QString());
 }
 
 void TestCheckInput::lookups()

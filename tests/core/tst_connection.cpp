@@ -2,6 +2,7 @@
 
 #include "base/datau.h"
 #include "base/errorreport.h"
+#include "base/inifile.h"
 #include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
@@ -262,7 +263,23 @@ private slots:
             << u"postgres"_s
             << u"[Database]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) +
                    u"\nPort=1"_s
-            << false << u"1"_s;
+            << false << u"Connection settings used: backend postgres, server 127.0.0.1, port 1"_s;
+        // A settings file that says nothing usable leaves the defaults (SQLite in the program
+        // folder); the program then finds no database there instead of starting an empty one,
+        // and says which settings it tried and why.
+        QTest::newRow("postgres: mistyped section")
+            << u"postgres"_s
+            << u"[Databse]\nBackend=postgres\nUser=postgres\nPassword="_s + Encode(secret) +
+                   u"\nPort="_s + port
+            << false << u"backend sqlite, database file"_s;
+        QTest::newRow("postgres: garbled file")
+            << u"postgres"_s << u"\u0000\u00ff[Data\nBackend postgres"_s << false
+            << u"no [Database] section"_s;
+        QTest::newRow("postgres: no Database.ini")
+            << u"postgres"_s << u"<none>"_s << false << u"Database.ini was not found"_s;
+        QTest::newRow("postgres: no backend named")
+            << u"postgres"_s << u"[Database]\nUser=postgres\nPort="_s + port << false
+            << u"names no Backend: sqlite was assumed"_s;
     }
     void openConnectionReportsFailures()
     {
@@ -273,7 +290,9 @@ private slots:
         dbtest::TestDatabase db;
         QUILLON_CREATE_TEST_DB(db, backend,
                                opens ? dbtest::TestDatabase::Demo : dbtest::TestDatabase::Empty);
-        if (!databaseIni.isNull())
+        if (databaseIni == u"<none>"_s)
+            QVERIFY(QFile::remove(db.folder() + u"Database.ini"_s));
+        else if (!databaseIni.isNull())
             QVERIFY(writeFile(db.folder() + u"Database.ini"_s, databaseIni));
 
         QList<ErrorReport> shown;
@@ -298,6 +317,37 @@ private slots:
         QVERIFY2(english.startsWith(u"1 - "_s), qPrintable(english));
         QVERIFY2(!english.contains(u"Wr0ng"_s), qPrintable(english));
         QVERIFY(!MainCon->errors().join(u' ').contains(u"Wr0ng"_s));
+        // Nothing was made where the program looked for its database.
+        QCOMPARE(QDir(db.folder()).entryList({u"*.db"_s}).size(), backend == u"sqlite"_s ? 1 : 0);
+    }
+
+    // A database file that is not there is reported by its path, in both lists, and no empty
+    // database is made in its place.
+    void missingSqliteFileIsReported()
+    {
+        dbtest::TestDatabase db;
+        QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+        QVERIFY(TIniFile(db.folder() + u"Config.ini"_s)
+                    .WriteString(u"Last"_s, u"Dbname"_s, u"Missing2010"_s));
+        const QString file = db.folder() + u"Missing2010.db"_s;
+
+        QList<ErrorReport> shown;
+        setErrorReportHandler([&shown](const ErrorReport &report) { shown << report; });
+        const bool result = openConnection();
+        setErrorReportHandler({});
+
+        QVERIFY(!result);
+        QVERIFY(!MainCon->connected());
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(shown.size(), 1);
+        // The file by its path, then the settings it was looked for with.
+        const QStringList english = shown.first().english;
+        QCOMPARE(english.size(), 2);
+        QCOMPARE(english.first(),
+                 u"1 - database file not found: "_s + QDir::toNativeSeparators(file));
+        QVERIFY2(english.last().startsWith(u"2 - Connection settings used"_s),
+                 qPrintable(english.last()));
+        QCOMPARE(shown.first().persian.first(), u"1 - فايل پايگاه داده پيدا نشد"_s);
     }
 
     void rollbackLeavesNothing_data() { dbtest::addBackendColumn(); }

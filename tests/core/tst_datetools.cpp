@@ -32,6 +32,11 @@ private slots:
     void steppingWholeYearsMatchesCalendar();
     void steppingNotANumber_data();
     void steppingNotANumber();
+    void asciiDigits_data();
+    void asciiDigits();
+    void validHdate_data();
+    void validHdate();
+    void everyProducedDateIsValid();
 };
 
 void tst_datetools::leapRules_data()
@@ -309,6 +314,76 @@ void tst_datetools::steppingNotANumber()
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, nexthdate(text));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, prevhdate(text));
+}
+
+void tst_datetools::asciiDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Persian") << u"۱۴۰۳/۰۱/۰۵"_s << u"1403/01/05"_s;
+    QTest::newRow("Arabic-Indic") << u"١٤٠٣/٠٩/٢٨"_s << u"1403/09/28"_s;
+    QTest::newRow("mixed") << u"۱4٠3/۰۶/3۱"_s << u"1403/06/31"_s;
+    QTest::newRow("all ten Persian") << u"۰۱۲۳۴۵۶۷۸۹"_s << u"0123456789"_s;
+    QTest::newRow("all ten Arabic-Indic") << u"٠١٢٣٤٥٦٧٨٩"_s << u"0123456789"_s;
+    QTest::newRow("other text kept") << u"  /a؛ب ٫"_s << u"  /a؛ب ٫"_s;
+}
+
+void tst_datetools::asciiDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(::asciiDigits(typed), stored);
+}
+
+void tst_datetools::validHdate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << u"1403/01/05"_s << true;
+    QTest::newRow("31st of month 6") << u"1403/06/31"_s << true;
+    QTest::newRow("31st of month 7") << u"1403/07/31"_s << false;
+    QTest::newRow("30th of month 11") << u"1403/11/30"_s << true;
+    QTest::newRow("29th of month 12") << u"1402/12/29"_s << true;
+    // Leap by the cycle only (a stepped date), by the conversion rule only (today's date).
+    QTest::newRow("1403/12/30") << u"1403/12/30"_s << true;
+    QTest::newRow("1404/12/30") << u"1404/12/30"_s << true;
+    QTest::newRow("1402/12/30 common by both") << u"1402/12/30"_s << false;
+    QTest::newRow("1404/12/31") << u"1404/12/31"_s << false;
+    QTest::newRow("month 99") << u"1405/99/99"_s << false;
+    QTest::newRow("month 0") << u"1403/00/10"_s << false;
+    QTest::newRow("month 13") << u"1403/13/01"_s << false;
+    QTest::newRow("day 0") << u"1403/01/00"_s << false;
+    QTest::newRow("year 0") << u"0000/01/01"_s << false;
+    QTest::newRow("empty mask") << u"    /  /  "_s << false;
+    QTest::newRow("half typed") << u"1403/1 /05"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("Persian digits, not converted") << u"۱۴۰۳/۰۱/۰۵"_s << false;
+    QTest::newRow("other separator") << u"1403-01-05"_s << false;
+    QTest::newRow("one digit month") << u"1403/1/05"_s << false;
+    QTest::newRow("too long") << u"1403/01/050"_s << false;
+    QTest::newRow("sign") << u"+403/01/05"_s << false;
+}
+
+void tst_datetools::validHdate()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidHdate(text), valid);
+}
+
+// Whatever the program itself writes into the date box passes the check: today's date over
+// years of the server's clock, and every date the arrow keys step to.
+void tst_datetools::everyProducedDateIsValid()
+{
+    for (QDate d(2019, 3, 1); d < QDate(2032, 3, 31); d = d.addDays(1)) {
+        const QString today = ::longhdate(QDateTime(d, QTime(12, 0)));
+        QVERIFY2(isValidHdate(today), qPrintable(d.toString(Qt::ISODate) + u" "_s + today));
+    }
+    QString date = u"1398/01/01"_s;
+    while (date != u"1411/01/01"_s) {
+        QVERIFY2(isValidHdate(date), qPrintable(date));
+        date = nexthdate(date);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_datetools)

@@ -1,6 +1,12 @@
+#include "data/collation.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
 #include "data/dialect.h"
+#include "support/dbfixture.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -112,6 +118,48 @@ private slots:
         bool parsed = !ok;
         QCOMPARE(Dialect::parseBackend(text, &parsed), expected);
         QCOMPARE(parsed, ok);
+    }
+
+    // Names come back in Persian alphabetical order from every backend, whatever the
+    // database's own collation (the test server's is C): پ after ب, گ after ک, as the lists
+    // sort on the client.
+    void namesSortInPersianOrder_data() { dbtest::addBackendColumn(); }
+    void namesSortInPersianOrder()
+    {
+        QFETCH(QString, backend);
+        dbtest::TestDatabase db;
+        QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+        const QStringList alphabetical = {u"بهار"_s, u"پارس"_s,   u"تابان"_s,
+                                          u"کوثر"_s, u"گلستان"_s, u"مهر"_s};
+        const QStringList stored = {u"گلستان"_s, u"مهر"_s,   u"پارس"_s,
+                                    u"کوثر"_s,   u"تابان"_s, u"بهار"_s};
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            QVERIFY_SQL(DataMod->CommandTmp->execute(
+                u"insert into custdb (custcode, custname) values (:code, :name)"_s,
+                {{u"code"_s, u"C%1"_s.arg(i)}, {u"name"_s, stored.at(i)}}));
+            QVERIFY_SQL(DataMod->CommandTmp->execute(
+                u"insert into userdb (userid, name) values (:id, :name)"_s,
+                {{u"id"_s, int(i) + 1}, {u"name"_s, stored.at(i)}}));
+        }
+        const QString collate = db.connection()->dialect().nameCollation();
+        const QStringList statements = {u"select custname from custdb order by custname"_s +
+                                            collate,
+                                        u"select name from userdb order by name"_s + collate};
+        for (const QString &sql : statements) {
+            TDataSet names(db.connection());
+            names.setSQL(sql);
+            QVERIFY_SQL(names.open());
+            QStringList listed;
+            for (int row = 0; row < names.recordCount(); ++row)
+                listed << names.value(row, 0).toString();
+            QCOMPARE(listed, alphabetical);
+        }
+
+        // The client's own sort agrees.
+        QStringList sorted = stored;
+        const QCollator collator = nameCollator();
+        std::sort(sorted.begin(), sorted.end(), collator);
+        QCOMPARE(sorted, alphabetical);
     }
 };
 

@@ -13,25 +13,26 @@ using namespace stocktest;
 
 namespace {
 
-// Makes the database refuse one statement with "forced failure": a trigger on `table` for
-// `event` (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row.
+// Makes the database refuse one statement with `message`: a trigger on `table` for `event`
+// (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row.
 void installFault(TConnection *connection, const QString &table, const QString &event,
-                  const QString &condition)
+                  const QString &condition, QString message)
 {
+    message.replace(u'\'', u"''"_s);
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
         cmd.executeDirect(
             u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
             u"IF "_s +
-            condition +
-            u" THEN RAISE EXCEPTION 'forced failure'; END IF; "
+            condition + u" THEN RAISE EXCEPTION '"_s + message +
+            u"'; END IF; "
             u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
         cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
                           u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
     } else {
         cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
-                          u" WHEN "_s + condition +
-                          u" BEGIN SELECT RAISE(ABORT, 'forced failure'); END"_s);
+                          u" WHEN "_s + condition + u" BEGIN SELECT RAISE(ABORT, '"_s + message +
+                          u"'); END"_s);
     }
 }
 
@@ -49,8 +50,7 @@ void removeFault(TConnection *connection, const QString &table)
 MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
 {
     if (step.startsWith(u'X')) {
-        MovementForm f;
-        f.pickedArtid = ids.value(step.mid(1).toInt() - 1);
+        const MovementForm f = pickedForm(s.connection(), ids.value(step.mid(1).toInt() - 1));
         s.prompt.answer(true);
         return s.recorder->remove(f);
     }
@@ -109,8 +109,9 @@ void TestMovementFault::failedStatement_data()
     }
 }
 
-// The failure is shown once, after the rollback; neither table keeps any part of the movement,
-// and once the cause is gone the same movement goes through on the same connection.
+// The failure is shown once, after the rollback, with the connection's password blanked where
+// the provider's text repeats it; neither table keeps any part of the movement, and once the
+// cause is gone the same movement goes through on the same connection.
 void TestMovementFault::failedStatement()
 {
     QFETCH(QString, backend);
@@ -130,7 +131,14 @@ void TestMovementFault::failedStatement()
         QVERIFY(out.written);
         ids << out.artid;
     }
-    QVERIFY_SQL(installFault(s.connection(), table, event, condition));
+    // The connection's password, here repeated by the provider's error text.
+    ConnectionSettings settings = s.db.settings();
+    if (settings.password.isEmpty()) {
+        settings.password = u"Rz8-kq2wX"_s;
+        QVERIFY2(s.connection()->open(settings), qPrintable(s.connection()->errors().join(u' ')));
+    }
+    QVERIFY_SQL(installFault(s.connection(), table, event, condition,
+                             u"forced failure "_s + settings.password));
     const QStringList before = stockDump(s.connection());
     s.prompt.clear();
 
@@ -139,7 +147,8 @@ void TestMovementFault::failedStatement()
     QVERIFY(!out.written);
     const QStringList failures = s.prompt.texts(ScriptedPrompt::DatabaseError);
     QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.first().contains(u"forced failure"_s), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(u"forced failure ****"_s), qPrintable(failures.first()));
+    QVERIFY2(!failures.first().contains(settings.password), qPrintable(failures.first()));
     QVERIFY2(s.prompt.texts(ScriptedPrompt::Error).isEmpty(), qPrintable(describe(s.prompt)));
     QCOMPARE(stockDump(s.connection()), before);
     QVERIFY(!transactionOpen(s.connection()));

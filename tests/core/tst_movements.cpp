@@ -29,6 +29,8 @@ const QHash<QString, QString> texts = {
     {u"reregistered"_s, u"بليت ثبت شده مجدد موجود است"_s},
     {u"badinput"_s, u"ورودي صحيح نيست"_s},
     {u"badrange"_s, u"شماره سريال صحيح نيست"_s},
+    {u"baddate"_s, u"تاريخ صحيح نيست"_s},
+    {u"changed"_s, u"اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s},
 };
 const QString otherAgenciesQuestion =
     u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
@@ -40,6 +42,15 @@ void addAgencyTicket(qint64 n, int waysold)
     DataMod->CommandTmp->execute(
         u"insert into Ticketagdb (Ticknum,Tkind,Tickercode,custcode,waysold) values (:n,'K1','H1','AG9',:w)"_s,
         {{u"n"_s, QVariant::fromValue<qint64>(n)}, {u"w"_s, waysold}});
+}
+
+QString storedDate(TConnection *connection, qint32 artid)
+{
+    TDataSet q(connection);
+    q.setSQL(u"select artdate from Tickserialdb where artid=:id"_s);
+    q.setParam(u"id"_s, artid);
+    q.open();
+    return q.recordCount() == 1 ? q.fieldByName(u"artdate"_s).toString() : QString();
 }
 
 bool articleExists(TConnection *connection, qint32 artid)
@@ -74,6 +85,14 @@ private slots:
     void rights();
     void correctReference_data() { dbtest::addBackendColumn(); }
     void correctReference();
+    void dates_data();
+    void dates();
+    void pickedMovementChanged_data();
+    void pickedMovementChanged();
+    void deleteOverLongRange_data() { dbtest::addBackendColumn(); }
+    void deleteOverLongRange();
+    void deleteOverManyEarlierMovements_data() { dbtest::addBackendColumn(); }
+    void deleteOverManyEarlierMovements();
 };
 
 void TestMovements::countLimit_data()
@@ -120,6 +139,10 @@ void TestMovements::countLimit()
     QCOMPARE(q.fieldByName(u"n"_s).toInt(), 500);
     QCOMPARE(s.progressShown, QList<int>{500});
     QCOMPARE(s.progressLast, 499);
+    // Written in batches, and the bar moves with each of them.
+    QVERIFY2(s.progressPositions.size() > 1,
+             qPrintable(QString::number(s.progressPositions.size())));
+    QVERIFY(std::is_sorted(s.progressPositions.cbegin(), s.progressPositions.cend()));
     QCOMPARE(s.progressHidden, 1);
     const TicketRow last = ticketRow(s.connection(), 1499);
     QVERIFY(last.found);
@@ -317,7 +340,7 @@ void TestMovements::scripts()
             const qint32 id = ids.value(step.mid(1).toInt() - 1);
             QVERIFY2(id > 0, qPrintable(step));
             MovementForm f;
-            f.pickedArtid = id;
+            QVERIFY_SQL(f = pickedForm(s.connection(), id));
             s.prompt.answer(true);
             QVERIFY_SQL(out = s.recorder->remove(f));
             QCOMPARE(s.prompt.messages().first().text, deleteQuestion);
@@ -498,8 +521,7 @@ void TestMovements::rights()
     s.prompt.clear();
     s.prompt.answer(true);
     MovementForm picked;
-    picked.pickedArtid = 1;
-    picked.artkind = mkEntry;
+    QVERIFY_SQL(picked = pickedForm(s.connection(), 1));
     QVERIFY_SQL(out =
                     s.recorder->remove(picked)); // refused by the guard once the sending is stored
     QCOMPARE(s.prompt.texts(ScriptedPrompt::Ask),
@@ -509,7 +531,7 @@ void TestMovements::rights()
     QCOMPARE(out.written, deleted);
 
     s.prompt.clear();
-    QVERIFY_SQL(out = s.recorder->correctReference(1, u"R1"_s));
+    QVERIFY_SQL(out = s.recorder->correctReference(picked, u"R1"_s));
     TDataSet q(s.connection());
     q.setSQL(u"select refer from Tickserialdb where artid=1"_s);
     QVERIFY_SQL(q.open());
@@ -528,7 +550,9 @@ void TestMovements::correctReference()
     QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 2000, 2009)).written));
 
     MovementOutcome out;
-    QVERIFY_SQL(out = s.recorder->correctReference(2, u"A'B;"_s));
+    MovementForm picked;
+    QVERIFY_SQL(picked = pickedForm(s.connection(), 2));
+    QVERIFY_SQL(out = s.recorder->correctReference(picked, u"A'B;"_s));
     QVERIFY(out.written && out.reloadList && out.locateArtid && !out.clearForm);
     QCOMPARE(out.artid, 2);
     QCOMPARE(out.focus, FocusTarget::List);
@@ -540,9 +564,230 @@ void TestMovements::correctReference()
     QCOMPARE(q.fieldByName(u"refer"_s).toString(), u"A'B;"_s);
 
     // No movement under the cursor: nothing stored, the list is still reloaded.
-    QVERIFY_SQL(out = s.recorder->correctReference(0, u"X"_s));
+    QVERIFY_SQL(out = s.recorder->correctReference(MovementForm(), u"X"_s));
     QVERIFY(!out.written && out.reloadList);
     QVERIFY(s.prompt.isSilent());
+}
+
+void TestMovements::dates_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    struct Row
+    {
+        const char *name;
+        int kind;
+        const char *typed, *stored;
+    };
+    const Row rows[] = {
+        {"Persian digits", mkEntry, "۱۴۰۳/۰۱/۰۵", "1403/01/05"},
+        {"Arabic-Indic digits", mkEntry, "١٤٠٣/١٢/٣٠", "1403/12/30"},
+        {"Persian digits on a sending", mkSending, "۱۴۰۴/۰۶/۳۱", "1404/06/31"},
+        {"blank box", mkEntry, "    /  /  ", ""},
+        {"empty", mkEntry, "", ""},
+        {"impossible month and day", mkEntry, "1405/99/99", ""},
+        {"31st of month 7", mkEntry, "1403/07/31", ""},
+        {"blank box on a sending", mkSending, "    /  /  ", ""},
+        {"Persian digits, impossible", mkSending, "۱۴۰۵/۹۹/۹۹", ""},
+    };
+    for (const QString &backend : dbtest::backends()) {
+        for (const Row &r : rows)
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
+                << backend << r.kind << QString::fromUtf8(r.typed) << QString::fromUtf8(r.stored);
+    }
+}
+
+// Dates are stored in ASCII digits; a blank or impossible date is refused, the focus goes to
+// the date box and nothing is written.
+void TestMovements::dates()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Station s;
+    CREATE_STATION(s, backend);
+    if (kind == mkSending)
+        QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    const QStringList before = stockDump(s.connection());
+    s.prompt.clear();
+    s.prompt.setDefaultAnswer(false);
+
+    MovementForm f = movementForm(kind, 1000, 1009, u"AG1"_s);
+    f.date = typed;
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(f));
+    if (stored.isEmpty()) {
+        QCOMPARE(s.prompt.texts(ScriptedPrompt::Error), QStringList{texts[u"baddate"_s]});
+        QCOMPARE(out.focus, FocusTarget::Date);
+        QVERIFY(!out.written && !out.clearForm);
+        QCOMPARE(stockDump(s.connection()), before);
+        return;
+    }
+    QVERIFY2(out.written, qPrintable(describe(s.prompt)));
+    QCOMPARE(storedDate(s.connection(), out.artid), stored);
+    VERIFY_SOUND(s);
+}
+
+void TestMovements::pickedMovementChanged_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("reference"); // correct the reference rather than delete
+    // What the other station did after this one picked movement 2 (a sending of 1000-1004 to
+    // AG1): steps as in scripts(), "X2" deleting it.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("changed");
+    struct Row
+    {
+        const char *name, *meanwhile;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"unchanged", "", false},
+        {"deleted", "X2", true},
+        {"id given to a sending to another agency", "X2 S1000-1004:AG2", true},
+        {"id given to an entry elsewhere", "X2 E2000-2009", true},
+        {"another movement added", "S1005-1009:AG2", false},
+    };
+    for (const QString &backend : dbtest::backends()) {
+        for (bool reference : {false, true}) {
+            for (const Row &r : rows)
+                QTest::newRow(qPrintable(backend + (reference ? u" reference "_s : u" delete "_s) +
+                                         QLatin1String(r.name)))
+                    << backend << reference << QString::fromLatin1(r.meanwhile) << r.changed;
+        }
+    }
+}
+
+// Ids are handed out again after a delete: a station acts on its picked movement only while the
+// stored movement under that id is still the one it showed; otherwise it says so and reloads.
+void TestMovements::pickedMovementChanged()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, reference);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, changed);
+    Station s;
+    CREATE_STATION(s, backend);
+    s.prompt.setDefaultAnswer(false);
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkSending, 1000, 1004, u"AG1"_s)).written));
+    MovementForm picked;
+    QVERIFY_SQL(picked = pickedForm(s.connection(), 2));
+    QCOMPARE(picked.pickedArtid, 2);
+
+    // The other station, on its own connection.
+    std::unique_ptr<TConnection> other = s.db.openSecondConnection();
+    QVERIFY2(other, qPrintable(s.db.errorText()));
+    ScriptedPrompt otherPrompt;
+    otherPrompt.setDefaultAnswer(true);
+    MovementRecorder otherRecorder(other.get(), cur, otherPrompt);
+    for (const QString &step : meanwhile.split(u' ', Qt::SkipEmptyParts)) {
+        MovementOutcome out;
+        if (step == u"X2") {
+            QVERIFY_SQL(out = otherRecorder.remove(pickedForm(other.get(), 2)));
+        } else {
+            MovementForm f;
+            QVERIFY(parseStep(step, f));
+            QVERIFY_SQL(out = otherRecorder.save(f));
+        }
+        QVERIFY2(out.written, qPrintable(step + u": "_s + describe(otherPrompt)));
+    }
+    const QStringList before = stockDump(s.connection());
+
+    s.prompt.clear();
+    s.prompt.answer(true);
+    MovementOutcome out;
+    if (reference)
+        QVERIFY_SQL(out = s.recorder->correctReference(picked, u"R9"_s));
+    else
+        QVERIFY_SQL(out = s.recorder->remove(picked));
+    if (changed) {
+        QCOMPARE(s.prompt.texts(ScriptedPrompt::Error), QStringList{texts[u"changed"_s]});
+        QVERIFY(!out.written && out.clearForm && out.reloadList && !out.locateArtid);
+        QCOMPARE(out.focus, FocusTarget::Date);
+        QCOMPARE(stockDump(s.connection()), before);
+    } else {
+        QVERIFY2(out.written, qPrintable(describe(s.prompt)));
+        QVERIFY(s.prompt.texts(ScriptedPrompt::Error).isEmpty());
+        if (reference)
+            QCOMPARE(pickedForm(s.connection(), 2).reference, u"R9"_s);
+        else
+            QVERIFY(!articleExists(s.connection(), 2));
+    }
+    VERIFY_SOUND(s);
+}
+
+// Movements written elsewhere need not keep to 500 tickets: deleting a sending gives its tickets
+// back to a long entry whose first serial lies far below, among many later movements.
+void TestMovements::deleteOverLongRange()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    s.prompt.setDefaultAnswer(false);
+    TCommand cmd(s.connection());
+    QVERIFY_SQL(cmd.execute(
+        u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
+        u"artkind,Tnumin) values (1,'1403/01/01','K1','H1','CO',100000,101999,11,2000)"_s));
+    QVERIFY_SQL(cmd.execute(
+        u"WITH RECURSIVE s(n) AS (SELECT 100000 UNION ALL SELECT n+1 FROM s WHERE n<101999) "
+        u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
+        u"SELECT n,'K1','H1','CO',1 FROM s"_s));
+    // Later movements of the kind whose ranges start between the entry's and the sending's.
+    for (qint64 first : {101100, 101200, 101300, 101400}) {
+        QVERIFY_SQL(
+            QVERIFY(s.recorder->save(movementForm(mkSending, first, first + 9, u"AG1"_s)).written));
+    }
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkSending, 101500, 101509, u"AG2"_s)));
+    QVERIFY(out.written);
+    s.prompt.answer(true);
+    QVERIFY_SQL(QVERIFY(s.recorder->remove(pickedForm(s.connection(), out.artid)).written));
+    for (qint64 n : {101500, 101505, 101509}) {
+        const TicketRow row = ticketRow(s.connection(), n);
+        QCOMPARE(row.serialid, 1);
+        QCOMPARE(row.custcode, u"CO"_s);
+        QCOMPARE(row.act.toInt(), int(mkEntry));
+    }
+    VERIFY_SOUND(s);
+}
+
+// A range that earlier movements split into single tickets: deleting the movement over it gives
+// every ticket back to its own earlier movement.
+void TestMovements::deleteOverManyEarlierMovements()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    // As an older installation left them: 500 entries and 500 sendings to AG1 of one ticket each,
+    // serial 7000 + k entered by movement k + 1 and sent by movement 501 + k.
+    TCommand cmd(s.connection());
+    const QString serials =
+        u"WITH RECURSIVE s(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM s WHERE k<499) "_s;
+    QVERIFY_SQL(cmd.execute(
+        serials +
+        u"INSERT INTO Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
+        u"artkind,Tnumin,Tnumsend) SELECT k+1+500*e.sent,'1403/01/01','K1','H1',"
+        u"case when e.sent=1 then 'AG1' else 'CO' end,7000+k,7000+k,11+10*e.sent,1-e.sent,e.sent "
+        u"FROM s, (SELECT 0 AS sent UNION ALL SELECT 1) e"_s));
+    QVERIFY_SQL(cmd.execute(
+        serials + u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) "
+                  u"SELECT 7000+k,'K1','H1','AG1',501+k,21 FROM s"_s));
+    VERIFY_SOUND(s);
+    const QStringList before = stockDump(s.connection());
+
+    s.prompt.setDefaultAnswer(false);
+    MovementOutcome out;
+    QVERIFY_SQL(out = s.recorder->save(movementForm(mkReturn, 7000, 7499, u"AG1"_s)));
+    QVERIFY2(out.written, qPrintable(describe(s.prompt)));
+    QCOMPARE(ticketRow(s.connection(), 7499).custcode, u"CO"_s);
+    s.prompt.answer(true);
+    QVERIFY_SQL(QVERIFY(s.recorder->remove(pickedForm(s.connection(), out.artid)).written));
+    QCOMPARE(stockDump(s.connection()), before);
+    VERIFY_SOUND(s);
 }
 
 QTEST_GUILESS_MAIN(TestMovements)

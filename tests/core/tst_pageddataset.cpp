@@ -2,6 +2,7 @@
 // way of moving through it, locate, a title click, single-row writes and another station's.
 #include "support/dbfixture.h"
 
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
@@ -20,11 +21,11 @@ constexpr int kPage = 25;
 // Rows with repeated values, nulls and Persian names, so ties and nulls meet page edges.
 void createRows(TConnection *c)
 {
+    c->database().transaction(); // one commit for the lot
     TCommand cmd(c);
     cmd.executeDirect(u"create table items (id bigint, code varchar(5), name varchar(30), "
                       "n int, serial bigint)"_s);
     const QStringList names = {u"بهار"_s, u"پرند"_s, u"تیرا"_s, u"کیان"_s, u"گلرخ"_s, u"مهسا"_s};
-    QVariantList ids, codes, texts, ns, serials;
     for (int i = 1; i <= kRows; ++i) {
         QVariantMap p;
         p.insert(u"id"_s, qint64(i));
@@ -36,6 +37,7 @@ void createRows(TConnection *c)
                     ":n, :serial)"_s,
                     p);
     }
+    c->database().commit();
 }
 
 const QList<TListColumn> kColumns = {
@@ -301,9 +303,8 @@ void TestPagedDataSet::rowsThatKeysCannotTellApart()
     TCommand cmd(db.connection());
     QVERIFY_SQL(cmd.executeDirect(u"create table items (id bigint, code varchar(5), "
                                   "name varchar(30), n int, serial bigint)"_s));
-    // Runs of identical rows longer than a page, as a host table without a key may hold; the
-    // first run without a value (read as 0), which sorts first.
-    QList<qint64> expected;
+    // Runs of identical rows longer than a page, as a host table without a key may hold, one of
+    // them without a value (read as 0).
     for (int v = 0; v <= 6; ++v) {
         const int copies = v % 2 || v == 0 ? kPage * 2 + 3 : 1;
         for (int c = 0; c < copies; ++c) {
@@ -311,11 +312,12 @@ void TestPagedDataSet::rowsThatKeysCannotTellApart()
                 u"insert into items (id, code, name, n, serial) values "
                 "(:v, 'K', 'x', 0, 0)"_s,
                 {{u"v"_s, v == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(v)}}));
-            expected << v;
         }
     }
     for (const QList<TOrderKey> &order :
          {QList<TOrderKey>{{u"id"_s}, {u"code"_s}}, QList<TOrderKey>{{u"id"_s}}}) {
+        QList<qint64> expected;
+        QVERIFY_SQL(expected = expectedIds(db.connection(), order));
         TPagedDataSet list(db.connection());
         setUp(list, order);
         list.setKeysUnique(false);

@@ -234,11 +234,16 @@ void tst_receipt::memosByKind_data()
     QTest::addColumn<QString>("receiver");
     QTest::addColumn<QString>("receiverAgain");
     QTest::addColumn<QString>("giver");
-    QTest::newRow("entry") << 11 << u"Tnumin"_s << kCompany << kCompany << kHolder1;
-    QTest::newRow("sending") << 21 << u"Tnumsend"_s << kAgency1 << kAgency1 << kCompany;
-    QTest::newRow("return") << 31 << u"Tnumback"_s << kCompany << kCompany << kAgency1;
+    QTest::addColumn<QString>("fileName"); // offered for a saved copy: kind, other party, day
+    QTest::newRow("entry") << 11 << u"Tnumin"_s << kCompany << kCompany << kHolder1
+                           << u"رسید ورود بليت خام - "_s + kHolder1 + u" - 1403-01-01"_s;
+    QTest::newRow("sending") << 21 << u"Tnumsend"_s << kAgency1 << kAgency1 << kCompany
+                             << u"رسید ارسال به آژانس - "_s + kAgency1 + u" - 1403-01-01"_s;
+    QTest::newRow("return") << 31 << u"Tnumback"_s << kCompany << kCompany << kAgency1
+                            << u"رسید برگشت از آژانس - "_s + kAgency1 + u" - 1403-01-01"_s;
     // A delivery names the holder and then shows its code, not its name.
-    QTest::newRow("delivery") << 41 << u"Tnumout"_s << kHolder1 << u"AIR1"_s << kCompany;
+    QTest::newRow("delivery") << 41 << u"Tnumout"_s << kHolder1 << u"AIR1"_s << kCompany
+                              << u"رسید تحويل به صاحب امتياز - "_s + kHolder1 + u" - 1403-01-01"_s;
 }
 
 void tst_receipt::memosByKind()
@@ -248,6 +253,7 @@ void tst_receipt::memosByKind()
     QFETCH(QString, receiver);
     QFETCH(QString, receiverAgain);
     QFETCH(QString, giver);
+    QFETCH(QString, fileName);
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     installProgramFiles(db.folder());
@@ -263,6 +269,7 @@ void tst_receipt::memosByKind()
     QCOMPARE(report->object(u"Tnummemo"_s).dataField(), counter);
     QCOMPARE(report->object(u"companymemo"_s).text(), kCompany);
     QCOMPARE(report->object(u"datememo"_s).text(), u"1403/01/01"_s);
+    QCOMPARE(report->suggestedFileName(), fileName);
 }
 
 void tst_receipt::multiRowReceipt()

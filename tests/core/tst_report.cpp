@@ -72,6 +72,18 @@ const QByteArray kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 </body></html>
 )";
 
+// A template whose elements are nested `depth` deep: html, body, divs, and a memo innermost.
+QByteArray nested(int depth)
+{
+    QByteArray text = "<html><body>";
+    for (int i = 3; i < depth; ++i)
+        text += "<div>";
+    text += "<p data-name=\"inner\">x</p>";
+    for (int i = 3; i < depth; ++i)
+        text += "</div>";
+    return text + "</body></html>";
+}
+
 } // namespace
 
 class tst_report : public QObject
@@ -86,6 +98,7 @@ private slots:
     }
     void loadFaults_data();
     void loadFaults();
+    void deepTemplateWithinTheLimit();
     void missingObject();
     void bandsFieldsAndPictures();
     void unknownFieldFails();
@@ -101,6 +114,21 @@ void tst_report::loadFaults_data()
         << QByteArray("<html>\n<body>\n<p data-name=\"a\">text\n</body>\n</html>\n") << u"سطر 4"_s;
     QTest::newRow("bad attribute")
         << QByteArray("<html>\n<body data-name=x>\n</body></html>") << u"سطر 2"_s;
+    // Deep enough to exhaust the stack of the recursive walks over the document.
+    QTest::newRow("nested 20000 deep") << nested(20000) << u"200"_s;
+    QTest::newRow("nested one past the limit") << nested(201) << u"200"_s;
+}
+
+// A template nested as deep as the limit allows loads and renders.
+void tst_report::deepTemplateWithinTheLimit()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"deep.html"_s);
+    QVERIFY(writeFile(file, nested(200)));
+    TReport report;
+    report.LoadFromFile(file);
+    report.object(u"inner"_s).setText(u"ته"_s);
+    QVERIFY(report.prepare()->toPlainText().contains(u"ته"_s));
 }
 
 void tst_report::loadFaults()

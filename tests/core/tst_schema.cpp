@@ -7,6 +7,7 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/schemaloader.h"
+#include "stock/stockcheck.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -70,6 +71,8 @@ private slots:
     void defaults();
     void demoDataAndRerun_data() { dbtest::addBackendColumn(); }
     void demoDataAndRerun();
+    void demoStockKeepsTheMovementRules_data() { dbtest::addBackendColumn(); }
+    void demoStockKeepsTheMovementRules();
     void failingStatementIsNamed_data() { dbtest::addBackendColumn(); }
     void failingStatementIsNamed();
 };
@@ -326,6 +329,31 @@ void TestSchema::demoDataAndRerun()
     QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM custdb WHERE custcode = '0'"_s).value(0).toInt(),
              1);
     QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM userdb"_s).value(0).toInt(), 4);
+}
+
+// The demo host's stock: movements of every kind whose ticket rows are what recording them
+// would have left, so the stock check holds and each party holds what the story says.
+void TestSchema::demoStockKeepsTheMovementRules()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Demo);
+    TConnection *c = db.connection();
+    QVERIFY_SQL(loadDemoStock(c));
+
+    QStringList violations;
+    QVERIFY_SQL(violations = stockViolations(c));
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
+    QCOMPARE(firstRow(c, u"SELECT COUNT(DISTINCT artkind), COUNT(*) FROM Tickserialdb"_s),
+             (QVariantList{4, 7}));
+    QSqlQuery holdings(c->database());
+    QVERIFY(holdings.exec(
+        u"SELECT custcode, COUNT(*) FROM Ticketdb GROUP BY custcode ORDER BY custcode"_s));
+    QStringList held;
+    while (holdings.next())
+        held << holdings.value(0).toString() + u' ' + holdings.value(1).toString();
+    QCOMPARE(held, (QStringList{u"AG1 5"_s, u"AG2 15"_s, u"AG3 8"_s, u"AIR1 5"_s, u"C1 27"_s}));
+    QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM Ticketagdb"_s).value(0).toInt(), 7);
 }
 
 void TestSchema::failingStatementIsNamed()

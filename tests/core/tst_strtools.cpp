@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-#include <stdexcept>
-
 using namespace Qt::StringLiterals;
 
 class tst_strtools : public QObject
@@ -16,7 +14,8 @@ private slots:
     void roundTripAllBytes();
     void encodeLengths_data();
     void encodeLengths();
-    void encodeRejectsNonBytes();
+    void textRoundTrip_data();
+    void textRoundTrip();
 };
 
 static QString bytesText(std::initializer_list<int> codes)
@@ -44,6 +43,10 @@ void tst_strtools::decode_data()
     QTest::newRow("all zeros") << u"0000"_s << bytesText({0, 0, 0});
     QTest::newRow("sign order") << u"+/"_s << bytesText({0xFB});
     QTest::newRow("known password") << u"KNLfR6nlRZ4"_s << u"Quillon1"_s;
+    // A setting stored one byte per character that is no UTF-8 reads one character per byte.
+    QTest::newRow("byte per character") << encodeRadix64("P\xE4ss\xF6rd") << u"Pässörd"_s;
+    // The UTF-8 bytes of a Persian password, as the demo host has always stored them.
+    QTest::newRow("persian password") << encodeRadix64("\xD8\xB1\xD9\x85\xD8\xB2") << u"رمز"_s;
 }
 
 void tst_strtools::decode()
@@ -55,16 +58,18 @@ void tst_strtools::decode()
 
 void tst_strtools::roundTripAllBytes()
 {
-    QString all;
+    QByteArray all;
     for (int b = 0; b < 256; ++b)
-        all.append(QChar(char16_t(b)));
+        all.append(char(b));
     // Every byte value in every position of a three-byte group.
     for (int shift = 0; shift < 3; ++shift) {
-        const QString text = all.mid(shift) + all.left(shift);
-        const QString encoded = Encode(text);
+        const QByteArray bytes = all.mid(shift) + all.left(shift);
+        const QString encoded = encodeRadix64(bytes);
         for (QChar c : encoded)
             QVERIFY(QByteArrayView(Radix64Alphabet).contains(char(c.unicode())));
-        QCOMPARE(Decode(encoded), text);
+        QCOMPARE(decodeRadix64(encoded), bytes);
+        const QString text = QString::fromLatin1(bytes);
+        QCOMPARE(Decode(Encode(text)), text);
     }
 }
 
@@ -86,9 +91,25 @@ void tst_strtools::encodeLengths()
     QCOMPARE(Decode(encoded), plain);
 }
 
-void tst_strtools::encodeRejectsNonBytes()
+void tst_strtools::textRoundTrip_data()
 {
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Encode(u"ab\u0627"_s));
+    QTest::addColumn<QString>("password");
+    QTest::newRow("ascii") << u"Quillon1"_s;
+    QTest::newRow("persian") << u"رمز عبور۱۴۰۳"_s;
+    QTest::newRow("latin-1 letters") << u"Pässwörd"_s;
+    QTest::newRow("outside the basic plane") << u"k\U0001F511y"_s;
+    QTest::newRow("leading byte-order mark") << u"\uFEFFpw"_s;
+}
+
+// What the demo host stores (the UTF-8 bytes in radix-64 signs) logs in as typed; settings
+// that held one byte per character (ASCII, or bytes that are no UTF-8) read as before.
+void tst_strtools::textRoundTrip()
+{
+    QFETCH(QString, password);
+    const QString stored = Encode(password);
+    QCOMPARE(stored, encodeRadix64(password.toUtf8()));
+    QCOMPARE(decodeRadix64(stored), password.toUtf8());
+    QCOMPARE(Decode(stored), password);
 }
 
 QTEST_APPLESS_MAIN(tst_strtools)

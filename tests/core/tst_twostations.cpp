@@ -8,6 +8,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/stationprocess.h"
 #include "support/stockfixture.h"
 
 #include <QCoreApplication>
@@ -70,23 +71,8 @@ int runStation()
     const QString other = name == u"A" ? u"B"_s : u"A"_s;
     const QString meeting = qEnvironmentVariable("QUILLON_TEST_MEETING");
 
-    ConnectionSettings settings;
-    settings.backend = Dialect::parseBackend(qEnvironmentVariable("QUILLON_TEST_STATION_BACKEND"));
-    settings.server = qEnvironmentVariable("QUILLON_TEST_STATION_SERVER");
-    settings.database = qEnvironmentVariable("QUILLON_TEST_STATION_DATABASE");
-    settings.user = qEnvironmentVariable("QUILLON_TEST_STATION_USER");
-    settings.password = qEnvironmentVariable("QUILLON_TEST_STATION_PASSWORD");
-    settings.port = qEnvironmentVariable("QUILLON_TEST_STATION_PORT").toInt();
-    settings.apppath = qEnvironmentVariable("QUILLON_TEST_STATION_APPPATH");
-    cur.companycode = u"CO"_s;
-    cur.useradmin = true;
-
-    TDataMod dataModule;
-    if (!DataMod->MainConnection->open(settings)) {
-        std::fprintf(stderr, "cannot open: %s\n",
-                     qPrintable(DataMod->MainConnection->errors().join(u' ')));
+    if (!stationtest::openStation())
         return 2;
-    }
     ScriptedPrompt prompt;
     prompt.setDefaultAnswer(false);
     MovementRecorder recorder(DataMod->MainConnection, cur, prompt);
@@ -125,12 +111,11 @@ int runStation()
             report("send", i, recorder.save(f));
         }
         for (int i = 0; i < rounds; ++i) {
-            const qint32 id = sendingOf(DataMod->MainConnection, i);
+            // Both stations pick the same sending in their lists.
+            const MovementForm f =
+                pickedForm(DataMod->MainConnection, sendingOf(DataMod->MainConnection, i));
             if (!meet(meeting, name, other, u"delete%1"_s.arg(i)))
                 return 3;
-            MovementForm f;
-            f.pickedArtid = id;
-            f.artkind = mkSending;
             prompt.answer(true);
             report("delete", i, recorder.remove(f));
         }
@@ -170,15 +155,8 @@ void TestTwoStations::overlappingRanges()
 
     QTemporaryDir meeting;
     QVERIFY(meeting.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = stationtest::stationEnvironment(settings, u"twostations"_s);
     env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
-    env.insert(u"QUILLON_TEST_STATION_BACKEND"_s, backend);
-    env.insert(u"QUILLON_TEST_STATION_SERVER"_s, settings.server);
-    env.insert(u"QUILLON_TEST_STATION_DATABASE"_s, settings.database);
-    env.insert(u"QUILLON_TEST_STATION_USER"_s, settings.user);
-    env.insert(u"QUILLON_TEST_STATION_PASSWORD"_s, settings.password);
-    env.insert(u"QUILLON_TEST_STATION_PORT"_s, QString::number(settings.port));
-    env.insert(u"QUILLON_TEST_STATION_APPPATH"_s, settings.apppath);
 
     QProcess stations[2];
     const QString names[2] = {u"A"_s, u"B"_s};
@@ -209,7 +187,9 @@ void TestTwoStations::overlappingRanges()
     const QHash<QString, QString> refusal = {
         {u"entry"_s, u"refused بليت ثبت شده موجود است"_s},
         {u"send"_s, u"refused سريال بليت صحيح نيست"_s},
-        {u"delete"_s, u"refused بليت برگشتي موجود است"_s},
+        // The sending the other station deleted is no longer the one picked.
+        {u"delete"_s,
+         u"refused اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s},
     };
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         const QStringList &pair = it.value();

@@ -17,10 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace dbtest {
 
-namespace {
-
-QAtomicInt databaseSerial;
-
 ConnectionSettings postgresServer(const QString &database)
 {
     ConnectionSettings s;
@@ -50,6 +46,10 @@ bool onServer(const QString &statement, QString *error)
     return true;
 }
 
+namespace {
+
+QAtomicInt databaseSerial;
+
 bool writeFile(const QString &fileName, const QString &text)
 {
     QFile file(fileName);
@@ -67,17 +67,14 @@ bool postgresConfigured()
 
 QStringList backends()
 {
-    QStringList list{u"sqlite"_s};
-    if (postgresConfigured())
-        list << u"postgres"_s;
-    return list;
+    return {u"sqlite"_s, u"postgres"_s};
 }
 
 void addBackendColumn()
 {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << u"sqlite"_s;
-    QTest::newRow("postgres") << u"postgres"_s;
+    for (const QString &backend : backends())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
 
 QString describe(const DbError &error)

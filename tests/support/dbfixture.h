@@ -15,9 +15,16 @@ struct current;
 
 namespace dbtest {
 
-// The backends to test: "sqlite" always, "postgres" when QUILLON_TEST_PG_HOST is set.
+// The backends every database test runs on: "sqlite" and "postgres". A PostgreSQL row is
+// skipped with its reason by QUILLON_CREATE_TEST_DB / CREATE_STATION when no server is set up
+// (QUILLON_TEST_PG_HOST), so a run without a server says what it left out.
 QStringList backends();
 bool postgresConfigured();
+
+// The test server's settings for one of its databases, and one statement run on its
+// maintenance database (false with the error text).
+ConnectionSettings postgresServer(const QString &database);
+bool onServer(const QString &statement, QString *error);
 
 // For a _data() function: the column "backend" with a row "sqlite" and a row "postgres"
 // (the latter is skipped with its reason by QUILLON_CREATE_TEST_DB when no server is set up).

@@ -15,6 +15,7 @@ MovementForm movementForm(int artkind, qint64 first, qint64 last, const QString 
 {
     MovementForm f;
     f.date = u"1403/01/05"_s;
+    f.pickedDate = f.date; // as the list shows the movement once it is stored
     f.ticketKind = u"K1"_s;
     f.kindName = u"بليت نوع يک"_s;
     f.firstSerial = QString::number(first);
@@ -43,6 +44,44 @@ bool parseStep(const QString &step, MovementForm &form)
     form =
         movementForm(kind, m.captured(2).toLongLong(), m.captured(3).toLongLong(), m.captured(4));
     return true;
+}
+
+MovementForm pickedForm(TConnection *connection, qint32 artid)
+{
+    TDataSet q(connection);
+    q.setSQL(u"select * from Tickserialdb where artid=:id"_s);
+    q.setParam(u"id"_s, artid);
+    q.open();
+    q.first();
+    MovementForm f = listedMovement(q);
+    f.count = QString::number(f.lastSerial.toLongLong() - f.firstSerial.toLongLong() + 1);
+    return f;
+}
+
+QProcessEnvironment stationEnvironment(const ConnectionSettings &settings)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QUILLON_TEST_STATION_BACKEND"_s, Dialect::backendName(settings.backend));
+    env.insert(u"QUILLON_TEST_STATION_SERVER"_s, settings.server);
+    env.insert(u"QUILLON_TEST_STATION_DATABASE"_s, settings.database);
+    env.insert(u"QUILLON_TEST_STATION_USER"_s, settings.user);
+    env.insert(u"QUILLON_TEST_STATION_PASSWORD"_s, settings.password);
+    env.insert(u"QUILLON_TEST_STATION_PORT"_s, QString::number(settings.port));
+    env.insert(u"QUILLON_TEST_STATION_APPPATH"_s, settings.apppath);
+    return env;
+}
+
+ConnectionSettings stationSettings()
+{
+    ConnectionSettings settings;
+    settings.backend = Dialect::parseBackend(qEnvironmentVariable("QUILLON_TEST_STATION_BACKEND"));
+    settings.server = qEnvironmentVariable("QUILLON_TEST_STATION_SERVER");
+    settings.database = qEnvironmentVariable("QUILLON_TEST_STATION_DATABASE");
+    settings.user = qEnvironmentVariable("QUILLON_TEST_STATION_USER");
+    settings.password = qEnvironmentVariable("QUILLON_TEST_STATION_PASSWORD");
+    settings.port = qEnvironmentVariable("QUILLON_TEST_STATION_PORT").toInt();
+    settings.apppath = qEnvironmentVariable("QUILLON_TEST_STATION_APPPATH");
+    return settings;
 }
 
 TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
@@ -115,7 +154,10 @@ bool Station::create(const QString &backend)
     };
     ProgressSink sink;
     sink.show = [this](int maximum) { progressShown << maximum; };
-    sink.position = [this](int position) { progressLast = position; };
+    sink.position = [this](int position) {
+        progressLast = position;
+        progressPositions << position;
+    };
     sink.hide = [this]() { ++progressHidden; };
     recorder = std::make_unique<MovementRecorder>(db.connection(), cur, prompt, sink);
     return true;

@@ -5,6 +5,7 @@
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,10 @@ MovementForm movementForm(int artkind, qint64 first, qint64 last, const QString 
 // False when the text is not such a step.
 bool parseStep(const QString &step, MovementForm &form);
 
+// The form of a movement picked in the operations list, as the window fills it from the stored
+// row (its id, kind, range, date, parties); pickedArtid 0 when there is no such movement.
+MovementForm pickedForm(TConnection *connection, qint32 artid);
+
 // One ticket row as stored; `found` false when there is none.
 struct TicketRow
 {
@@ -44,6 +49,11 @@ QStringList stockDump(TConnection *connection);
 // Whether a transaction is open on the connection right now (SQLite or PostgreSQL).
 bool transactionOpen(TConnection *connection);
 
+// A process of this test binary run again as another station: the environment that leads it
+// to the same database, and the settings it reads back from there.
+QProcessEnvironment stationEnvironment(const ConnectionSettings &settings);
+ConnectionSettings stationSettings();
+
 // One station's recorder on the test database, with a prompt that notes any message shown
 // while a transaction is open.
 struct Station
@@ -54,6 +64,7 @@ struct Station
     int messagesInTransaction = 0;
     QList<int> progressShown;
     int progressLast = -1;
+    QList<int> progressPositions; // every position the bar was set to, in order
     int progressHidden = 0;
 
     // A fresh database with the schema; the company "CO", an administrator as user 7.

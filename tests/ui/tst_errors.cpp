@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,7 @@ private slots:
     void cleanup();
 
     void windowParts();
+    void listsReadInTheirDirection();
     void autoSaveThenSaveByHand();
     void fileErrorKeepsWindowOpen();
     void checkBoxWritesAtOnce();
@@ -122,6 +125,30 @@ void TestErrors::windowParts()
     // Nothing is reached with Tab.
     for (QWidget *w : form.findChildren<QWidget *>())
         QVERIFY2(!(w->focusPolicy() & Qt::TabFocus), qPrintable(w->objectName()));
+}
+
+// Each memo lays its lines out in the direction of its language and starts them on that
+// language's side: the Persian list on the right, its error numbers rightmost.
+void TestErrors::listsReadInTheirDirection()
+{
+    Terrorsform form;
+    form.setReport(kReport);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const QString &name : {u"Memo_Farsi"_s, u"Memo_English"_s}) {
+        auto *memo = form.findChild<QPlainTextEdit *>(name);
+        const QTextLine line = memo->document()->firstBlock().layout()->lineAt(0);
+        QVERIFY(line.isValid());
+        const bool rightToLeft = name == u"Memo_Farsi"_s;
+        // The number "1" against the first letter of the text after "1 - ".
+        const qreal number = line.cursorToX(1);
+        const qreal word = line.cursorToX(5);
+        QCOMPARE(number > word, rightToLeft);
+        // The line's start at the memo's edge of that side.
+        const qreal start = line.cursorToX(0);
+        QVERIFY2(rightToLeft ? start > line.width() - 8 : start < 8,
+                 qPrintable(u"starts at %1 of %2"_s.arg(start).arg(line.width())));
+    }
 }
 
 void TestErrors::autoSaveThenSaveByHand()

@@ -1,13 +1,16 @@
 #include "locale/FarDialogs.h"
+#include "locale/qttranslation.h"
 #include "widgets/dialogprompt.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +88,7 @@ private slots:
     void fileFilterConversion_data();
     void fileFilterConversion();
     void promptAsksWithDialogs();
+    void qtDialogsSpeakPersian();
 };
 
 void TestFarDialogs::keysAnswer_data()
@@ -408,6 +412,30 @@ void TestFarDialogs::promptAsksWithDialogs()
     prompt.notice(u"ثبت شد"_s);
     QCOMPARE(answerer.requests.last().type, mtCustom);
     QCOMPARE(answerer.requests.size(), 4);
+}
+
+// Qt's own dialogs (the file dialog the program's save and open go through) in Persian once
+// the program has installed Qt's translation.
+void TestFarDialogs::qtDialogsSpeakPersian()
+{
+    const auto persian = [](const QString &text) {
+        return std::any_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.script() == QChar::Script_Arabic; });
+    };
+    QFileDialog before;
+    before.setOption(QFileDialog::DontUseNativeDialog);
+    const auto *label = before.findChild<QLabel *>(u"fileNameLabel"_s);
+    QVERIFY(label);
+    QVERIFY(!persian(label->text()));
+
+    QVERIFY(installQtTranslation());
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    label = dialog.findChild<QLabel *>(u"fileNameLabel"_s);
+    QVERIFY(label);
+    QVERIFY2(persian(label->text()), qPrintable(label->text()));
+    QVERIFY2(persian(dialog.windowTitle()), qPrintable(dialog.windowTitle()));
 }
 
 QTEST_MAIN(TestFarDialogs)

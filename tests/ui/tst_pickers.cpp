@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Customers whose names sort the same way under every collation (plain Latin letters first,
-// then one Persian name), with a code "0" that is itself an agency, a code in mixed case and
-// a name holding a quote.
+// Customers whose names sort in the same Persian order on every backend (the Persian name
+// first, then the Latin ones), with a code "0" that is itself an agency, a code in mixed case
+// and a name holding a quote.
 void seedCustomers()
 {
     struct Row
@@ -193,8 +193,8 @@ void TestPickers::filterLists_data()
     QTest::addColumn<QStringList>("codes"); // as listed, top to bottom
     QTest::addColumn<QString>("nameAfter");
 
-    const QStringList everyoneByName = {u"K3"_s,  u"K2"_s, u"K1"_s,   u"H1"_s,
-                                        u"Ab5"_s, u"X1"_s, u"AIR1"_s, u"P1"_s};
+    const QStringList everyoneByName = {u"P1"_s, u"K3"_s,  u"K2"_s, u"K1"_s,
+                                        u"H1"_s, u"Ab5"_s, u"X1"_s, u"AIR1"_s};
     struct Case
     {
         const char *tag;
@@ -207,7 +207,7 @@ void TestPickers::filterLists_data()
         {"agencies without code 0, by name",
          0,
          {},
-         {u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s, u"P1"_s},
+         {u"P1"_s, u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s},
          {}},
         {"airlines", 1, {}, {u"AIR1"_s}, {}},
         {"blank entry lists every kind", 4, {}, everyoneByName, {}},
@@ -281,7 +281,7 @@ void TestPickers::nameBoxSearchesEveryKind()
     QCOMPARE(picker.kindsearch->currentIndex(), 0);
     QVERIFY(picker.namesearch->text().isEmpty());
     QCOMPARE(shownColumn(picker.DBGrid),
-             (QStringList{u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s, u"P1"_s}));
+             (QStringList{u"P1"_s, u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s}));
     QCOMPARE(QApplication::focusWidget(), picker.DBGrid);
 
     // The window is reused: a name typed in one showing still filters the next one, together
@@ -371,7 +371,7 @@ void TestPickers::chooseReturnsCurrentCode()
     QVERIFY(showActive(&picker));
     QTest::keyClick(picker.DBGrid, Qt::Key_Down);
     QTest::keyClick(picker.DBGrid, Qt::Key_Down);
-    QCOMPARE(currentCode(picker.DBGrid), u"K1"_s);
+    QCOMPARE(currentCode(picker.DBGrid), u"K2"_s);
 
     if (how == u"button"_s) {
         QTest::mouseClick(picker.Button1, Qt::LeftButton);
@@ -382,7 +382,7 @@ void TestPickers::chooseReturnsCurrentCode()
         QTest::mouseClick(picker.DBGrid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(picker.DBGrid->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    QCOMPARE(custselect, u"K1"_s);
+    QCOMPARE(custselect, u"K2"_s);
     QVERIFY(!picker.isVisible());
     QCOMPARE(picker.result(), int(QDialog::Accepted));
     QVERIFY(!picker.dataSet()->active()); // the list is closed with the window
@@ -475,7 +475,7 @@ void TestPickers::titleClickFlipsSort()
     customers.close();
     QVERIFY(showActive(&customers));
     QCOMPARE(shownColumn(customers.DBGrid),
-             (QStringList{u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s, u"P1"_s}));
+             (QStringList{u"P1"_s, u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s}));
     clickTitle(customers.DBGrid, 1);
     QCOMPARE(customers.dataSet()->sort(), u"custname ASC"_s);
 
@@ -500,6 +500,8 @@ void TestPickers::rowColours()
     picker.kindsearch->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
     QTest::keyClick(picker.DBGrid, Qt::Key_Down); // the second row is the current one
+    // As after moving through the window with the keyboard, when styles draw their focus frame.
+    picker.setAttribute(Qt::WA_KeyboardFocusChange);
     const QImage image = picker.DBGrid->viewport()->grab().toImage();
     const QList<std::pair<int, QColor>> expected = {
         {0, picker::oddColour},      // record 1
@@ -514,6 +516,20 @@ void TestPickers::rowColours()
         const qreal ratio = image.devicePixelRatio();
         QCOMPARE(image.pixelColor(at * ratio).rgb(), colour.rgb());
     }
+    // The focused current cell is in its row's colour, not darker, with a dotted outline.
+    const QModelIndex current = picker.DBGrid->currentIndex();
+    QCOMPARE(current.row(), 1);
+    QVERIFY(picker.DBGrid->hasFocus());
+    const QRect cell = picker.DBGrid->visualRect(current);
+    const qreal ratio = image.devicePixelRatio();
+    QCOMPARE(image.pixelColor(QPoint(cell.left() + 4, cell.center().y()) * ratio).rgb(),
+             picker::selectedColour.rgb());
+    QCOMPARE(image.pixelColor(QPoint(cell.left() + 4, cell.top() + 4) * ratio).rgb(),
+             picker::selectedColour.rgb());
+    int outline = 0;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        outline += image.pixelColor(QPoint(x, cell.top()) * ratio).rgb() == QColor(Qt::black).rgb();
+    QVERIFY2(outline > cell.width() / 4, "the current cell has no focus outline");
 }
 
 void TestPickers::userPickerListsEveryUserByName()

@@ -18,11 +18,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,29 @@ struct EntryOutcome
     bool operationsOpened = false;
     QStringList messages;
 };
+
+// Whether the e-ticket entry "عملیات Eticket" reads in its own order where the menu and the
+// launcher draw it, in a left-to-right line: the Persian word on the right, read first.
+bool readsPersianFirst(const QString &text)
+{
+    QString plain = text;
+    plain.remove(
+        QRegularExpression(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s));
+    if (plain != u"عملیات Eticket"_s)
+        return false;
+    QTextLayout layout(text, QFont(u"Tahoma"_s));
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    // A place inside each word, away from the boundaries between the directions.
+    const int persian = int(text.indexOf(u'ع')) + 1;
+    const int latin = int(text.indexOf(u"Eticket"_s)) + 1;
+    return line.cursorToX(persian) > line.cursorToX(latin);
+}
 
 } // namespace
 
@@ -388,7 +413,7 @@ private slots:
         QCOMPARE(items.at(2), form.Eticket1);
         QCOMPARE(form.N27->text(), u"عمليات"_s);
         QCOMPARE(form.N27->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
-        QCOMPARE(form.Eticket1->text(), u"عملیات Eticket"_s);
+        QVERIFY(readsPersianFirst(form.Eticket1->text()));
         QCOMPARE(form.N23->text(), u"خروج"_s);
         const QList<QAction *> bar = form.MainMenu1->actions();
         QCOMPARE(bar.size(), 2);
@@ -399,7 +424,7 @@ private slots:
         QCOMPARE(form.PageControl1->tabText(0), u"         بليت         "_s);
         QCOMPARE(form.ListView2->count(), 2);
         QCOMPARE(form.ListView2->item(0)->text(), u"عمليات بليت"_s);
-        QCOMPARE(form.ListView2->item(1)->text(), u"عملیات Eticket"_s);
+        QVERIFY(readsPersianFirst(form.ListView2->item(1)->text()));
         for (const char *name :
              {"MainMenu1", "PageControl1", "TabSheet2", "ListView2", "StatusBar1"})
             QVERIFY2(form.findChild<QWidget *>(QString::fromLatin1(name)), name);
@@ -508,6 +533,16 @@ private slots:
         QVERIFY(!o.operationsOpened);
         QVERIFY(o.messages.isEmpty());
 
+        // Esc on an open menu closes the menu alone; with nothing open it closes the window.
+        form.MainMenu1->setActiveAction(form.N26->menuAction());
+        QTRY_VERIFY(form.N26->isVisible());
+        QTest::keyClick(form.N26, Qt::Key_Escape);
+        QTRY_VERIFY(!form.N26->isVisible());
+        QVERIFY(form.isVisible());
+        if (form.MainMenu1->hasFocus()) {
+            QTest::keyClick(form.MainMenu1, Qt::Key_Escape); // leaves the menu bar
+            QVERIFY(form.isVisible());
+        }
         QTest::keyClick(form.ListView2, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
 

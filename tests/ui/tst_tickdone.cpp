@@ -15,9 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -265,7 +269,15 @@ private slots:
     void receiptOfPickedOrSelectedMovements();
     void deleteAndCorrectReferenceActOnThePickedMovement_data() { backendRows(); }
     void deleteAndCorrectReferenceActOnThePickedMovement();
+    void staleMovementIsLeftAlone_data();
+    void staleMovementIsLeftAlone();
     void escapeCloses();
+    void escapeWithAMenuOpenClosesTheMenuOnly();
+    void aFilterThatHidesThePickedMovementClearsTheForm_data() { backendRows(); }
+    void aFilterThatHidesThePickedMovementClearsTheForm();
+    void doubleClickOnSaveSavesOnce_data() { backendRows(); }
+    void doubleClickOnSaveSavesOnce();
+    void statusBarSaysWhatWasDoneAndRefused();
 };
 
 void TickdoneTest::opensReadyForANewMovement()
@@ -440,7 +452,9 @@ void TickdoneTest::numberBoxesRefuseOtherKeys_data()
     QTest::newRow("minus in the count") << u"edit3"_s << u"-5"_s << u"5"_s << 1;
     QTest::newRow("point and blank in the last serial")
         << u"edit4"_s << u"1.0 1"_s << u"101"_s << 2;
-    QTest::newRow("Persian digit") << u"edit2"_s << u"1۲3"_s << u"13"_s << 1;
+    QTest::newRow("Persian digit taken as its digit") << u"edit2"_s << u"1۲3"_s << u"123"_s << 0;
+    QTest::newRow("Arabic-Indic digits") << u"edit3"_s << u"٤٥"_s << u"45"_s << 0;
+    QTest::newRow("a count of four digits") << u"edit3"_s << u"5001"_s << u"500"_s << 1;
     QTest::newRow("digits only") << u"edit2"_s << u"4711"_s << u"4711"_s << 0;
 }
 
@@ -455,7 +469,11 @@ void TickdoneTest::numberBoxesRefuseOtherKeys()
     edit->setFocus();
     typeKeys(edit, typed);
     QCOMPARE(edit->text(), kept);
-    QCOMPARE(fx.answerer->errors(), QStringList(refusals, msgBadKey));
+    // Each refusal says what was wrong, starting as the windows always did.
+    const QStringList errors = fx.answerer->errors();
+    QCOMPARE(errors.size(), refusals);
+    for (const QString &e : errors)
+        QVERIFY2(e.startsWith(msgBadKey), qPrintable(e));
     // Backspace is a number box key too.
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), kept.chopped(1));
@@ -870,6 +888,59 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
     QCOMPARE(fx.focusName(), u"hdate"_s);
 }
 
+void TickdoneTest::staleMovementIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("reference");
+    newBackendRows("delete", [](QTestData &row) { row << false; });
+    newBackendRows("reference", [](QTestData &row) { row << true; });
+}
+
+// Another station replaced the picked movement (its id handed out again): neither Delete nor
+// Correct reference touches the new one; the user is told, the form cleared, the list reloaded.
+void TickdoneTest::staleMovementIsLeftAlone()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, reference);
+    OPEN_WINDOW(fx, backend);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 5);
+    fx.exec(u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
+            "select Ticknum,'T1','AIR1',:c,1 from (select 1 as Ticknum union all select 2 "
+            "union all select 3 union all select 4 union all select 5) t"_s,
+            {{u"c"_s, cur.companycode}});
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1, 2, u"OLD"_s);
+    fx.exec(u"update Ticketdb set custcode='AG1', serialid=2, act=21 where Ticknum<=2"_s);
+    fx.reload();
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 2)).center());
+    QCOMPARE(fx.form->curid, 2);
+
+    // Meanwhile: sending 2 deleted, and a sending of the same serials to AG2 recorded as 2.
+    fx.exec(u"delete from Tickserialdb where artid=2"_s);
+    fx.addMovement(2, 21, u"T1"_s, u"AIR1"_s, u"AG2"_s, 1, 2, u"NEWER"_s);
+    fx.exec(u"update Ticketdb set custcode='AG2' where Ticknum<=2"_s);
+
+    fx.answerer->answers = {true};
+    if (reference) {
+        fx.w<QLineEdit>(u"Edit10"_s)->setText(u"X"_s);
+        QTest::mouseClick(fx.w(u"Button4"_s), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
+    }
+    QCOMPARE(fx.answerer->errors(),
+             QStringList{u"اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s});
+    QCOMPARE(fx.rows(u"select custcode, refer from Tickserialdb where artid=2"_s),
+             (QList<QVariantList>{{u"AG2"_s, u"NEWER"_s}}));
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where custcode='AG2'"_s).toInt(), 2);
+    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.w<QLineEdit>(u"edit2"_s)->text(), QString());
+    QCOMPARE(fx.focusName(), u"hdate"_s);
+    // The list shows the stock as it stands.
+    fx.form->DataSet1->locate(u"artid"_s, 2);
+    QCOMPARE(fx.form->DataSet1->fieldByName(u"custcode"_s).toString(), u"AG2"_s);
+}
+
 void TickdoneTest::escapeCloses()
 {
     OPEN_WINDOW(fx, u"sqlite"_s);
@@ -878,6 +949,103 @@ void TickdoneTest::escapeCloses()
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
     QVERIFY(!fx.form->DataSet1->active());
+}
+
+void TickdoneTest::escapeWithAMenuOpenClosesTheMenuOnly()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    fx.w<QLineEdit>(u"edit1"_s)->setFocus();
+    QTest::keyClicks(fx.w(u"edit1"_s), u"T1"_s);
+    auto *bar = fx.w<QMenuBar>(u"MainMenu1"_s);
+    QMenu *menu = bar->actions().at(1)->menu(); // "عمليات"
+    menu->popup(QPoint(20, 20));
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    // The half-typed form is still there; Esc with nothing open closes the window.
+    QVERIFY(fx.form->isVisible());
+    QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), u"T1"_s);
+    QTest::keyClick(fx.w(u"edit1"_s), Qt::Key_Escape);
+    QVERIFY(!fx.form->isVisible());
+}
+
+void TickdoneTest::aFilterThatHidesThePickedMovementClearsTheForm()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.addMovement(1, 11, u"T1"_s, u"AIR1"_s, cur.companycode, 1, 10);
+    fx.addMovement(2, 11, u"T2"_s, u"AIR2"_s, cur.companycode, 1, 10);
+    fx.reload();
+    auto *grid = fx.w<QTableView>(u"dbGrid"_s);
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(fx.form->curid, 1);
+    // A holder filter that lists only the other movement: the form no longer shows one the
+    // list holds, so nothing can delete or print it by mistake.
+    auto *holders = fx.w<QComboBox>(u"ComboBox1"_s);
+    QTest::mouseClick(fx.w(u"Button6"_s), Qt::LeftButton);
+    holders->setCurrentIndex(holders->findText(u"AIR2"_s));
+    emit holders->activated(holders->currentIndex());
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{2}));
+    QCOMPARE(fx.form->curid, 2); // the list's own row, picked as the list is entered
+    // A filter that empties the list leaves nothing picked.
+    holders->setEditText(u"NONE"_s);
+    QTest::keyClick(holders->lineEdit(), Qt::Key_Return);
+    QCOMPARE(fx.listedArtids(), QList<qint32>());
+    QCOMPARE(fx.form->curid, 0);
+    fx.answerer->answers = {true};
+    QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 2);
+}
+
+void TickdoneTest::doubleClickOnSaveSavesOnce()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    QCOMPARE(fx.focusName(), u"Edit10"_s);
+    auto *save = fx.w(u"button2"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton); // the second click of a double click
+    QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 1);
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 10);
+}
+
+void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s);
+    auto *status = fx.w<QLabel>(u"StatusText"_s);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type({});
+    fx.type({}); // Enter on Save
+    QCOMPARE(status->text(), u"10 بليت خام از صاحب امتياز دريافت شد"_s);
+    // The same range again is refused: the refusal stays readable below the form.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type({});
+    fx.type({});
+    QCOMPARE(fx.answerer->errors(), QStringList{u"بليت ثبت شده موجود است"_s});
+    QCOMPARE(status->text(), u"بليت ثبت شده موجود است"_s);
 }
 
 QTEST_MAIN(TickdoneTest)

@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -115,6 +116,7 @@ void prepareDatabase(const ConnectionSettings &settings)
     err().flush();
     createSchema(&connection);
     loadDemoData(&connection);
+    loadDemoStock(&connection);
 }
 
 QString activeUserName(const ConnectionSettings &settings, const DemoUser &user)
@@ -128,6 +130,55 @@ QString activeUserName(const ConnectionSettings &settings, const DemoUser &user)
     if (q.exec() && q.next() && !q.value(0).toString().isEmpty())
         return q.value(0).toString();
     return user.fallbackName;
+}
+
+// The environment variable that may carry the database password instead of the command line,
+// where every user of the machine can read it.
+constexpr const char *passwordVariable = "HOSTORA_DB_PASSWORD";
+
+// "Database.ini" holds the password in a reversible form: only its owner may read it. The file
+// is made owner-only before the password goes in (the atomic rewrite keeps the mode), and again
+// whenever the host runs, since a rebuild copies the shipped file back with the default mode.
+bool restrictToOwner(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The password from the one source given: --db-password, --db-password-stdin (the first line
+// of standard input) or the environment. nullopt when none was given; an error text in
+// `problem` when more than one was.
+std::optional<QString> givenPassword(const QCommandLineParser &parser,
+                                     const QCommandLineOption &option,
+                                     const QCommandLineOption &fromStdin, QString &problem)
+{
+    if (parser.isSet(option) && parser.isSet(fromStdin)) {
+        problem = u"give the password either with --db-password or on standard input"_s;
+        return std::nullopt;
+    }
+    if (parser.isSet(option)) {
+        err() << "Hostora.exe: note: a password on the command line can be seen by other users; "
+                 "use --db-password-stdin or "
+              << passwordVariable << " instead\n";
+        return parser.value(option);
+    }
+    if (parser.isSet(fromStdin)) {
+        QTextStream in(stdin);
+        in.setEncoding(QStringConverter::Utf8);
+        QString line = in.readLine();
+        if (line.isNull()) {
+            problem = u"--db-password-stdin: standard input holds no line"_s;
+            return std::nullopt;
+        }
+        return line;
+    }
+    if (qEnvironmentVariableIsSet(passwordVariable))
+        return qEnvironmentVariable(passwordVariable);
+    return std::nullopt;
 }
 
 QString programFile(const QString &folder)
@@ -168,13 +219,20 @@ int main(int argc, char **argv)
     const QCommandLineOption dbUserOption(u"db-user"_s, u"Database login, into Database.ini."_s,
                                           u"name"_s);
     const QCommandLineOption dbPasswordOption(
-        u"db-password"_s, u"Database password, stored encoded in Database.ini."_s, u"password"_s);
+        u"db-password"_s,
+        u"Database password, stored encoded in Database.ini (visible to other users on the "
+        "command line: prefer --db-password-stdin or the environment variable "
+        "HOSTORA_DB_PASSWORD)."_s,
+        u"password"_s);
+    const QCommandLineOption dbPasswordStdinOption(
+        u"db-password-stdin"_s,
+        u"Read the database password from the first line of standard input."_s);
     const QCommandLineOption dbnameOption(u"dbname"_s, u"Database name (default Ravindo2010)."_s,
                                           u"name"_s, u"Ravindo2010"_s);
     const QCommandLineOption noStartOption(
         u"no-start"_s, u"Prepare the database and the hand-off, do not start the program."_s);
     parser.addOptions({userOption, backendOption, serverOption, portOption, dbUserOption,
-                       dbPasswordOption, dbnameOption, noStartOption});
+                       dbPasswordOption, dbPasswordStdinOption, dbnameOption, noStartOption});
     parser.process(app);
 
     const auto user = findUser(parser.value(userOption));
@@ -193,8 +251,17 @@ int main(int argc, char **argv)
     }
     const QString apppath = workingFolderPath();
 
+    QString passwordProblem;
+    const std::optional<QString> password =
+        givenPassword(parser, dbPasswordOption, dbPasswordStdinOption, passwordProblem);
+    if (!passwordProblem.isEmpty()) {
+        err() << "Hostora.exe: " << passwordProblem << '\n';
+        return 2;
+    }
+    // The program never needs the variable; it is not handed on to it.
+    qunsetenv(passwordVariable);
     TIniFile databaseIni(apppath + u"Database.ini"_s);
-    bool written = true;
+    bool written = restrictToOwner(databaseIni.fileName());
     if (parser.isSet(backendOption)) {
         const QString backend = parser.value(backendOption).toLower();
         if (backend != u"sqlite"_s && backend != u"postgres"_s && backend != u"sqlserver"_s) {
@@ -215,17 +282,9 @@ int main(int argc, char **argv)
     if (parser.isSet(dbUserOption))
         written = written &&
                   databaseIni.WriteString(u"Database"_s, u"User"_s, parser.value(dbUserOption));
-    if (parser.isSet(dbPasswordOption)) {
-        try {
-            written = written &&
-                      databaseIni.WriteString(
-                          u"Database"_s, u"Password"_s,
-                          Encode(QString::fromLatin1(parser.value(dbPasswordOption).toUtf8())));
-        } catch (const std::exception &) {
-            err() << "Hostora.exe: the password cannot be stored\n";
-            return 2;
-        }
-    }
+    if (password)
+        written =
+            written && databaseIni.WriteString(u"Database"_s, u"Password"_s, Encode(*password));
     if (!written) {
         err() << "Hostora.exe: cannot write " << databaseIni.fileName() << '\n';
         return 1;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+
+// Makes a line edit a number box. It takes ASCII digits, and Persian (۰-۹) and Arabic-Indic
+// (٠-٩) digits as the digits they are: they are stored as ASCII digits the moment they are
+// typed or pasted. At most maxDigits digits fit, as the box's column holds. Any other
+// character, and a digit past the limit, is refused as the windows refuse a wrong key: the
+// error "ورودي صحيح نيست" with the field's caption and the reason, and the box keeps what it
+// held. Backspace, Tab, Enter, Esc and the keys that type nothing (arrows, Delete, Home) work
+// as usual, and so do the other Ctrl short-cuts.
+class NumberBox : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The digits of a ticket serial (the largest 64-bit number has 19) and of a movement's
+    // count (at most 500 tickets).
+    static constexpr int serialDigits = 19;
+    static constexpr int countDigits = 3;
+
+    // Attaches to box and lives as long as it. fieldName is the caption shown beside the box.
+    NumberBox(QLineEdit *box, const QString &fieldName, int maxDigits);
+
+    const QString &fieldName() const { return m_fieldName; }
+    int maxDigits() const { return m_maxDigits; }
+
+    // Why typing (or pasting) this text into the box as it stands now is refused; empty when
+    // it is taken.
+    QString refusal(const QString &typed) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_box;
+    QString m_fieldName;
+    int m_maxDigits;
+};

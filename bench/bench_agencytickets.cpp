@@ -5,13 +5,10 @@
 // against its floor measured in the same iteration: the same screen of rows read raw by the
 // engine in one statement, through the serial's index.
 #include "benchsupport.h"
+#include "windowbench.h"
 
-#include "base/datau.h"
 #include "data/connection.h"
-#include "data/datamodu.h"
 #include "data/pageddataset.h"
-#include "locale/FarDialogs.h"
-#include "printing/report.h"
 #include "reports/Tickagu.h"
 
 #include <QApplication>
@@ -54,16 +51,7 @@ void rawScreen(TConnection *c, const QString &fromSerial, int rows)
 class Window
 {
 public:
-    explicit Window(TConnection *stock)
-    {
-        if (!DataMod)
-            attachReports(*new TDataMod());
-        if (DataMod->MainConnection->settings().database != stock->settings().database ||
-            !DataMod->MainConnection->connected()) {
-            if (!DataMod->MainConnection->open(stock->settings()))
-                std::abort();
-        }
-    }
+    explicit Window(TConnection *stock) { attachDataModule(stock); }
     // Shown and painted once: what the user sees first (the rest of the count is not in yet).
     void open()
     {
@@ -149,6 +137,7 @@ Step searchStep(int kind)
         const QString typed = kind == 0   ? middle
                               : kind == 1 ? middle.left(middle.size() - 2)
                                           : u"8"_s;
+        QApplication::processEvents(); // the count is in, as a moment after opening
         w.form->DataSet1->first();
         w.form->DBGrid->setFocus();
         w.paint();
@@ -159,19 +148,6 @@ Step searchStep(int kind)
         t.floorSeconds = timed([&] { rawScreen(c, middle, w.screenRows()); });
         return t;
     };
-}
-
-Operation windowOperation(const char *name, Step step)
-{
-    return {name, [step](TConnection *c) {
-                auto w = std::make_shared<Window>(c);
-                w->open();
-                QApplication::processEvents();
-                Run run;
-                run.iteration = [c, w, step] { return step(c, *w); };
-                run.finish = [w] { w->form.reset(); };
-                return run;
-            }};
 }
 
 // Stocks of a small agency (10k tickets) whose host holds many registrations for others.
@@ -202,20 +178,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    cur.companycode = StockCache::company();
-    cur.useradmin = true;
-    cur.userid = 1;
-    // No dialog may wait for an answer during a run.
-    setDialogAnswerer([](const DialogRequest &) {
-        DialogAnswer a;
-        a.modalResult = 1;
-        return a;
-    });
+    prepareWindowRun();
     return runOperations(argc, argv,
-                         {windowOperation("OpenWindow", openWindow),
-                          windowOperation("OpenWindowCounted", openWindowCounted),
-                          windowOperation("SearchExact", searchStep(0)),
-                          windowOperation("SearchPrefix", searchStep(1)),
-                          windowOperation("SearchNotFound", searchStep(2))},
+                         {windowOperation<Window>("OpenWindow", openWindow),
+                          windowOperation<Window>("OpenWindowCounted", openWindowCounted),
+                          windowOperation<Window>("SearchExact", searchStep(0)),
+                          windowOperation<Window>("SearchPrefix", searchStep(1)),
+                          windowOperation<Window>("SearchNotFound", searchStep(2))},
                          iterations, registrationSizes());
 }

@@ -1,6 +1,6 @@
 // The other agencies' tickets window on generated stocks holding 10k, 100k and 500k
 // registrations in Ticketagdb (and the sales of the sold ones in selw): opening it until its
-// first screen of rows is painted, the whole count that follows, and each search (the serial
+// first screen of rows is painted, opening and counting every row, and each search (the serial
 // typed whole, a prefix of it, a prefix no serial has) until the row found is painted, each
 // against its floor measured in the same iteration: the same screen of rows read raw by the
 // engine in one statement, through the serial's index.
@@ -90,20 +90,17 @@ Timing openWindow(TConnection *c, Window &w)
     w.form.reset();
     t.seconds = timed([&] { w.open(); });
     t.floorSeconds = timed([&] { rawScreen(c, {}, w.screenRows()); });
-    QApplication::processEvents(); // the count settles, as it does after the first paint
     return t;
 }
 
-// Opening until the whole count is in and the scroll bar knows every row.
+// Opening, then the whole count, as Ctrl+End or a deletion (the cursor to the last row) needs.
 Timing openWindowCounted(TConnection *c, Window &w)
 {
     Timing t;
     w.form.reset();
     t.seconds = timed([&] {
         w.open();
-        QApplication::processEvents();
-        if (w.form->DataSet1->countPending())
-            std::abort();
+        w.form->DataSet1->exactCount();
         w.paint();
     });
     t.floorSeconds = timed([&] { rawScreen(c, {}, w.screenRows()); });
@@ -137,7 +134,6 @@ Step searchStep(int kind)
         const QString typed = kind == 0   ? middle
                               : kind == 1 ? middle.left(middle.size() - 2)
                                           : u"8"_s;
-        QApplication::processEvents(); // the count is in, as a moment after opening
         w.form->DataSet1->first();
         w.form->DBGrid->setFocus();
         w.paint();

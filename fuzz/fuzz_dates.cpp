@@ -63,10 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint16 gd = input.ConsumeIntegralInRange<quint16>(0, 32);
     const std::string rest = input.ConsumeRemainingBytesAsString();
 
-    // Whatever was typed into the date box.
-    stepAnyText(QString::fromUtf8(rest.data(), qsizetype(rest.size())));
+    // Whatever was typed into the date box: its digits made ASCII, it is ASCII-digit text where
+    // it held digits, and a text the check takes for a date steps without a refusal.
+    const QString typed = QString::fromUtf8(rest.data(), qsizetype(rest.size()));
+    stepAnyText(typed);
+    const QString ascii = asciiDigits(typed);
+    check(ascii.size() == typed.size());
+    for (const QChar c : ascii)
+        check(!((c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9) ||
+                (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)));
+    if (isValidHdate(ascii)) {
+        (void)nexthdate(ascii);
+        (void)prevhdate(ascii);
+    }
 
     const QString date = dateText(year, month, day);
+    check(isValidHdate(date));
     check(prevhdate(nexthdate(date)) == date);
     check(nexthdate(prevhdate(date)) == date);
 

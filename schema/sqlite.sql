@@ -151,6 +151,25 @@ CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_first ON Tickserialdb (Tickfnum, a
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_by_refer ON Tickserialdb (refer, artkind, artid);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time
+CREATE INDEX IF NOT EXISTS ix_ticketdb_unsold ON Ticketdb (Ticknum, Tkind) WHERE waysold = 0;
+-- Movement history: one row per save, delete and reference correction of a movement, written
+-- in the movement's own transaction; the date (Persian) and time are the server's
+CREATE TABLE IF NOT EXISTS Tickhistorydb (
+    histid integer PRIMARY KEY AUTOINCREMENT,
+    artid integer NOT NULL,
+    histaction smallint NOT NULL,
+    userid integer,
+    station varchar(64),
+    histdate varchar(10) NOT NULL,
+    histtime varchar(8) NOT NULL,
+    oldvalues varchar(400),
+    newvalues varchar(400)
+);
+
+CREATE INDEX IF NOT EXISTS ix_tickhistorydb_artid ON Tickhistorydb (artid);
+CREATE INDEX IF NOT EXISTS ix_tickhistorydb_date ON Tickhistorydb (histdate);
+CREATE INDEX IF NOT EXISTS ix_tickhistorydb_user ON Tickhistorydb (userid);
 
 -- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
 -- the order of a clicked title (ties by serial and kind), and a serial is found by its index.

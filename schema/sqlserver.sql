@@ -97,6 +97,29 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_by_refer
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_list ON Tickserialdb (Tickercode, artid, custcode);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_list' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_list ON Tickserialdb (custcode, artid);
 
+-- Void window: the unsold tickets read in list order (serial, then kind), a page at a time.
+-- Not a filtered index: one would refuse the host's writes to Ticketdb from any session that
+-- lacks the SET options filtered indexes require.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_unsold' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_unsold ON Ticketdb (waysold, Ticknum, Tkind);
+
+-- Movement history: one row per save, delete and reference correction of a movement, written
+-- in the movement's own transaction; the date (Persian) and time are the server's
+IF OBJECT_ID(N'Tickhistorydb', N'U') IS NULL CREATE TABLE Tickhistorydb (
+    histid int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
+    artid int NOT NULL,
+    histaction smallint NOT NULL,
+    userid int,
+    station nvarchar(64),
+    histdate nvarchar(10) NOT NULL,
+    histtime nvarchar(8) NOT NULL,
+    oldvalues nvarchar(400),
+    newvalues nvarchar(400)
+);
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_artid' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_artid ON Tickhistorydb (artid);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_date' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_date ON Tickhistorydb (histdate);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_user' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_user ON Tickhistorydb (userid);
+
 -- Other agencies' tickets: the window lists the host's Ticketagdb a page at a time in serial
 -- order or in the order of a clicked title (ties by serial and kind), finds a serial by its
 -- index and reads the sales of one ticket from selw by kind and serial. The host's tables are

@@ -23,5 +23,6 @@ apt-get install -y -q --no-install-recommends \
     postgresql postgresql-client \
     libbenchmark-dev \
     clang libclang-rt-14-dev \
+    libxlsxwriter-dev pkg-config python3-openpyxl \
     fonts-noto-core fonts-dejavu-core fontconfig \
     poppler-utils xvfb xauth

@@ -1,5 +1,7 @@
 #include "app/Errors.h"
+#include "app/auditmode.h"
 #include "app/logou.h"
+#include "base/datau.h"
 #include "data/datamodu.h"
 #include "locale/qttranslation.h"
 #include "lookup/custlistu.h"
@@ -7,11 +9,21 @@
 #include "printing/report.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstring>
 
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // For scripts: the stock audit on the program folder's database, with no host and no window.
+    if (argc == 2 && std::strcmp(argv[1], "--audit") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runAuditCommand(workingFolderPath(), out, err);
+    }
     QApplication app(argc, argv);
     // The file, print and page-setup dialogs speak Persian with the rest of the program.
     installQtTranslation();

@@ -118,7 +118,18 @@ void TDataSet::open()
     if (q.lastError().isValid())
         throw m_connection->failure(q.lastError(), m_sql);
     q.finish();
+    takeRows(names, std::move(rows));
+}
 
+void TDataSet::openRows(const QStringList &fieldNames, QList<QVariantList> rows)
+{
+    if (m_active)
+        close();
+    takeRows(fieldNames, std::move(rows));
+}
+
+void TDataSet::takeRows(const QStringList &names, QList<QVariantList> rows)
+{
     const QStringList previousNames = m_fieldNames;
     m_fieldNames = names; // the sort names fields of this result
     QList<SortKey> keys;
@@ -129,7 +140,7 @@ void TDataSet::open()
         throw;
     }
     emit aboutToReset();
-    m_readRows = rows;
+    m_readRows = std::move(rows);
     m_active = true;
     applySort(keys);
     m_current = m_order.isEmpty() ? -1 : 0;

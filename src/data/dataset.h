@@ -28,6 +28,9 @@ public:
     void clearParams();
 
     void open() override; // throws DbError
+    // Opens on rows the program made rather than read (an audit's findings), to be shown,
+    // sorted and printed as a query's; each row holds one value per field name.
+    void openRows(const QStringList &fieldNames, QList<QVariantList> rows);
     void close() override;
     bool active() const override { return m_active; }
 
@@ -67,6 +70,7 @@ private:
     QList<SortKey> sortKeys() const; // throws DbError for a field not in the result
     void applySort(const QList<SortKey> &keys);
     void setCurrent(int row);
+    void takeRows(const QStringList &names, QList<QVariantList> rows);
     bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 
     QString m_sql;

@@ -120,16 +120,21 @@ QString custcodename(const QString &code)
                                {{u"custcode"_s, code}}));
 }
 
-QString curdate()
+QDateTime serverNow(TDataSet &query)
 {
-    TDataSet *query = openQuery(u"select getdate() as dt"_s, {});
+    openQuery(u"select getdate() as dt"_s, {}, &query);
     QDateTime now;
-    if (query->recordCount() > 0) {
-        query->first();
-        now = serverDateTime(query->fieldByName(u"dt"_s));
+    if (query.recordCount() > 0) {
+        query.first();
+        now = serverDateTime(query.fieldByName(u"dt"_s));
     }
-    query->close();
+    query.close();
     if (!now.isValid())
         throw DbError(QStringList{u"The database server did not report its date."_s});
-    return longhdate(now);
+    return now;
+}
+
+QString curdate()
+{
+    return longhdate(serverNow(*DataMod->query));
 }

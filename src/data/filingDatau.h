@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -25,6 +26,9 @@ QString custcodename(const QString &code);
 
 // Today's date on the database server as a Persian date text ("1403/01/05").
 QString curdate();
+
+// The database server's clock, read on `query`. Throws DbError when the server reports none.
+QDateTime serverNow(TDataSet &query);
 
 // A right flag as the database returns it (bit, integer, Boolean or their text) as a Boolean:
 // true when it is not 0. A null or unreadable value is false.

@@ -6,6 +6,7 @@
 #include "data/statement.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -128,9 +129,10 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
 //
 // The rows beyond come as parts that follow one another in the direction read: those that share
 // the first key and lie beyond on the others, then those beyond on the first key alone, then
-// (towards the nulls' end) those whose first key is null. Each part holds the first key to a
-// plain comparison an index seeks, so a page far down a list of half a million rows is read
-// from its key, and a count of the rows before it counts a range, not a table.
+// (towards the nulls' end of a column that may hold them) those whose first key is null. Each
+// part holds the first key to a plain comparison an index seeks, so a page far down a list of
+// half a million rows is read from its key, and a count of the rows before it counts a range,
+// not a table, whether or not the column may hold nulls.
 QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
@@ -151,8 +153,9 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
         } else {
             rest.params.insert(p, v);
             const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
-            strict = towardNulls ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
-                                 : compared;
+            strict = towardNulls && !k.notNull
+                         ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
+                         : compared;
             equal = e + u"=:"_s + p;
         }
         rest.sql =
@@ -183,7 +186,7 @@ QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, i
             parts << Bound{e + u" is not null"_s, {}};
     } else {
         parts << Bound{e + (larger ? u">:"_s : u"<:"_s) + p, {{p, v}}};
-        if (towardNulls)
+        if (towardNulls && !k.notNull)
             parts << Bound{e + u" is null"_s, {}};
     }
     return parts;
@@ -237,11 +240,14 @@ QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVarian
     // Read to the end before anything else runs on the connection.
     QList<Row> rows;
     const QSqlRecord record = q.record();
+    QList<QSqlField> fields; // read once, not once per value
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.field(i);
     while (q.next()) {
         Row row;
-        row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row << normalisedValue(q.value(i), record.field(i));
+        row.reserve(fields.size());
+        for (int i = 0; i < int(fields.size()); ++i)
+            row << normalisedValue(q.value(i), fields.at(i));
         rows << row;
     }
     if (q.lastError().isValid())
@@ -312,18 +318,102 @@ void TPagedDataSet::open()
     for (const TOrderKey &k : std::as_const(m_order))
         if (fieldIndex(k.field) < 0)
             throwUnknownField(k.field);
-    // A deferred count reads no further than a screen and the page after it need.
-    const int bound = 2 * m_pageSize;
-    const qint64 count = m_deferredCount ? countAtMost({Bound{}}, bound + 1) : countWhere({});
+    const qint64 count = openingCount();
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
-    m_countPending = m_deferredCount && count > bound;
     m_active = true;
     m_failed = false;
     m_current = m_count > 0 ? 0 : -1;
     emit opened();
     emit currentChanged(recNo());
+}
+
+qint64 TPagedDataSet::openingCount() const
+{
+    m_countKnown = true;
+    if (!m_countOnDemand)
+        return countWhere({});
+    // The first pages are counted; a list that goes on is counted as far as it is read.
+    const int bound = 10 * m_pageSize;
+    const qint64 first = countAtMost({Bound{}}, bound + 1);
+    if (first <= bound)
+        return first;
+    m_countKnown = false;
+    return bound;
+}
+
+bool TPagedDataSet::canFetchMore() const
+{
+    return m_active && !m_countKnown;
+}
+
+void TPagedDataSet::fetchMore()
+{
+    // Asked by a grid while it lays itself out: the rows found are announced after that.
+    m_readingValue = true;
+    const auto done = qScopeGuard([this] { m_readingValue = false; });
+    countFurther();
+}
+
+void TPagedDataSet::countFurther()
+{
+    if (!canFetchMore() || m_failed)
+        return;
+    try {
+        if (!ensureRow(m_count - 1))
+            return;
+        int serial = 0;
+        const int grown =
+            int(countAtMost(beyond(*rowAt(m_count - 1), false, &serial), m_pageSize * 5 + 1));
+        extendCount(m_count + std::min(grown, m_pageSize * 5), grown <= m_pageSize * 5);
+    } catch (const DbError &e) {
+        m_failed = true;
+        reportDatabaseError(e.providerErrors());
+    }
+}
+
+int TPagedDataSet::exactCount()
+{
+    if (m_active && !m_countKnown)
+        extendCount(int(countWhere({})), true);
+    return recordCount();
+}
+
+void TPagedDataSet::extendCount(int count, bool known) const
+{
+    auto *self = const_cast<TPagedDataSet *>(this);
+    // Learnt while a grid reads a row (it may be painting) or while the rows just counted are
+    // being announced: the grid hears of it once the current event is over.
+    if (m_readingValue || m_extending) {
+        m_pendingCount = std::max(m_pendingCount, count);
+        m_pendingKnown = m_pendingKnown || known;
+        if (!m_growthQueued) {
+            m_growthQueued = true;
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    self->m_growthQueued = false;
+                    const int pending = self->m_pendingCount;
+                    const bool pendingKnown = self->m_pendingKnown;
+                    self->m_pendingCount = -1;
+                    self->m_pendingKnown = false;
+                    if (self->m_active)
+                        self->extendCount(pending, pendingKnown);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_extending = true;
+    if (count > m_count) {
+        emit self->rowsAboutToBeInserted(m_count, count - m_count);
+        m_count = count;
+        emit self->rowsInserted();
+    }
+    if (known)
+        m_countKnown = true;
+    m_extending = false;
 }
 
 void TPagedDataSet::close()
@@ -334,7 +424,6 @@ void TPagedDataSet::close()
     m_active = false;
     m_pages.clear();
     m_count = 0;
-    m_countPending = false;
     m_current = -1;
     emit closed();
 }
@@ -347,11 +436,10 @@ void TPagedDataSet::refresh()
     std::optional<Row> current;
     if (const Row *r = rowAt(m_current))
         current = *r;
-    const qint64 count = countWhere({});
+    const qint64 count = openingCount();
     emit aboutToReset();
     m_pages.clear();
     m_count = int(count);
-    m_countPending = false;
     m_failed = false;
     int row = std::min(m_current, m_count - 1);
     if (current) {
@@ -364,48 +452,6 @@ void TPagedDataSet::refresh()
     m_current = m_count > 0 ? std::max(row, 0) : -1;
     emit opened();
     emit currentChanged(recNo());
-}
-
-int TPagedDataSet::recordCount() const
-{
-    if (!m_active)
-        return 0;
-    if (m_countPending) {
-        auto *self = const_cast<TPagedDataSet *>(this);
-        try {
-            self->settleCount();
-        } catch (const DbError &e) {
-            // Shown once; the list keeps the rows it knows.
-            self->m_countPending = false;
-            reportDatabaseError(e.providerErrors());
-        }
-    }
-    return m_count;
-}
-
-void TPagedDataSet::settleCount()
-{
-    if (!m_active || !m_countPending)
-        return;
-    const qint64 total = countWhere({});
-    if (total > m_count) {
-        // Still a lower bound while the grid hears of the rows to come.
-        emit rowsAboutToBeInserted(m_count, int(total - m_count));
-        m_count = int(total);
-        m_countPending = false;
-        emit rowsInserted();
-        return;
-    }
-    m_countPending = false;
-    if (total < m_count) {
-        // Rows known at the opening went meanwhile: the list is read afresh.
-        emit aboutToReset();
-        m_pages.clear();
-        m_count = int(total);
-        m_current = m_count > 0 ? std::clamp(m_current, 0, m_count - 1) : -1;
-        emit opened();
-        emit currentChanged(recNo());
-    }
 }
 
 void TPagedDataSet::setCurrent(int row)
@@ -423,14 +469,14 @@ void TPagedDataSet::first()
 
 void TPagedDataSet::last()
 {
-    settleCount();
+    exactCount();
     setCurrent(m_count - 1);
 }
 
 void TPagedDataSet::next()
 {
-    if (m_countPending && m_current + 1 >= m_count)
-        settleCount();
+    if (m_current + 1 >= m_count)
+        countFurther(); // the list may go on past the rows counted so far
     if (m_count > 0)
         setCurrent(std::min(m_current + 1, m_count));
 }
@@ -458,8 +504,6 @@ int TPagedDataSet::recNo() const
 
 void TPagedDataSet::setRecNo(int recNo)
 {
-    if (m_countPending && recNo > m_count)
-        settleCount();
     if (recNo >= 1 && recNo <= m_count)
         setCurrent(recNo - 1);
 }
@@ -493,6 +537,8 @@ QVariant TPagedDataSet::value(int row, int column) const
 {
     if (!m_active || row < 0 || row >= m_count || m_failed)
         return {};
+    m_readingValue = true;
+    const auto done = qScopeGuard([this] { m_readingValue = false; });
     try {
         if (!ensureRow(row))
             return {};
@@ -503,6 +549,18 @@ QVariant TPagedDataSet::value(int row, int column) const
         reportDatabaseError(e.providerErrors());
         return {};
     }
+    return rowAt(row)->value(column);
+}
+
+QVariant TPagedDataSet::fetchValue(int row, int column) const
+{
+    if (!m_active || row < 0 || row >= m_count)
+        return {};
+    if (m_failed)
+        throw DbError(m_connection->errors(), describeSource());
+    if (!ensureRow(row))
+        throw m_connection->failure(
+            u"The list changed while it was read; open it again.\n%1"_s.arg(describeSource()));
     return rowAt(row)->value(column);
 }
 
@@ -547,7 +605,7 @@ bool TPagedDataSet::ensureRow(int row) const
             fetchBackward(after.key() - 1, &firstRow);
             continue;
         }
-        if (!m_countPending && m_count - 1 - row <= near)
+        if (m_countKnown && m_count - 1 - row <= near)
             fetchBackward(m_count - 1, nullptr);
         else if (row <= near)
             fetchForward(0, nullptr);
@@ -561,15 +619,15 @@ bool TPagedDataSet::ensureRow(int row) const
 void TPagedDataSet::fetchForward(int position, const Row *after) const
 {
     int serial = 0;
-    QList<Bound> beyondKey{Bound{}}; // from the start (or the end) of the list
+    QList<Bound> beyondKey{Bound{}}; // from the start of the list
     QList<Row> rows;
     if (after) {
         beyondKey = beyond(*after, false, &serial);
     }
     if (after && !m_keysUnique) {
         // Rows that agree on every key with the last one read, still to come here: the keys
-        // cannot tell them apart, so they are counted rather than asked for.
-        // Counting the rows before the run is what costs: only a run has one.
+        // cannot tell them apart, so they are counted rather than asked for. Counting the rows
+        // before their run is what costs: only a run of more than one needs it.
         int s2 = 0;
         const qint64 same = countWhere(sameKey(*after, &s2));
         if (same > 1) {
@@ -582,13 +640,15 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
         rows += selectBeyond(beyondKey, false, wanted);
-    // The rows end where the count says they do (past the rows known, while the count is
-    // deferred), or the list changed meanwhile.
+    // The rows end where the count says they do, or the list changed meanwhile; where the
+    // count is not known yet, reading on is how it becomes known.
     const qint64 end = qint64(position) + rows.size();
-    const bool pastCount = end > m_count && !m_countPending;
-    const bool shortOfCount =
-        rows.size() < m_pageSize && (m_countPending ? end < m_count : end != m_count);
-    if (pastCount || shortOfCount) {
+    if (!m_countKnown && end >= m_count) {
+        store(position, rows);
+        extendCount(int(end), rows.size() < m_pageSize);
+        return;
+    }
+    if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
         inconsistent();
         return;
     }
@@ -598,7 +658,7 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
 void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 {
     int serial = 0;
-    QList<Bound> beyondKey{Bound{}}; // from the start (or the end) of the list
+    QList<Bound> beyondKey{Bound{}}; // from the end of the list
     QList<Row> rows;                 // last first
     if (before) {
         beyondKey = beyond(*before, true, &serial);
@@ -631,7 +691,13 @@ void TPagedDataSet::fetchAt(int position) const
 {
     // A jump far from every page read: the one read by position.
     const QList<Row> rows = selectRows({}, false, m_pageSize, position);
-    if (rows.isEmpty() || (position + rows.size() > m_count && !m_countPending)) {
+    const qint64 end = qint64(position) + rows.size();
+    if (!m_countKnown && !rows.isEmpty() && end >= m_count) {
+        store(position, rows);
+        extendCount(int(end), rows.size() < m_pageSize);
+        return;
+    }
+    if (rows.isEmpty() || end > m_count) {
         inconsistent();
         return;
     }
@@ -644,6 +710,7 @@ void TPagedDataSet::store(int start, QList<Row> rows) const
         return;
     // Pages that meet or overlap become one run; where they overlap they must agree.
     int runStart = start;
+    const int stored = int(rows.size());
     QList<Row> run = std::move(rows);
     auto it = m_pages.upperBound(runStart);
     if (it != m_pages.begin()) {
@@ -675,6 +742,15 @@ void TPagedDataSet::store(int start, QList<Row> rows) const
             run += it.value().mid(overlap);
         it = m_pages.erase(it);
     }
+    // A list read on and on (scrolled or exported from end to end) grows one run; it keeps only
+    // the rows nearest to those just read, or memory and every merge would grow with the list.
+    const qsizetype keep = std::max(m_maxCached, stored);
+    if (run.size() > keep) {
+        const qsizetype centre = (start - runStart) + stored / 2;
+        const qsizetype from = std::clamp<qsizetype>(centre - keep / 2, 0, run.size() - keep);
+        run = run.mid(from, keep);
+        runStart += int(from);
+    }
     m_pages.insert(runStart, run);
 }
 
@@ -697,6 +773,18 @@ void TPagedDataSet::evictFarFrom(int row) const
         if (farthest == m_pages.end())
             break;
         m_pages.erase(farthest);
+    }
+    // Read from end to end, the pages have met into one run: it keeps the rows around the row
+    // asked for (and the current one, while it lies near).
+    if (cachedRows() > m_maxCached && m_pages.size() == 1) {
+        const auto it = m_pages.begin();
+        const int start = it.key();
+        const int size = int(it.value().size());
+        int from = std::max(start, row - m_maxCached / 2);
+        from = std::min(from, start + size - m_maxCached);
+        QList<Row> kept = it.value().mid(from - start, m_maxCached);
+        m_pages.clear();
+        m_pages.insert(from, kept);
     }
 }
 
@@ -753,7 +841,7 @@ int TPagedDataSet::cachedRunRest(int position, const Row &row) const
 {
     for (int q = position;; ++q) {
         if (q >= m_count)
-            return m_countPending ? -1 : q - position;
+            return m_countKnown ? q - position : -1;
         const Row *held = rowAt(q);
         if (!held)
             return -1;
@@ -762,16 +850,22 @@ int TPagedDataSet::cachedRunRest(int position, const Row &row) const
     }
 }
 
-int TPagedDataSet::positionOf(const Row &row, int total) const
+int TPagedDataSet::positionOf(const Row &row, int total, bool extend) const
 {
     // A count reads every row it counts: near the end, the rows after are fewer.
     const int near = 2 * m_pageSize;
     int serial = 0;
-    const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
-    if (after <= near)
-        return std::max(0, int(total - 1 - after));
-    serial = 0;
-    return int(countBeyond(beyond(row, true, &serial)));
+    if (m_countKnown) {
+        const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
+        if (after <= near)
+            return std::max(0, int(total - 1 - after));
+        serial = 0;
+    }
+    const int position = int(countBeyond(beyond(row, true, &serial)));
+    // A row found past the rows counted so far: the list holds at least as many.
+    if (extend && !m_countKnown && position >= m_count)
+        extendCount(position + 1, false);
+    return position;
 }
 
 std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
@@ -807,7 +901,6 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
 {
     if (!m_active)
         return false;
-    settleCount();
     const QList<Row> rows = selectRows({condition, extra}, false, 1);
     if (rows.isEmpty())
         return false;
@@ -845,7 +938,6 @@ void TPagedDataSet::setSort(const QString &sortExpression)
                 key.collate = own.collate;
         keys << key;
     }
-    settleCount();
     std::optional<Row> current;
     if (m_active && recNo() > 0 && ensureRow(m_current))
         current = *rowAt(m_current);
@@ -938,11 +1030,13 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
 {
     if (!m_active)
         return;
-    settleCount();
     const std::optional<Row> row = readRow(key);
     if (!row)
         return; // not one of this list's rows
-    insertAt(positionOf(*row, m_count + 1), *row);
+    const int position = positionOf(*row, m_count + 1, false);
+    if (!m_countKnown && position >= m_count)
+        return; // past the rows counted so far: it is read when the list gets there
+    insertAt(position, *row);
     emit currentChanged(recNo());
 }
 
@@ -950,7 +1044,6 @@ void TPagedDataSet::rowRemoved(const QVariantMap &key)
 {
     if (!m_active)
         return;
-    settleCount();
     const int row = cachedPositionOf(key);
     if (row < 0) {
         refresh();
@@ -964,7 +1057,6 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
 {
     if (!m_active)
         return;
-    settleCount();
     const int row = cachedPositionOf(key);
     if (row < 0) {
         refresh();
@@ -977,8 +1069,9 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         emit currentChanged(recNo());
         return;
     }
-    // Counted without the row's old values, which are gone from the table.
-    const int now = positionOf(*values, m_count);
+    // A row whose keys did not change keeps its place; otherwise it is counted without its
+    // old values, which are gone from the table.
+    const int now = sameKeyValues(*values, *rowAt(row)) ? row : positionOf(*values, m_count);
     if (now == row) {
         (*const_cast<Row *>(rowAt(row))) = *values;
         emit rowChanged(row);

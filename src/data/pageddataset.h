@@ -21,12 +21,15 @@ struct TListColumn
 // are a unique key, e.g. artid), or rows that agree on every key must be alike in every column.
 struct TOrderKey
 {
-    TOrderKey(QString name = {}, bool down = false, QString collation = {})
-        : field(std::move(name)), descending(down), collate(std::move(collation))
+    TOrderKey(QString name = {}, bool down = false, QString collation = {}, bool noNulls = false)
+        : field(std::move(name)), descending(down), collate(std::move(collation)), notNull(noNulls)
     {}
     QString field; // a column of the list
     bool descending;
     QString collate; // a COLLATE clause for a name column (Dialect), empty for the default
+    // The column never holds a null (NOT NULL in the schema): the rows before a key are then
+    // read by a range an index serves, as the rows after it always are.
+    bool notNull;
 };
 
 // A list that may hold more rows than should be read at once (the movements, the tickets of a
@@ -59,11 +62,14 @@ public:
     // A list whose keys may not tell every row apart (a host table without a key): rows that
     // agree on every key are then counted at page edges rather than asked for (slower).
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
-    // A list that may be large and is opened to be looked at: open() counts only the rows a
-    // screen needs, and the rest of the count is settled once its first rows are shown (the
-    // grid asks) or as soon as anything needs the whole count (recordCount(), last(), locate,
-    // a title click, a single-row write). Opening then costs the same at any size.
-    void setDeferredCount(bool deferred) { m_deferredCount = deferred; }
+    // A list opened at its first row (the void list) need not count every row first: it counts
+    // its first pages and learns the rest as it is read further (recordCount() grows, and the
+    // grid's model asks for more as it scrolls). last() and exactCount() count it all.
+    void setCountOnDemand(bool onDemand) { m_countOnDemand = onDemand; }
+    int exactCount();
+    bool countKnown() const { return m_countKnown; }
+    bool canFetchMore() const override;
+    void fetchMore() override;
 
     void open() override; // counts and reads nothing else; throws DbError
     void close() override;
@@ -72,11 +78,7 @@ public:
     void refresh();
 
     bool active() const override { return m_active; }
-    // Settles a deferred count first; a failure is reported and the known rows are counted.
-    int recordCount() const override;
-    int knownCount() const override { return m_active ? m_count : 0; }
-    bool countPending() const override { return m_active && m_countPending; }
-    void settleCount() override;
+    int recordCount() const override { return m_active ? m_count : 0; }
     void first() override;
     void last() override;
     void next() override;
@@ -91,6 +93,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
+    QVariant fetchValue(int row, int column) const override;
 
     bool locate(const QString &fieldName, const QVariant &value,
                 LocateOptions options = {}) override;
@@ -159,7 +162,11 @@ private:
     std::optional<Row> readRow(const QVariantMap &key) const;
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
-    int positionOf(const Row &row, int total) const;
+    int positionOf(const Row &row, int total, bool extend = true) const;
+    qint64 openingCount() const;
+    void countFurther(); // counts the next pages past the rows counted so far
+    // The list holds at least `count` rows (all of them, when `known`).
+    void extendCount(int count, bool known) const;
     qint64 countAtMost(const QList<Bound> &parts, int limit) const;
     // The position of the first row that agrees on every key with the row at `position`, read
     // from the rows held when they show it (-1 when they do not).
@@ -185,12 +192,17 @@ private:
     int m_pageSize = 200;
     int m_maxCached = 3000;
     bool m_active = false;
-    int m_count = 0;
+    mutable int m_count = 0; // grows as a list counted on demand is read
     int m_current = -1;
     mutable QMap<int, QList<Row>> m_pages; // runs of rows held, by start position
     bool m_keysUnique = true;
-    bool m_deferredCount = false;
-    bool m_countPending = false; // m_count is a lower bound: rows known, not yet all counted
+    bool m_countOnDemand = false;
+    mutable bool m_countKnown = true;
+    mutable bool m_readingValue = false; // a grid is reading a row
+    mutable bool m_extending = false;    // rows just counted are being announced
+    mutable int m_pendingCount = -1;     // counted meanwhile, announced later
+    mutable bool m_pendingKnown = false;
+    mutable bool m_growthQueued = false;
     mutable bool m_refreshQueued = false;
     mutable bool m_failed = false;
 };

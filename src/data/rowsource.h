@@ -38,11 +38,6 @@ public:
     virtual bool active() const = 0;
     virtual int recordCount() const = 0;
     bool isEmpty() const { return recordCount() == 0; }
-    // The rows known to be listed: recordCount(), or fewer while a paged list has not yet
-    // counted them all (countPending). A grid shows these; settleCount() counts the rest.
-    virtual int knownCount() const { return recordCount(); }
-    virtual bool countPending() const { return false; }
-    virtual void settleCount() {} // throws DbError
 
     virtual void first() = 0;
     virtual void last() = 0;
@@ -60,11 +55,19 @@ public:
     virtual QVariant field(int index) const = 0;           // of the current row
     QVariant fieldByName(const QString &name) const;       // throws DbError for an unknown field
     virtual QVariant value(int row, int column) const = 0; // row (zero-based) in list order
+    // The same value for a reader that must not miss a row (an export): a failed read, or a
+    // list that changed under the rows read, throws DbError instead of reading as empty.
+    virtual QVariant fetchValue(int row, int column) const { return value(row, column); }
 
     // Moves to the first row, in list order, whose field matches; false (cursor unchanged) when
     // none does.
     virtual bool locate(const QString &fieldName, const QVariant &value,
                         LocateOptions options = {}) = 0;
+
+    // A list that learns how many rows it has as it is read: whether there may be more rows
+    // than recordCount() now says, and reading on to find them (rowsInserted follows).
+    virtual bool canFetchMore() const { return false; }
+    virtual void fetchMore() {}
 
     // The order, "field ASC" / "field DESC", several separated by ","; empty: the list's own.
     virtual void setSort(const QString &sortExpression) = 0;

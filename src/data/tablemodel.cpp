@@ -1,13 +1,10 @@
 #include "data/tablemodel.h"
 
-#include "base/errorreport.h"
-#include "data/dberror.h"
 #include "data/rowsource.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QItemSelectionModel>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -64,20 +61,15 @@ void TDataSetModel::endReset()
     endResetModel();
 }
 
-void TDataSetModel::settleCountSoon() const
+QString TDataSetModel::displayText(const QVariant &v)
 {
-    // The first rows are on screen: the rest of a deferred count comes right after.
-    if (m_settleQueued || !m_dataSet->countPending())
-        return;
-    m_settleQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_settleQueued = false;
-        try {
-            m_dataSet->settleCount();
-        } catch (const DbError &e) {
-            reportDatabaseError(e.providerErrors());
-        }
-    });
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(u"yyyy/MM/dd"_s);
+    return v.toString();
 }
 
 int TDataSetModel::fieldIndexOf(int column) const
@@ -95,7 +87,7 @@ QString TDataSetModel::fieldNameOf(int column) const
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_dataSet->knownCount();
+    return parent.isValid() ? 0 : m_dataSet->recordCount();
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -107,20 +99,12 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    settleCountSoon();
     const int field = fieldIndexOf(index.column());
     switch (role) {
     case Qt::DisplayRole: {
         if (field < 0)
             return QString();
-        const QVariant v = m_dataSet->value(index.row(), field);
-        if (v.isNull())
-            return QString();
-        if (v.typeId() == QMetaType::QDateTime)
-            return v.toDateTime().toString(u"yyyy/MM/dd HH:mm:ss"_s);
-        if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(u"yyyy/MM/dd"_s);
-        return v.toString();
+        return displayText(m_dataSet->value(index.row(), field));
     }
     case ValueRole:
         return field < 0 ? QVariant() : m_dataSet->value(index.row(), field);
@@ -156,6 +140,17 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet->canFetchMore();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        m_dataSet->fetchMore();
 }
 
 void TDataSetModel::sort(int column, Qt::SortOrder order)

@@ -33,6 +33,8 @@ public:
     explicit TDataSetModel(TRowSource *dataSet, QObject *parent = nullptr);
 
     TRowSource *dataSet() const { return m_dataSet; }
+    // A value as a cell shows it (an export writes the same text).
+    static QString displayText(const QVariant &value);
 
     // The columns shown; empty: every field of the result, titled by its name.
     void setColumns(QList<TDataColumn> columns);
@@ -45,6 +47,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // A click on a column title: sorts the dataset by that column's field.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -60,13 +65,11 @@ private:
     void beginReset();
     void endReset();
     int fieldIndexOf(int column) const;
-    void settleCountSoon() const;
 
     TRowSource *m_dataSet;
     QList<TDataColumn> m_columns;
     QList<int> m_fieldIndexes; // per column, the dataset's field index (-1 absent)
     bool m_resetting = false;
-    mutable bool m_settleQueued = false;
 };
 
 // Keeps a grid's selection and the dataset's current record together: selecting a row makes

@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
 #include "locale/FarDialogs.h"
 
 #include <QDialog>
@@ -57,6 +58,7 @@ void attachModel(QTableView *grid, TDataSetModel *model)
                          if (current.isValid())
                              grid->scrollTo(current);
                      });
+    offerExport(grid);
 }
 
 void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,

@@ -13,10 +13,8 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -96,31 +94,22 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
             &TTickagForm::DBGridTitleClick);
     connect(DBGrid, &QTableView::clicked, this, [this] { guarded([this] { setpasslist(); }); });
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto *bottom = new QHBoxLayout(Panel2);
-    bottom->setContentsMargins(8, 4, 8, 4);
-    Label1 = new QLabel(u"جستجو(F3)"_s, Panel2);
-    Label1->setObjectName(u"Label1"_s);
-    Edit1 = new QLineEdit(Panel2);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setFixedWidth(Edit1->fontMetrics().horizontalAdvance(u"00000000000000000000"_s) + 14);
+    const CaptionedBox search =
+        makeCaptionedBox(this, u"Panel2"_s, u"Label1"_s, u"جستجو(F3)"_s, u"Edit1"_s,
+                         fontMetrics().horizontalAdvance(u"00000000000000000000"_s) + 14);
+    Panel2 = search.panel;
+    Label1 = search.label;
+    Edit1 = search.box;
     Button3 = new QPushButton(u"حذف"_s, Panel2);
     Button3->setObjectName(u"Button3"_s);
     // Enter belongs to the search box: no button of this window presses on it.
     Button3->setAutoDefault(false);
     Button3->setDefault(false);
     connect(Button3, &QPushButton::clicked, this, &TTickagForm::Button3Click);
-    bottom->addWidget(Label1);
-    bottom->addWidget(Edit1);
-    bottom->addStretch(1);
-    bottom->addWidget(Button3);
+    Panel2->layout()->addWidget(Button3);
     layout->addWidget(Panel2);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
     layout->addWidget(StatusBar1);
 
     setSearchBox(Edit1, DBGrid);
@@ -136,20 +125,11 @@ TTickagForm::~TTickagForm()
         TickagForm = nullptr;
 }
 
-void TTickagForm::showEvent(QShowEvent *event)
+void TTickagForm::formShow()
 {
-    TListWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        // Maximised; where no window manager does that, the window takes the screen's room.
-        if (QScreen *screen = this->screen())
-            setGeometry(screen->availableGeometry());
-        guarded([this] { FormShow(); });
-    }
-}
-
-void TTickagForm::FormShow()
-{
+    // Maximised; where no window manager does that, the window takes the screen's room.
+    if (QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
     setWindowTitle(formcaption(u"بليتهاي ساير آژانس ها"_s));
     Edit1->clear();
     opentable(u"Ticknum"_s);
@@ -228,9 +208,15 @@ bool TTickagForm::searchEntered()
 
 bool TTickagForm::keyPreview(QObject *watched, QKeyEvent *key)
 {
-    if ((watched == DBGrid || watched == DBGrid->viewport()) && key->key() == Qt::Key_Delete &&
-        key->modifiers() == Qt::NoModifier) {
+    if (watched != DBGrid && watched != DBGrid->viewport())
+        return false;
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
         Button3Click();
+        return true;
+    }
+    // The last registration, not the last one counted so far.
+    if (key->key() == Qt::Key_End && key->modifiers() == Qt::ControlModifier) {
+        guarded([this] { DataSet1->last(); });
         return true;
     }
     return false;

@@ -46,17 +46,14 @@ public slots:
     void Button3Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
     bool searchEntered() override;
 
 private:
-    void FormShow();
     void DBGridTitleClick(int column);
-
-    bool m_shown = false;
 };
 
 extern TTickagForm *TickagForm;

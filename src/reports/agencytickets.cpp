@@ -101,8 +101,9 @@ void setUpAgencyTicketList(TPagedDataSet &list)
         columns.append({field, {}});
     list.setSource(columns, u"Ticketagdb"_s);
     list.setKeysUnique(false);
-    // The host's table may hold hundreds of thousands of rows: opening reads a screen of them.
-    list.setDeferredCount(true);
+    // The host's table may hold hundreds of thousands of rows: the list opens at its first row
+    // and counts them as far as it is read.
+    list.setCountOnDemand(true);
 }
 
 bool openAgencyTicketList(TPagedDataSet &list, const QString &orderField)
@@ -130,7 +131,7 @@ bool openAgencyTicketList(TPagedDataSet &list, const QString &orderField)
 
 bool locateAgencyTicket(TPagedDataSet &list, const QString &typed)
 {
-    if (!list.active() || list.knownCount() == 0)
+    if (!list.active() || list.recordCount() == 0)
         return false;
     const QString text = typed.trimmed();
     if (text.isEmpty())

@@ -9,14 +9,20 @@
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "reports/Tickagu.h"
+#include "reports/Tickmissingu.h"
+#include "stock/Tickauditu.h"
+#include "stock/Tickhistoryu.h"
+#include "stock/Ticksearchu.h"
 #include "stock/checkinputu.h"
 #include "stock/movementlist.h"
 #include "stock/receipt.h"
+#include "stock/voidTicketu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
@@ -143,6 +149,15 @@ void makeCodeBox(QLineEdit *edit)
     edit->setValidator(new UpperCaseValidator(edit));
 }
 
+// A window this one opens: created with it as owner, shown modally, destroyed when it closes.
+template <typename Form> void openOwned(QWidget *owner)
+{
+    guarded([owner] {
+        Form form(owner);
+        form.exec();
+    });
+}
+
 } // namespace
 
 TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
@@ -240,10 +255,27 @@ void TTickdoneform::buildMenu()
     N13 = print->addAction(u"چاپ رسيد "_s);
     N13->setObjectName(u"N13"_s);
     connect(N13, &QAction::triggered, this, &TTickdoneform::N13Click);
+    print->addSeparator();
+    // The movement list as it is filtered and ordered, to a spreadsheet file.
+    addExportActions(print, this, [this] { return dbGrid; });
 
     QMenu *operations = MainMenu1->addMenu(u"عمليات"_s);
     N20 = operations->addAction(u"ابطال بليت خام"_s);
     N20->setObjectName(u"N20"_s);
+    operations->addSeparator();
+    // Who did what to the movements, and when: all of them, or the picked one.
+    N41 = operations->addAction(u"تاريخچه عمليات"_s);
+    N41->setObjectName(u"N41"_s);
+    connect(N41, &QAction::triggered, this, [this] { openHistory(0); });
+    N42 = operations->addAction(u"تاريخچه حرکت انتخاب شده"_s);
+    N42->setObjectName(u"N42"_s);
+    connect(N42, &QAction::triggered, this, [this] {
+        const qint32 artid = curid > 0 ? curid : listedMovement(*DataSet1).pickedArtid;
+        if (artid > 0)
+            openHistory(artid);
+        else
+            ShowMessage(u"حرکتي انتخاب نشده است"_s);
+    });
 
     QMenu *reports = MainMenu1->addMenu(u"گزارشات"_s);
     N8 = reports->addAction(u"گزارش بر اساس آژانس ها"_s);
@@ -254,9 +286,20 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);
-    connect(N12, &QAction::triggered, this, [this] {
+    reports->addSeparator();
+    N43 = reports->addAction(u"گزارش شماره هاي مفقود"_s);
+    N43->setObjectName(u"N43"_s);
+    connect(N43, &QAction::triggered, this, [this] {
         guarded([this] {
-            TTickagForm form(this);
+            TTickmissingform form(this);
+            form.exec();
+        });
+    });
+    N44 = reports->addAction(u"بازرسي موجودي"_s);
+    N44->setObjectName(u"N44"_s);
+    connect(N44, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickauditform form(this);
             form.exec();
         });
     });
@@ -264,7 +307,18 @@ void TTickdoneform::buildMenu()
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
-    // The void, report and search windows open from N20, N8, N10, N12 and N15 once they exist.
+    // The report windows open from N8 and N10 once they exist.
+    connect(N20, &QAction::triggered, this, [this] { openOwned<TvoidTicketform>(this); });
+    connect(N15, &QAction::triggered, this, [this] { openOwned<TTicksearchform>(this); });
+    connect(N12, &QAction::triggered, this, [this] { openOwned<TTickagForm>(this); });
+}
+
+void TTickdoneform::openHistory(qint32 artid)
+{
+    guarded([this, artid] {
+        TTickhistoryform form(this, artid);
+        form.exec();
+    });
 }
 
 void TTickdoneform::buildTopPanel()
@@ -354,7 +408,7 @@ void TTickdoneform::buildTopPanel()
     BitBtn2->setAutoDefault(false);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     BitBtn2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    // Opens the void window once it exists (as does N20).
+    connect(BitBtn2, &QPushButton::clicked, N20, &QAction::trigger);
     row->addWidget(BitBtn2);
 }
 

@@ -71,6 +71,10 @@ public:
     QAction *N10 = nullptr;
     QAction *N12 = nullptr;
     QAction *N15 = nullptr;
+    QAction *N41 = nullptr; // movement history
+    QAction *N42 = nullptr; // history of the picked movement
+    QAction *N43 = nullptr; // missing-number report
+    QAction *N44 = nullptr; // stock audit
 
     QFrame *Panel1 = nullptr;
     QLineEdit *hdate = nullptr;
@@ -124,6 +128,7 @@ protected:
 
 private:
     void buildMenu();
+    void openHistory(qint32 artid); // 0: every movement
     void buildTopPanel();
     void buildGrid();
     void buildFormPanel();

@@ -9,6 +9,7 @@
 #include "data/filingDatau.h"
 #include "data/transaction.h"
 #include "stock/checkinputu.h"
+#include "stock/history.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -259,8 +260,9 @@ MovementOutcome afterTransaction(TxResult result, UserPrompt &prompt, const Stop
     return finished(artid);
 }
 
-// Writes the article with the next movement id and returns that id.
-qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const Range &range)
+// Writes the article with the next movement id and its history row, and returns that id.
+qint32 insertArticle(TDataSet &q, TCommand &cmd, const current &session, const MovementForm &form,
+                     const Range &range)
 {
     const qint32 sid = newartid(&q);
     QVariantMap p;
@@ -279,6 +281,17 @@ qint32 insertArticle(TDataSet &q, TCommand &cmd, const MovementForm &form, const
             counterColumn(form.artkind) +
             u",Tkind,Tickercode,custcode,refer,artkind)values (:artid,:artdate,:Tickfnum,:Ticklnum,:counter,:Tkind,:Tickercode,:custcode,:refer,:artkind)"_s,
         p);
+    MovementValues saved;
+    saved.date = form.date;
+    saved.artkind = form.artkind;
+    saved.ticketKind = form.ticketKind;
+    saved.first = range.first;
+    saved.last = range.last;
+    saved.count = range.count;
+    saved.holder = form.holder;
+    saved.agency = form.agency;
+    saved.reference = form.reference;
+    recordHistory(cmd.connection(), session, haSave, sid, {}, saved.text());
     return sid;
 }
 
@@ -490,7 +503,7 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
                 }
                 if (findtotalTick(range.first, range.last, form.ticketKind, &q))
                     return Stop{msgRegistered, FocusTarget::FirstSerial};
-                sid = insertArticle(q, cmd, form, range);
+                sid = insertArticle(q, cmd, m_session, form, range);
                 {
                     ProgressScope progress(m_progress, range.count);
                     insertTickets(m_connection, insert, form, range, sid, progress);
@@ -528,7 +541,7 @@ MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Ra
                 !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
                                  m_session.companycode, &q))
                 return Stop{msgBadSerial, FocusTarget::FirstSerial};
-            sid = insertArticle(q, cmd, form, range);
+            sid = insertArticle(q, cmd, m_session, form, range);
             editTicketdb(cmd, form.ticketKind, range, form.agency, sid, mkSending);
             return std::nullopt;
         });
@@ -556,7 +569,7 @@ MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Ran
             if (!findtotalagTick(range.first, range.last, form.ticketKind, form.holder, form.agency,
                                  &q))
                 return Stop{msgBadSerial, FocusTarget::FirstSerial};
-            sid = insertArticle(q, cmd, form, range);
+            sid = insertArticle(q, cmd, m_session, form, range);
             editTicketdb(cmd, form.ticketKind, range, m_session.companycode, sid, mkReturn);
             return std::nullopt;
         });
@@ -575,7 +588,7 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
                 !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
                                  m_session.companycode, &q))
                 return Stop{msgBadSerial, FocusTarget::FirstSerial};
-            sid = insertArticle(q, cmd, form, range);
+            sid = insertArticle(q, cmd, m_session, form, range);
             editbackTicketdb(cmd, form.ticketKind, range, sid, mkDelivery);
             return std::nullopt;
         });
@@ -601,6 +614,7 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
             // the user picked, not another station's newer one under the same id.
             if (!openMovement(q, id) || !isPickedMovement(q, form))
                 return changedStop;
+            const QString before = MovementValues::stored(q).text();
             const int kind = q.fieldByName(u"artkind"_s).toInt();
             const QString tkind = q.fieldByName(u"Tkind"_s).toString();
             Range range;
@@ -621,6 +635,7 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
                 restoreTickets(q, cmd, kind, tkind, range, id);
             }
             cmd.execute(u"delete from Tickserialdb where artid=:artid"_s, byId);
+            recordHistory(m_connection, m_session, haDelete, id, before, {});
             return std::nullopt;
         });
     MovementOutcome failed;
@@ -751,12 +766,19 @@ MovementOutcome MovementRecorder::correctReference(const MovementForm &picked, c
             // Under the write lock, so the movement cannot change between the look and the write.
             if (!openMovement(q, picked.pickedArtid) || !isPickedMovement(q, picked))
                 return changedStop;
+            MovementValues values = MovementValues::stored(q);
             q.close();
             QVariantMap p;
             p.insert(u"refer"_s, refer);
             p.insert(u"artid"_s, picked.pickedArtid);
             out.written =
                 cmd.execute(u"update Tickserialdb set refer = :refer where artid=:artid"_s, p) > 0;
+            if (out.written) {
+                const QString before = values.text();
+                values.reference = refer;
+                recordHistory(m_connection, m_session, haReference, picked.pickedArtid, before,
+                              values.text());
+            }
             return std::nullopt;
         });
     if (result == TxResult::Refused)

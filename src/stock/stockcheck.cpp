@@ -53,13 +53,39 @@ TicketKey ticketKey(const QSqlQuery &row)
     return {row.value(0).toString(), row.value(1).toLongLong()};
 }
 
-void movementViolations(TConnection *connection, std::map<qint32, QStringList> &byArtid)
+using Found = QList<StockViolation>;
+
+StockViolation movementFault(StockViolation::Kind kind, qint32 artid, const QString &text)
 {
-    readRows(connection,
-             u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s, {},
-             [&](const QSqlQuery &r) {
-                 byArtid[r.value(0).toInt()] << u"artid stored %1 times"_s.arg(r.value(1).toInt());
-             });
+    StockViolation v;
+    v.kind = kind;
+    v.artid = artid;
+    v.text = text;
+    return v;
+}
+
+StockViolation ticketFault(StockViolation::Kind kind, const TicketKey &key, qint32 serialid,
+                           qint32 latest, const QString &text)
+{
+    StockViolation v;
+    v.kind = kind;
+    v.tkind = key.first;
+    v.serial = key.second;
+    v.artid = serialid;
+    v.latest = latest;
+    v.text = text;
+    return v;
+}
+
+void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid)
+{
+    readRows(
+        connection, u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s,
+        {}, [&](const QSqlQuery &r) {
+            const qint32 artid = r.value(0).toInt();
+            byArtid[artid] << movementFault(StockViolation::ArtidStoredTwice, artid,
+                                            u"artid stored %1 times"_s.arg(r.value(1).toInt()));
+        });
 
     // Only the movements at fault come back; the texts are made here, counter by counter.
     QString counterFaults;
@@ -76,40 +102,47 @@ void movementViolations(TConnection *connection, std::map<qint32, QStringList> &
                  u"or artkind is null or artkind not in (11,21,31,41)"_s +
                  counterFaults,
              {}, [&](const QSqlQuery &r) {
-                 QStringList &found = byArtid[r.value(0).toInt()];
+                 const qint32 artid = r.value(0).toInt();
+                 Found &found = byArtid[artid];
                  const qint64 first = r.value(1).toLongLong();
                  const qint64 last = r.value(2).toLongLong();
                  const int kind = r.value(3).toInt();
                  if (last < first)
-                     found << u"last serial below the first"_s;
+                     found << movementFault(StockViolation::BadRange, artid,
+                                            u"last serial below the first"_s);
                  const int own = movementKindIndex(kind);
                  if (own < 0)
-                     found << u"unknown kind %1"_s.arg(kind);
+                     found << movementFault(StockViolation::UnknownKind, artid,
+                                            u"unknown kind %1"_s.arg(kind));
                  for (int i = 0; i < movementKinds().size(); ++i) {
                      const qint64 value = r.value(4 + i).toLongLong();
                      const qint64 expected = i == own ? last - first + 1 : 0;
                      if (value != expected)
-                         found << u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
-                                      .arg(value)
-                                      .arg(expected);
+                         found << movementFault(
+                             StockViolation::WrongCounter, artid,
+                             u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
+                                 .arg(value)
+                                 .arg(expected));
                  }
              });
 }
 
 } // namespace
 
-QStringList stockViolations(TConnection *connection, const QString &companycode)
+QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode)
 {
-    std::map<qint32, QStringList> byArtid;
+    std::map<qint32, Found> byArtid;
     movementViolations(connection, byArtid);
 
-    std::map<TicketKey, QStringList> byTicket;
+    std::map<TicketKey, Found> byTicket;
     // A serial registered twice in its kind (possible where the host's table has no key).
     readRows(connection,
              u"select Tkind, Ticknum, count(*) from Ticketdb group by Tkind, Ticknum "
              u"having count(*)>1"_s,
              {}, [&](const QSqlQuery &r) {
-                 byTicket[ticketKey(r)] << u"registered %1 times"_s.arg(r.value(2).toInt());
+                 const TicketKey key = ticketKey(r);
+                 byTicket[key] << ticketFault(StockViolation::SerialStoredTwice, key, 0, 0,
+                                              u"registered %1 times"_s.arg(r.value(2).toInt()));
              });
 
     // Tickets that a later movement covers, as pairs of ticket and movement: the latest
@@ -138,7 +171,7 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
     // tickets not held as the movement they name leaves them.
     const QString expected = u"case when m.artkind in (11,31) then :company%1 "
                              u"when m.artkind=21 then m.custcode else t.Tickercode end"_s;
-    std::map<TicketKey, QString> misplaced;
+    std::map<TicketKey, StockViolation> misplaced;
     readRows(
         connection,
         u"select t.Tkind, t.Ticknum, coalesce(t.serialid,0), t.custcode, m.artid, m.artkind, "_s +
@@ -157,38 +190,52 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
         [&](const QSqlQuery &r) {
             const TicketKey key = ticketKey(r);
             const qint32 serialid = r.value(2).toInt();
+            const qint32 latest = r.value(8).toInt();
             if (r.value(4).isNull()) {
                 overtaken.erase(key); // the same fault, told once
-                const QString text = r.value(7).toInt() == 0
-                                         ? u"serialid %1 names no stored movement, latest "
-                                           u"covering movement %2"_s
-                                         : u"serialid %1, latest covering movement %2"_s;
-                byTicket[key] << text.arg(serialid).arg(r.value(8).toInt());
+                const bool missing = r.value(7).toInt() == 0;
+                const QString text = missing ? u"serialid %1 names no stored movement, latest "
+                                               u"covering movement %2"_s
+                                             : u"serialid %1, latest covering movement %2"_s;
+                byTicket[key] << ticketFault(missing ? StockViolation::MissingMovement
+                                                     : StockViolation::NotLatest,
+                                             key, serialid, latest, text.arg(serialid).arg(latest));
             } else {
-                misplaced[key] = u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
-                    r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
-                    r.value(6).toString());
+                misplaced[key] =
+                    ticketFault(StockViolation::WrongHolder, key, serialid, serialid,
+                                u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
+                                    r.value(3).toString(), QString::number(serialid),
+                                    r.value(5).toString(), r.value(6).toString()));
             }
         });
     for (const auto &[key, ids] : overtaken)
-        byTicket[key] << u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(
-            ids.second);
+        byTicket[key] << ticketFault(
+            StockViolation::NotLatest, key, ids.first, ids.second,
+            u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(ids.second));
     // Who holds a ticket is judged only once its serialid is right.
-    for (const auto &[key, text] : misplaced) {
+    for (const auto &[key, fault] : misplaced) {
         if (!overtaken.count(key))
-            byTicket[key] << text;
+            byTicket[key] << fault;
     }
 
-    QStringList violations;
-    for (const auto &[artid, texts] : byArtid) {
-        for (const QString &text : texts)
-            violations << u"movement %1: "_s.arg(artid) + text;
-    }
-    for (const auto &[key, texts] : byTicket) {
-        for (const QString &text : texts)
-            violations << u"ticket %1 %2: "_s.arg(key.first).arg(key.second) + text;
-    }
+    QList<StockViolation> violations;
+    for (const auto &[artid, found] : byArtid)
+        violations += found;
+    for (const auto &[key, found] : byTicket)
+        violations += found;
     return violations;
+}
+
+QStringList stockViolations(TConnection *connection, const QString &companycode)
+{
+    QStringList texts;
+    for (const StockViolation &v : findStockViolations(connection, companycode)) {
+        if (v.ticket())
+            texts << u"ticket %1 %2: "_s.arg(v.tkind).arg(v.serial) + v.text;
+        else
+            texts << u"movement %1: "_s.arg(v.artid) + v.text;
+    }
+    return texts;
 }
 
 QStringList stockViolations(TConnection *connection)

@@ -1,9 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class TConnection;
+
+// One fault the check found: a movement's, or a ticket's (kind and serial).
+struct StockViolation
+{
+    enum Kind
+    {
+        ArtidStoredTwice, // movements sharing one artid
+        BadRange,         // last serial below the first
+        UnknownKind,      // artkind none of 11, 21, 31, 41
+        WrongCounter,     // a counter other than the range's length where it should be
+        SerialStoredTwice,
+        MissingMovement, // the ticket's serialid names no stored movement
+        NotLatest,       // the ticket's serialid is not the latest movement covering it
+        WrongHolder      // the ticket is not held as its movement leaves it
+    };
+    Kind kind = ArtidStoredTwice;
+    qint32 artid = 0; // the movement at fault, or the one the ticket names (its serialid)
+    QString tkind;    // a ticket's kind and serial
+    qint64 serial = 0;
+    qint32 latest = 0; // a ticket's latest covering movement (0: none)
+    QString text;      // what is wrong, in the words stockViolations gives after the subject
+    bool ticket() const { return kind >= SerialStoredTwice; }
+};
 
 // Checks that the stock tables still tell the truth about every ticket:
 // - every ticket's serialid names the latest movement of its kind whose range covers it
@@ -18,6 +42,10 @@ class TConnection;
 // serial; empty when the stock is sound. The tables are read by several statements, so run it
 // while no station records movements. Throws DbError.
 QStringList stockViolations(TConnection *connection, const QString &companycode);
+
+// The same faults as records: the movements' first, by artid, then the tickets', by kind and
+// serial. Throws DbError.
+QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode);
 
 // The same with the session's company code (cur.companycode).
 QStringList stockViolations(TConnection *connection);

@@ -2,13 +2,22 @@
 
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
+#include "widgets/dialogprompt.h"
 #include "widgets/popups.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +94,8 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
             columns.at(i).width > 0 ? columns.at(i).width : header->defaultSectionSize();
         header->resizeSection(int(i), qMax(width, titleWidth));
     }
+    // Every list can be saved to a spreadsheet file from its context menu.
+    offerExport(grid);
     return model;
 }
 
@@ -93,6 +104,53 @@ void TListWindow::setGridColour(QTableView *grid, const QColor &colour)
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Base, colour);
     grid->setPalette(palette);
+}
+
+TListWindow::CaptionedBox TListWindow::makeCaptionedBox(QWidget *parent, const QString &panelName,
+                                                        const QString &labelName,
+                                                        const QString &caption,
+                                                        const QString &boxName, int boxWidth)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(panelName);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto *label = new QLabel(caption, panel);
+    label->setObjectName(labelName);
+    auto *box = new QLineEdit(panel);
+    box->setObjectName(boxName);
+    label->setBuddy(box);
+    row->addWidget(label);
+    if (boxWidth > 0) {
+        box->setFixedWidth(boxWidth);
+        row->addWidget(box);
+        row->addStretch(1);
+    } else {
+        row->addWidget(box, 1);
+    }
+    return {panel, label, box};
+}
+
+QStatusBar *TListWindow::makeStatusBar(QWidget *parent, const QString &name)
+{
+    auto *bar = new QStatusBar(parent);
+    bar->setObjectName(name);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+void TListWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    guarded([this] { formShow(); });
 }
 
 void TListWindow::watchKeys()
@@ -116,6 +174,13 @@ bool TListWindow::keyPreview(QObject *, QKeyEvent *)
 
 bool TListWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut && m_searchBox && watched == m_searchBox) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // A closing window, a message box or a pop-up takes the focus from the whole window.
+        if (isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            searchLeft();
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

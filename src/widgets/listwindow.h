@@ -9,8 +9,11 @@
 #include <optional>
 
 class QAbstractItemView;
+class QFrame;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
+class QStatusBar;
 class QTableView;
 class TDataSetModel;
 class TRowSource;
@@ -57,6 +60,20 @@ public:
     // The grid's background colour.
     static void setGridColour(QTableView *grid, const QColor &colour);
 
+    // A caption and a box side by side on a panel of their own (the search box, a name box);
+    // a box without a width takes the rest of the row.
+    struct CaptionedBox
+    {
+        QFrame *panel;
+        QLabel *label;
+        QLineEdit *box;
+    };
+    static CaptionedBox makeCaptionedBox(QWidget *parent, const QString &panelName,
+                                         const QString &labelName, const QString &caption,
+                                         const QString &boxName, int boxWidth = 0);
+    // The status bar at a list window's foot, without panels.
+    static QStatusBar *makeStatusBar(QWidget *parent, const QString &name);
+
 protected:
     // Watches the keys of the window and of every control it holds now; call once the window
     // is built (and again for controls added later).
@@ -70,12 +87,20 @@ protected:
     virtual bool keyPreview(QObject *watched, QKeyEvent *key);
     // Enter in the search box; true when the key was used (the focus then goes to the list).
     virtual bool searchEntered() { return true; }
+    // The focus left the search box for another control of this window (Enter included); not
+    // when a message box or a pop-up took it for a while, nor when the window is closing.
+    virtual void searchLeft() {}
     // Esc with nothing open: closes the window.
     virtual void escapePressed() { close(); }
 
+    // What the window does each time it is shown (opens its lists, empties its search box).
+    virtual void formShow() {}
+    // The first showing centres the window on its screen; every showing runs formShow().
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *m_searchBox = nullptr;
     QAbstractItemView *m_list = nullptr;
+    bool m_placed = false;
 };

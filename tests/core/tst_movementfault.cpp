@@ -49,6 +49,10 @@ void removeFault(TConnection *connection, const QString &table)
 
 MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
 {
+    if (step.startsWith(u'C')) {
+        const MovementForm f = pickedForm(s.connection(), ids.value(step.mid(1).toInt() - 1));
+        return s.recorder->correctReference(f, u"NEW"_s);
+    }
     if (step.startsWith(u'X')) {
         const MovementForm f = pickedForm(s.connection(), ids.value(step.mid(1).toInt() - 1));
         s.prompt.answer(true);
@@ -99,6 +103,14 @@ void TestMovementFault::failedStatement_data()
          "Tickserialdb", "DELETE", "OLD.artid = 3"},
         {"deleting an entry: a ticket fails", "E1000-1009", "X1", "Ticketdb", "DELETE",
          "OLD.Ticknum = 1005"},
+        {"entry: the history fails", "", "E1000-1499", "Tickhistorydb", "INSERT",
+         "NEW.histaction = 1"},
+        {"sending: the history fails", "E1000-1009", "S1000-1009:AG1", "Tickhistorydb", "INSERT",
+         "NEW.artid = 2"},
+        {"deleting a return: the history fails", "E1000-1009 S1000-1009:AG1 R1000-1009:AG1", "X3",
+         "Tickhistorydb", "INSERT", "NEW.histaction = 2"},
+        {"reference: the history fails", "E1000-1009", "C1", "Tickhistorydb", "INSERT",
+         "NEW.histaction = 3"},
     };
     for (const QString &backend : dbtest::backends()) {
         for (const Row &r : rows)

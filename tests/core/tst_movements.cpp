@@ -777,7 +777,7 @@ void TestMovements::deleteOverManyEarlierMovements()
         serials + u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) "
                   u"SELECT 7000+k,'K1','H1','AG1',501+k,21 FROM s"_s));
     VERIFY_SOUND(s);
-    const QStringList before = stockDump(s.connection());
+    const QStringList before = stockDump(s.connection(), false);
 
     s.prompt.setDefaultAnswer(false);
     MovementOutcome out;
@@ -786,7 +786,7 @@ void TestMovements::deleteOverManyEarlierMovements()
     QCOMPARE(ticketRow(s.connection(), 7499).custcode, u"CO"_s);
     s.prompt.answer(true);
     QVERIFY_SQL(QVERIFY(s.recorder->remove(pickedForm(s.connection(), out.artid)).written));
-    QCOMPARE(stockDump(s.connection()), before);
+    QCOMPARE(stockDump(s.connection(), false), before);
     VERIFY_SOUND(s);
 }
 

@@ -110,8 +110,8 @@ private slots:
     void gridModel();
     void followsItsMaster_data() { dbtest::addBackendColumn(); }
     void followsItsMaster();
-    void deferredCount_data() { dbtest::addBackendColumn(); }
-    void deferredCount();
+    void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
+    void countedAsItIsRead();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -126,6 +126,8 @@ void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
         {"text descending with nulls", {{u"code"_s, true}, {u"id"_s}}},
         {"number with nulls, text, key", {{u"n"_s}, {u"name"_s, true}, {u"id"_s}}},
         {"64-bit serial", {{u"serial"_s, true}}},
+        {"columns without nulls, ranges both ways",
+         {TOrderKey(u"name"_s, false, {}, true), TOrderKey(u"id"_s, true, {}, true)}},
     };
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
         for (const auto &o : orders) {
@@ -405,73 +407,60 @@ void TestPagedDataSet::followsItsMaster()
     QVERIFY(!detail.active());
 }
 
-void TestPagedDataSet::deferredCount()
+void TestPagedDataSet::countedAsItIsRead()
 {
     QFETCH(QString, backend);
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
     QVERIFY_SQL(createRows(db.connection()));
-    const QList<TOrderKey> order{{u"code"_s}, {u"id"_s}};
-    QList<qint64> expected;
-    QVERIFY_SQL(expected = expectedIds(db.connection(), order));
-    const int bound = 2 * kPage + 1;
+    const QList<TOrderKey> order = {{u"code"_s}, {u"id"_s}};
+    const QList<qint64> expected = expectedIds(db.connection(), order);
 
-    // Opening counts only as far as a screen and a page after it; the rows read as ever.
+    // Opening counts the first pages only; reading on finds the rest, row numbers exact.
     TPagedDataSet list(db.connection());
     setUp(list, order);
-    list.setDeferredCount(true);
-    TDataSetModel model(&list);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.setCountOnDemand(true);
     QVERIFY_SQL(list.open());
-    QVERIFY(list.countPending());
-    QCOMPARE(list.knownCount(), bound);
-    QCOMPARE(model.rowCount(), bound);
-    QList<qint64> known;
-    for (int row = 0; row < list.knownCount(); ++row)
-        known << list.value(row, 0).toLongLong();
-    QCOMPARE(known, expected.mid(0, bound));
-    // Walking on past the rows known counts the rest; the grid gets them as inserted rows.
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY(!list.countKnown());
+    QVERIFY(list.recordCount() < kRows);
+    // Walked by the cursor, as a window walks a list: recordCount() grows as it goes.
     QList<qint64> walked;
     QVERIFY_SQL({
         for (list.first(); !list.eof(); list.next())
             walked << list.fieldByName(u"id"_s).toLongLong();
     });
     QCOMPARE(walked, expected);
-    QVERIFY(!list.countPending());
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(inserted.first().at(1).toInt(), bound);
-    QCOMPARE(model.rowCount(), kRows);
+    QVERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), kRows);
 
-    // Once the grid has shown the first rows, the count settles by itself.
-    QVERIFY_SQL(list.open());
-    QVERIFY(list.countPending());
-    QCOMPARE(model.index(0, 0).data().toLongLong(), expected.first());
-    QTRY_VERIFY(!list.countPending());
-    QCOMPARE(model.rowCount(), kRows);
+    // The grid's model asks for more as it scrolls; last() counts it all.
+    TPagedDataSet grid(db.connection());
+    setUp(grid, order);
+    grid.setCountOnDemand(true);
+    TDataSetModel model(&grid);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY_SQL(grid.open());
+    const int first = model.rowCount();
+    QVERIFY(model.canFetchMore({}));
+    QVERIFY_SQL(model.fetchMore({}));
+    QTRY_VERIFY(model.rowCount() > first); // announced once the asking event is over
+    QCOMPARE(model.index(model.rowCount() - 1, 0).data(TDataSetModel::RecNoRole).toInt(),
+             model.rowCount());
+    // A locate far past the rows counted so far lands on its true row number.
+    QVERIFY_SQL(QVERIFY(grid.locate(u"id"_s, expected.at(650))));
+    QCOMPARE(grid.recNo(), 651);
+    QVERIFY(grid.recordCount() >= 651);
+    QVERIFY_SQL(grid.last());
+    QCOMPARE(grid.recordCount(), kRows);
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QVERIFY(!model.canFetchMore({}));
 
-    // What needs the whole count settles it first: the last row, a locate, recordCount().
-    QVERIFY_SQL(list.open());
-    QVERIFY_SQL(list.last());
-    QCOMPARE(list.recNo(), kRows);
-    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
-    QVERIFY_SQL(list.open());
-    QVERIFY_SQL(QVERIFY(list.locate(u"id"_s, expected.at(600))));
-    QCOMPARE(list.recNo(), 601);
-
-    // Rows gone before the count settles: the list is read afresh with what is left.
-    QVERIFY_SQL(list.open());
-    list.setRecNo(bound);
-    QVERIFY_SQL(TCommand(db.connection()).execute(u"delete from items where id > 10"_s));
-    QCOMPARE(list.recordCount(), 10);
-    QCOMPARE(model.rowCount(), 10);
-    QCOMPARE(list.recNo(), 10);
-    QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
-
-    // A list no longer than the bound is counted at once.
-    QVERIFY_SQL(list.open());
-    QVERIFY(!list.countPending());
-    QCOMPARE(list.knownCount(), 10);
+    // A small list is counted whole at once.
+    TPagedDataSet small(db.connection());
+    setUp(small, order, u"n=:n"_s, {{u"n"_s, 2}});
+    small.setCountOnDemand(true);
+    QVERIFY_SQL(small.open());
+    QVERIFY(small.countKnown());
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

@@ -143,8 +143,8 @@ bool TestDatabase::create(const QString &backend, Content content)
                        Encode(m_settings.password) + u"\nPort="_s +
                        QString::number(m_settings.port) + u'\n';
     }
-    if (!writeFile(folder() + u"Config.ini"_s,
-                   u"[Last]\nDbname="_s + m_settings.database + u'\n') ||
+    if (!writeFile(folder() + u"Config.ini"_s, u"[Last]\nServer="_s + m_settings.server +
+                                                   u"\nDbname="_s + m_settings.database + u'\n') ||
         !writeFile(folder() + u"Database.ini"_s, databaseIni)) {
         m_error = u"Cannot write the settings files in "_s + folder();
         return false;

@@ -105,12 +105,15 @@ TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
     return row;
 }
 
-QStringList stockDump(TConnection *connection)
+QStringList stockDump(TConnection *connection, bool withHistory)
 {
     QStringList lines;
     TDataSet q(connection);
-    for (const QString &sql : {u"select * from Tickserialdb order by artid"_s,
-                               u"select * from Ticketdb order by Tkind, Ticknum"_s}) {
+    QStringList tables{u"select * from Tickserialdb order by artid"_s,
+                       u"select * from Ticketdb order by Tkind, Ticknum"_s};
+    if (withHistory)
+        tables << u"select * from Tickhistorydb order by histid"_s;
+    for (const QString &sql : std::as_const(tables)) {
         q.setSQL(sql);
         q.open();
         for (q.first(); !q.eof(); q.next()) {

@@ -43,8 +43,9 @@ struct TicketRow
 TicketRow ticketRow(TConnection *connection, qint64 num,
                     const QString &kind = QStringLiteral("K1"));
 
-// Every row of the movement and ticket tables as text, to show that nothing changed.
-QStringList stockDump(TConnection *connection);
+// Every row of the movement, ticket and (withHistory) history tables as text, to show that
+// nothing changed; without the history, to show that a movement undone left the stock as it was.
+QStringList stockDump(TConnection *connection, bool withHistory = true);
 
 // Whether a transaction is open on the connection right now (SQLite or PostgreSQL).
 bool transactionOpen(TConnection *connection);

@@ -6,13 +6,13 @@
 #include "reports/Tickagu.h"
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,30 +27,6 @@ namespace {
 const QString msgHasOperations = u"رکورد مورد نظر داراي عمليات مي باشد "_s;
 const QString msgConfirmDelete = u"آیا رکورد حذف شود ؟"_s;
 
-// Every dialog the window opens, answered: questions from a queue (No when it runs dry), after
-// an optional step that runs while the question is on screen; anything else with OK.
-struct Dialogs
-{
-    QStringList shown; // "question: ...", "error: ...", "other: ..."
-    QList<bool> answers;
-    std::function<void()> whileAsking;
-
-    DialogAnswer operator()(const DialogRequest &r)
-    {
-        DialogAnswer a;
-        a.modalResult = 1;
-        if (r.buttons.contains(mbYes)) {
-            shown << u"question: "_s + r.text;
-            if (whileAsking)
-                whileAsking();
-            a.modalResult = (!answers.isEmpty() && answers.takeFirst()) ? 6 : 7;
-        } else {
-            shown << (r.type == mtError ? u"error: "_s : u"other: "_s) + r.text;
-        }
-        return a;
-    }
-};
-
 // One registration: serial, kind, holder, agency, sold mark.
 struct Reg
 {
@@ -61,20 +37,11 @@ struct Reg
     int waysold;
 };
 
-// The window on a fresh database holding the given registrations, shown and active.
-class Fixture
+// The window on a fresh database holding the given registrations, shown and active, opened by
+// an administrator.
+class Fixture : public WindowUnderTest<TTickagForm>
 {
 public:
-    dbtest::TestDatabase db;
-    std::unique_ptr<TTickagForm> form;
-    std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
-
-    ~Fixture()
-    {
-        form.reset();
-        setDialogAnswerer({});
-    }
-
     void add(const QList<Reg> &regs)
     {
         for (const Reg &r : regs)
@@ -96,11 +63,22 @@ public:
     bool open()
     {
         cur.useradmin = true;
-        setDialogAnswerer([d = dialogs](const DialogRequest &r) { return (*d)(r); });
-        form = std::make_unique<TTickagForm>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return QTest::qWaitForWindowActive(form.get());
+        return WindowUnderTest::open();
+    }
+    // The dialogs shown: "question: ..." (the delete's), then "error: ...".
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const QString &q : dialogs.otherMessages)
+            out << u"question: "_s + q;
+        for (const QString &e : dialogs.errors)
+            out << u"error: "_s + e;
+        return out;
+    }
+    void clearShown()
+    {
+        dialogs.otherMessages.clear();
+        dialogs.errors.clear();
     }
 
     void exec(const QString &sql, const QVariantMap &params = {})
@@ -365,10 +343,10 @@ void TickagTest::deleteRemovesOnlyTheRowShown()
     // In agency order the row is the first; a deletion lists by serial again, on the last row.
     fx.clickTitle(2);
     QCOMPARE(fx.current(), u"500 K1 A1 0"_s);
-    fx.dialogs->answers = {true};
+    fx.dialogs.answers = {true};
     QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
 
-    QCOMPARE(fx.dialogs->shown, QStringList{u"question: "_s + msgConfirmDelete});
+    QCOMPARE(fx.shown(), QStringList{u"question: "_s + msgConfirmDelete});
     QCOMPARE(fx.stored(), kept);
     QCOMPARE(fx.listed().size(), kept.size());
     QCOMPARE(fx.current(), u"700 K1 A9 0"_s);
@@ -385,14 +363,14 @@ void TickagTest::rowSoldMeanwhileIsKept()
     std::unique_ptr<TConnection> host = fx.db.openSecondConnection(u"Host"_s);
     QVERIFY2(host, qPrintable(fx.db.errorText()));
     // The host sells the ticket while the question is on screen, after the window checked it.
-    fx.dialogs->whileAsking = [&host] {
+    fx.dialogs.whileAsking = [&host] {
         TCommand(host.get()).execute(u"update Ticketagdb set waysold=1 where Ticknum=500"_s);
     };
-    fx.dialogs->answers = {true};
+    fx.dialogs.answers = {true};
     QCOMPARE(fx.current(), u"500 K1 A1 0"_s);
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
 
-    QCOMPARE(fx.dialogs->shown,
+    QCOMPARE(fx.shown(),
              (QStringList{u"question: "_s + msgConfirmDelete, u"error: "_s + msgHasOperations}));
     QCOMPARE(fx.stored(), (QStringList{u"500 K1 H1 A1 1"_s, u"600 K1 H1 A1 0"_s}));
     // Read afresh: the list shows the sale, the cursor stays on the row.
@@ -400,14 +378,14 @@ void TickagTest::rowSoldMeanwhileIsKept()
     QCOMPARE(fx.current(), u"500 K1 A1 1"_s);
 
     // Deleted by another station meanwhile: the same message, the list without it.
-    fx.dialogs->shown.clear();
-    fx.dialogs->whileAsking = [&host] {
+    fx.clearShown();
+    fx.dialogs.whileAsking = [&host] {
         TCommand(host.get()).execute(u"delete from Ticketagdb where Ticknum=600"_s);
     };
-    fx.dialogs->answers = {true};
+    fx.dialogs.answers = {true};
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Down);
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
-    QCOMPARE(fx.dialogs->shown.value(1), u"error: "_s + msgHasOperations);
+    QCOMPARE(fx.shown().value(1), u"error: "_s + msgHasOperations);
     QCOMPARE(fx.listed(), QStringList{u"500 K1 A1 1"_s});
 }
 
@@ -442,7 +420,7 @@ void TickagTest::deleteRefusals()
     }
     fx.form->Edit1->setFocus();
     QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
-    QCOMPARE(fx.dialogs->shown, shown);
+    QCOMPARE(fx.shown(), shown);
     QCOMPARE(fx.stored().size(), 1);
     QCOMPARE(fx.listed().size(), 1);
     // Refused by right: nothing at all happens, not even the focus moves to the list.
@@ -456,16 +434,16 @@ void TickagTest::deletingTheOnlyRegistrationLeavesAnEmptyList()
     QVERIFY_SQL(fx.addSale(500, u"K1"_s, u"مسافر"_s));
     fx.clickRow(0);
     QCOMPARE(fx.passengers().size(), 1);
-    fx.dialogs->answers = {true};
+    fx.dialogs.answers = {true};
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
     QVERIFY(fx.stored().isEmpty());
     QVERIFY(fx.listed().isEmpty());
     QCOMPARE(fx.form->DataSet1->recNo(), -1);
     QVERIFY(fx.passengers().isEmpty());
     // With nothing listed the delete asks nothing.
-    fx.dialogs->shown.clear();
+    fx.clearShown();
     QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
-    QVERIFY(fx.dialogs->shown.isEmpty());
+    QVERIFY(fx.shown().isEmpty());
 }
 
 void TickagTest::enterInAnEmptySearchBoxPressesNothing()
@@ -473,15 +451,15 @@ void TickagTest::enterInAnEmptySearchBoxPressesNothing()
     OPEN_WINDOW(fx, u"sqlite"_s, someRegistrations);
     // The delete button had the focus (and, were it a default button, would now be one).
     QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
-    QCOMPARE(fx.dialogs->shown.size(), 1); // answered No
-    fx.dialogs->shown.clear();
-    fx.dialogs->answers = {true, true};
+    QCOMPARE(fx.shown().size(), 1); // answered No
+    fx.clearShown();
+    fx.dialogs.answers = {true, true};
     QTest::keyClick(fx.form.get(), Qt::Key_F3);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
     QTest::keyClick(fx.form->Edit1, Qt::Key_Return);
     QTest::keyClick(fx.form->Edit1, Qt::Key_Enter);
 
-    QVERIFY2(fx.dialogs->shown.isEmpty(), qPrintable(fx.dialogs->shown.join(u" | "_s)));
+    QVERIFY2(fx.shown().isEmpty(), qPrintable(fx.shown().join(u" | "_s)));
     QCOMPARE(fx.stored().size(), someRegistrations.size());
     QCOMPARE(fx.focusName(), u"Edit1"_s);
     QCOMPARE(fx.form->DataSet1->recNo(), 1);
@@ -518,7 +496,7 @@ void TickagTest::searchExactThenPrefix()
     fx.search(typed);
     QCOMPARE(fx.current(), found.isEmpty() ? before : found);
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
-    QVERIFY(fx.dialogs->shown.isEmpty());
+    QVERIFY(fx.shown().isEmpty());
 }
 
 void TickagTest::keys()
@@ -542,21 +520,21 @@ void TickagTest::longListCountsTheRestOnceShown()
     QVERIFY_SQL(fx.exec(u"with recursive s(n) as (select 1 union all select n + 1 from s "
                         "where n < 3000) insert into Ticketagdb (Ticknum,Tkind,Tickercode,"
                         "custcode,waysold) select 7000 + n, 'K1', 'H1', 'A1', n % 2 from s"_s));
-    // Opened on the rows of a screen and a page more; the rest is counted once they are shown.
-    cur.useradmin = true;
-    fx.form = std::make_unique<TTickagForm>();
-    fx.form->show();
-    QVERIFY(fx.form->DataSet1->countPending());
-    QCOMPARE(fx.form->DBGrid->model()->rowCount(), 2 * fx.form->DataSet1->pageSize() + 1);
-    QTRY_VERIFY(!fx.form->DataSet1->countPending());
-    QCOMPARE(fx.form->DBGrid->model()->rowCount(), 3000);
-    QApplication::setActiveWindow(fx.form.get());
-    QVERIFY(QTest::qWaitForWindowActive(fx.form.get()));
-    QCOMPARE(fx.current(), u"7001 K1 A1 1"_s);
+    QVERIFY2(fx.open(), "the window did not become active");
+    // Opened on its first rows without counting them all.
+    TPagedDataSet *list = fx.form->DataSet1;
+    QVERIFY(!list->countKnown());
+    QCOMPARE(list->recNo(), 1);
+    QCOMPARE(list->fieldByName(u"Ticknum"_s).toLongLong(), 7001);
+    // Ctrl+End goes to the last registration; the grid then holds them all.
     QTest::keyClick(fx.form->DBGrid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(fx.current(), u"10000 K1 A1 0"_s);
-    fx.search(u"8500"_s);
-    QCOMPARE(fx.form->DataSet1->recNo(), 1500);
+    QCOMPARE(list->fieldByName(u"Ticknum"_s).toLongLong(), 10000);
+    QCOMPARE(list->recNo(), 3000);
+    QTRY_COMPARE(fx.form->DBGrid->model()->rowCount(), 3000);
+    // A search lands on the row's true number.
+    QVERIFY_SQL(fx.form->opentable(u"Ticknum"_s));
+    fx.search(u"9500"_s);
+    QCOMPARE(list->recNo(), 2500);
 }
 
 void TickagTest::opensFromTheOperationsWindow()
@@ -564,8 +542,7 @@ void TickagTest::opensFromTheOperationsWindow()
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
-    setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    const auto answerer = qScopeGuard([] { setDialogAnswerer({}); });
+    DialogRecorder dialogs;
     TTickdoneform operations;
     operations.show();
     QVERIFY(QTest::qWaitForWindowActive(&operations));

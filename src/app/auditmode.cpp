@@ -1,0 +1,59 @@
+#include "app/auditmode.h"
+
+#include "base/datau.h"
+#include "base/inifile.h"
+#include "data/connection.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "stock/stockaudit.h"
+
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+int runAuditCommand(const QString &apppath, QTextStream &out, QTextStream &err)
+{
+    cur.apppath = apppath;
+    cur.server = TIniFile(apppath + u"Config.ini"_s).ReadString(u"Last"_s, u"Server"_s, QString());
+    const ConnectionSettings settings = connectionSettingsFromFiles(apppath);
+    if (!settings.settingsError.isEmpty()) {
+        err << settings.settingsError << Qt::endl;
+        return 2;
+    }
+    TConnection connection(u"audit"_s);
+    if (!connection.open(settings)) {
+        err << u"The database could not be opened:"_s << Qt::endl;
+        for (const QString &e : connection.errors())
+            err << e << Qt::endl;
+        return 2;
+    }
+    try {
+        TDataSet param(&connection);
+        param.setSQL(u"select companycode from paramdb"_s);
+        param.open();
+        if (param.isEmpty()) {
+            err << u"paramdb holds no row: the company's code is unknown."_s << Qt::endl;
+            return 2;
+        }
+        param.first();
+        const QString company = param.field(0).toString();
+        const QList<AuditLine> lines = auditStock(&connection, company);
+        qint64 tickets = 0;
+        for (const AuditLine &line : lines) {
+            out << auditLineText(line) << Qt::endl;
+            tickets += line.tickets();
+        }
+        if (lines.isEmpty())
+            err << u"The stock is sound."_s << Qt::endl;
+        else
+            err << u"%1 faults, %2 tickets involved."_s.arg(lines.size()).arg(tickets) << Qt::endl;
+        return lines.isEmpty() ? 0 : 1;
+    } catch (const DbError &e) {
+        for (const QString &text : connection.errors())
+            err << text << Qt::endl;
+        if (connection.errors().isEmpty())
+            err << e.text() << Qt::endl;
+        return 2;
+    }
+}

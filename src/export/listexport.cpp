@@ -1,0 +1,348 @@
+#include "export/listexport.h"
+
+#include "data/rowsource.h"
+#include "data/tablemodel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+ExportError::ExportError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{}
+
+namespace {
+
+const QString msgNotWritten = u"فايل %1 نوشته نشد: %2"_s;
+
+// Every so many rows (fewer for a short list) the caller hears how far the export is.
+constexpr qint64 progressEvery = 500;
+// Integers a double holds exactly; a larger one would come out changed.
+constexpr qint64 exactInDouble = qint64(1) << 53;
+// The most characters a spreadsheet cell holds.
+constexpr int cellTextMax = 32767;
+
+bool isInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isReal(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+// Reads the rows and tells the caller how far it got; ExportCancelled when told to stop.
+class RowReader
+{
+public:
+    RowReader(const TRowSource &rows, const ExportRequest &request)
+        : m_rows(rows), m_request(request), m_total(rows.recordCount()),
+          m_every(qBound<qint64>(1, m_total / 100, progressEvery))
+    {
+        for (const ExportColumn &c : request.columns) {
+            m_fields.append(rows.fieldIndex(c.field));
+            m_serial.append(isSerialField(c.field));
+        }
+        step(0);
+    }
+    qint64 total() const { return m_total; }
+    qsizetype columns() const { return m_fields.size(); }
+    bool serial(qsizetype column) const { return m_serial.at(column); }
+    QVariant value(qint64 row, qsizetype column) const
+    {
+        const int field = m_fields.at(column);
+        return field < 0 ? QVariant() : m_rows.fetchValue(int(row), field);
+    }
+    void rowDone(qint64 row)
+    {
+        const qint64 done = row + 1;
+        if (done % m_every == 0 || done == m_total)
+            step(done);
+    }
+
+private:
+    void step(qint64 done)
+    {
+        if (m_request.progress && !m_request.progress(done, m_total))
+            throw ExportCancelled();
+    }
+
+    const TRowSource &m_rows;
+    const ExportRequest &m_request;
+    qint64 m_total;
+    qint64 m_every;
+    QList<int> m_fields;
+    QList<bool> m_serial;
+};
+
+QString fileError(const QString &fileName, const QString &reason)
+{
+    return msgNotWritten.arg(QFileInfo(fileName).fileName(), reason);
+}
+
+// A text that a spreadsheet program would take for a formula when it opens the CSV file is
+// written with a leading apostrophe, so a name from the database can never run as one.
+QString csvText(const QVariant &value)
+{
+    QString text = TDataSetModel::displayText(value);
+    if (text.isEmpty())
+        return text;
+    static const QString formulaStart = u"=+-@\t\r"_s;
+    if (formulaStart.contains(text.front()) && !isInteger(value) && !isReal(value)) {
+        bool number = false;
+        text.toDouble(&number);
+        if (!number)
+            text.prepend(u'\'');
+    }
+    bool quote = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (quote) {
+        text.replace(u'"', u"\"\""_s);
+        text = u'"' + text + u'"';
+    }
+    return text;
+}
+
+void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
+{
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(true);
+    const auto line = [&out](const QStringList &cells) { out << cells.join(u',') << "\r\n"; };
+    QStringList cells;
+    for (const ExportColumn &c : request.columns)
+        cells << csvText(c.title);
+    line(cells);
+    for (qint64 row = 0; row < reader.total(); ++row) {
+        cells.clear();
+        for (qsizetype column = 0; column < reader.columns(); ++column)
+            cells << csvText(reader.value(row, column));
+        line(cells);
+        reader.rowDone(row);
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        throw ExportError(fileError(request.fileName, file.errorString()));
+}
+
+// The sheet's name as a spreadsheet takes it: at most 31 characters, none of []:*?/\.
+QString sheetName(const QString &wanted, int part)
+{
+    QString name = wanted;
+    for (const QChar c : u"[]:*?/\\"_s)
+        name.replace(c, u' ');
+    name = name.simplified();
+    if (name.isEmpty())
+        name = u"فهرست"_s;
+    const QString suffix = part > 1 ? u" "_s + QString::number(part) : QString();
+    return name.left(31 - suffix.size()).trimmed() + suffix;
+}
+
+// A workbook given up half way is freed without being written.
+struct WorkbookDiscard
+{
+    void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
+};
+
+class XlsxWriter
+{
+public:
+    XlsxWriter(const QString &path, const QString &tmpdir, const ExportRequest &request)
+        : m_request(request), m_tmpdir(QFile::encodeName(tmpdir))
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+        options.tmpdir = m_tmpdir.data();
+        options.use_zip64 = LXW_TRUE;
+        m_workbook.reset(workbook_new_opt(QFile::encodeName(path).constData(), &options));
+        if (!m_workbook)
+            throw ExportError(fileError(request.fileName, u"workbook"_s));
+        m_title = workbook_add_format(m_workbook.get());
+        format_set_bold(m_title);
+        format_set_bg_color(m_title, 0xDDE4EE);
+        format_set_align(m_title, LXW_ALIGN_CENTER);
+        format_set_bottom(m_title, LXW_BORDER_THIN);
+        m_text = workbook_add_format(m_workbook.get());
+        format_set_num_format(m_text, "@");
+    }
+
+    void write(RowReader &reader)
+    {
+        newSheet();
+        const qint64 perSheet = qBound<qint64>(1, m_request.rowsPerSheet, xlsxRowsPerSheet);
+        lxw_row_t sheetRow = 1;
+        for (qint64 row = 0; row < reader.total(); ++row) {
+            if (sheetRow > perSheet) {
+                newSheet();
+                sheetRow = 1;
+            }
+            for (qsizetype column = 0; column < reader.columns(); ++column)
+                cell(sheetRow, lxw_col_t(column), reader.value(row, column), reader.serial(column));
+            ++sheetRow;
+            reader.rowDone(row);
+        }
+    }
+
+    void close()
+    {
+        const lxw_error error = workbook_close(m_workbook.release());
+        if (error != LXW_NO_ERROR)
+            throw ExportError(
+                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+    }
+
+private:
+    void check(lxw_error error) const
+    {
+        if (error != LXW_NO_ERROR)
+            throw ExportError(
+                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+    }
+
+    void newSheet()
+    {
+        ++m_sheets;
+        const QByteArray name = sheetName(m_request.sheetName, m_sheets).toUtf8();
+        m_sheet = workbook_add_worksheet(m_workbook.get(), name.constData());
+        if (!m_sheet)
+            throw ExportError(fileError(m_request.fileName, u"worksheet"_s));
+        worksheet_right_to_left(m_sheet);
+        // Serials are text on purpose; the sheet does not flag them as numbers stored as text.
+        worksheet_ignore_errors(m_sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT, "A1:XFD1048576");
+        for (qsizetype i = 0; i < m_request.columns.size(); ++i) {
+            const int pixels = m_request.columns.at(i).width;
+            const double width = pixels > 0 ? qBound(4.0, pixels / 7.0, 80.0) : 12.0;
+            check(worksheet_set_column(m_sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr));
+        }
+        for (qsizetype i = 0; i < m_request.columns.size(); ++i)
+            check(worksheet_write_string(m_sheet, 0, lxw_col_t(i),
+                                         cellText(m_request.columns.at(i).title).constData(),
+                                         m_title));
+        worksheet_freeze_panes(m_sheet, 1, 0);
+    }
+
+    static QByteArray cellText(const QString &text) { return text.left(cellTextMax).toUtf8(); }
+
+    void cell(lxw_row_t row, lxw_col_t column, const QVariant &value, bool serial)
+    {
+        if (value.isNull())
+            return;
+        if (isInteger(value)) {
+            const bool exact = value.typeId() == QMetaType::ULongLong
+                                   ? value.toULongLong() <= quint64(exactInDouble)
+                                   : qAbs(value.toLongLong()) <= exactInDouble;
+            if (serial || !exact) {
+                check(worksheet_write_string(m_sheet, row, column,
+                                             value.toString().toLatin1().constData(), m_text));
+                return;
+            }
+            check(
+                worksheet_write_number(m_sheet, row, column, double(value.toLongLong()), nullptr));
+            return;
+        }
+        if (isReal(value)) {
+            check(worksheet_write_number(m_sheet, row, column, value.toDouble(), nullptr));
+            return;
+        }
+        if (value.typeId() == QMetaType::Bool) {
+            check(worksheet_write_boolean(m_sheet, row, column, value.toBool(), nullptr));
+            return;
+        }
+        const QString text = TDataSetModel::displayText(value);
+        if (text.isEmpty())
+            return;
+        check(worksheet_write_string(m_sheet, row, column, cellText(text).constData(),
+                                     serial ? m_text : nullptr));
+    }
+
+    const ExportRequest &m_request;
+    QByteArray m_tmpdir;
+    std::unique_ptr<lxw_workbook, WorkbookDiscard> m_workbook;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_title = nullptr;
+    lxw_format *m_text = nullptr;
+    int m_sheets = 0;
+};
+
+// Copies the finished workbook into place through the save file, so the old file stays whole
+// until the new one is.
+void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ExportError(fileError(fileName, in.errorString()));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && !in.atEnd())
+            throw ExportError(fileError(fileName, in.errorString()));
+        if (to.write(chunk) != chunk.size())
+            throw ExportError(fileError(fileName, to.errorString()));
+    }
+}
+
+} // namespace
+
+bool isSerialField(const QString &field)
+{
+    static const QSet<QString> serials{u"ticknum"_s, u"tickfnum"_s, u"ticklnum"_s, u"efnum"_s,
+                                       u"elnum"_s,   u"fnum"_s,     u"lnum"_s};
+    return serials.contains(field.toLower());
+}
+
+qint64 exportList(const TRowSource &rows, const ExportRequest &request)
+{
+    if (request.fileName.isEmpty())
+        throw ExportError(fileError(request.fileName, u"no file name"_s));
+    QSaveFile file(request.fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExportError(fileError(request.fileName, file.errorString()));
+    RowReader reader(rows, request);
+    if (request.format == ExportFormat::Csv) {
+        writeCsv(reader, request, file);
+    } else {
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw ExportError(fileError(request.fileName, work.errorString()));
+        const QString built = work.filePath(u"list.xlsx"_s);
+        {
+            XlsxWriter writer(built, work.path(), request);
+            writer.write(reader);
+            writer.close();
+        }
+        copyInto(built, file, request.fileName);
+    }
+    if (!file.commit())
+        throw ExportError(fileError(request.fileName, file.errorString()));
+    return reader.total();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class TRowSource;
+
+// Writing a list to a spreadsheet file: every row of a list in its current order and filter,
+// with the columns and titles its grid shows. CSV is UTF-8 with a byte-order mark (spreadsheet
+// programs then read the Persian); XLSX is a right-to-left sheet with numbers as numbers,
+// serials as text (19 digits do not survive a double) and every other value as the text the
+// grid shows, Persian dates included. A file is replaced only once it is written whole.
+
+enum class ExportFormat
+{
+    Csv,
+    Xlsx
+};
+
+struct ExportColumn
+{
+    QString field; // the list's field; a field the list lacks gives an empty column
+    QString title;
+    int width = 0; // pixels as the grid shows it; 0: a default width
+};
+
+// The rows an XLSX sheet holds besides its title row; a longer list goes on to further sheets.
+constexpr qint64 xlsxRowsPerSheet = 1048576 - 1;
+
+struct ExportRequest
+{
+    ExportFormat format = ExportFormat::Csv;
+    QString fileName;
+    QString sheetName;                      // XLSX; cut to what a sheet name may hold
+    qint64 rowsPerSheet = xlsxRowsPerSheet; // XLSX; at most xlsxRowsPerSheet
+    QList<ExportColumn> columns;
+    // Told every few hundred rows and at the end; answering false stops the export and leaves
+    // the file as it was.
+    std::function<bool(qint64 done, qint64 total)> progress;
+};
+
+// A file that could not be written; the message is for the user.
+class ExportError : public std::runtime_error
+{
+public:
+    explicit ExportError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The user stopped the export; nothing was written.
+class ExportCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "export cancelled"; }
+};
+
+// Writes every row of `rows`; returns the number of rows written. A paged list is read page by
+// page. Throws ExportError, ExportCancelled, and DbError when the list cannot be read; in every
+// case an existing file of that name is left as it was.
+qint64 exportList(const TRowSource &rows, const ExportRequest &request);
+
+// Whether a field holds ticket or voucher serials, which a sheet keeps as text.
+bool isSerialField(const QString &field);

@@ -1,0 +1,153 @@
+#include "reports/missingnumbers.h"
+
+#include "data/dataset.h"
+#include "printing/report.h"
+
+#include <QtNumeric>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariant serial(qint64 value)
+{
+    return QVariant::fromValue<qint64>(value);
+}
+
+// The place's name inside a statement: the program's own texts, never typed ones.
+QString placeNameCase(const QString &column)
+{
+    QString sql = u"case "_s + column;
+    for (int place = rpStock; place <= rpMissing; ++place)
+        sql += u" when %1 then N'%2'"_s.arg(place).arg(rangePlaceName(place));
+    return sql + u" end"_s;
+}
+
+} // namespace
+
+void openSerialGaps(TDataSet &gaps, const QString &tkind, const QString &holder)
+{
+    // Each entry against the furthest serial any earlier entry of its kind and holder reached:
+    // a start beyond the one after it opens a gap. "Tickfnum - 1 > reached" cannot overflow
+    // where "reached + 1" could at the largest serial.
+    QString where = u"artkind=11"_s;
+    if (!tkind.isEmpty())
+        where += u" and Tkind=:Tkind"_s;
+    if (!holder.isEmpty())
+        where += u" and Tickercode=:Tickercode"_s;
+    gaps.close();
+    gaps.clearParams();
+    gaps.setSQL(
+        u"select g.Tkind, (select max(custname) from custdb where custcode=g.Tkind) as kindname, "
+        u"g.Tickercode, (select max(custname) from custdb where custcode=g.Tickercode) as "
+        u"holdername, g.reached + 1 as gapfirst, g.Tickfnum - 1 as gaplast, "
+        u"g.Tickfnum - 1 - g.reached as gapsize from ("
+        u"select Tkind, Tickercode, Tickfnum, max(Ticklnum) over (partition by Tkind, Tickercode "
+        u"order by Tickfnum, artid rows between unbounded preceding and 1 preceding) as reached "
+        u"from Tickserialdb where "_s +
+        where +
+        u") g where g.reached is not null and g.Tickfnum - 1 > g.reached "
+        u"order by g.Tkind, g.Tickercode, g.Tickfnum"_s);
+    if (!tkind.isEmpty())
+        gaps.setParam(u"Tkind"_s, tkind);
+    if (!holder.isEmpty())
+        gaps.setParam(u"Tickercode"_s, holder);
+    gaps.open();
+}
+
+SerialRange readSerialRange(const QString &tkind, const QString &first, const QString &last)
+{
+    static const QString badInput = u"ورودي صحيح نيست"_s;
+    static const QString badRange = u"شماره سريال صحيح نيست"_s;
+    static const QString incomplete = u"اطلاعات کامل نيست"_s;
+    SerialRange range;
+    range.tkind = tkind.trimmed();
+    if (range.tkind.isEmpty() || first.trimmed().isEmpty() || last.trimmed().isEmpty())
+        throw std::invalid_argument(incomplete.toStdString());
+    bool ok1 = false, ok2 = false;
+    range.first = first.trimmed().toLongLong(&ok1);
+    range.last = last.trimmed().toLongLong(&ok2);
+    if (!ok1 || !ok2 || range.first < 0 || range.last < 0)
+        throw std::invalid_argument(badInput.toStdString());
+    qint64 span = 0;
+    if (range.last < range.first || qSubOverflow(range.last, range.first, &span) ||
+        span == std::numeric_limits<qint64>::max())
+        throw std::invalid_argument(badRange.toStdString());
+    return range;
+}
+
+QString rangePlaceName(int place)
+{
+    switch (place) {
+    case rpStock:
+        return u"در انبار شرکت"_s;
+    case rpAgency:
+        return u"نزد آژانس"_s;
+    case rpDelivered:
+        return u"تحويل به صاحب امتياز"_s;
+    case rpVoided:
+        return u"ابطال شده"_s;
+    case rpSold:
+        return u"فروخته شده"_s;
+    case rpMissing:
+        return u"ثبت نشده"_s;
+    default:
+        return {};
+    }
+}
+
+void openRangeFigures(TDataSet &figures, const SerialRange &range, const QString &companycode)
+{
+    // Every ticket of the range in the first place that holds for it, counted per place (and
+    // agency); each place gets its line even when it holds none (the agencies one line without
+    // an agency then), and the serials without a ticket row make up the rest of the length.
+    const QString inRange =
+        u"from Ticketdb where Tkind=:Tkind and Ticknum between :fnum and :lnum"_s;
+    const QString place = u"case when waysold > 0 then 5 when void <> 0 then 4 "
+                          u"when custcode = Tickercode then 3 when custcode = :company then 1 "
+                          u"else 2 end"_s;
+    QString fixed;
+    for (int p = rpStock; p <= rpMissing; ++p)
+        fixed += (fixed.isEmpty() ? u"select "_s : u" union all select "_s) + QString::number(p) +
+                 u" as place"_s;
+    figures.close();
+    figures.clearParams();
+    figures.setSQL(
+        u"select p.place, "_s + placeNameCase(u"p.place"_s) +
+        u" as placename, t.agency, (select max(custname) from custdb where custcode=t.agency) "
+        u"as agencyname, case when p.place = 6 then cast(:size as bigint) - (select count(*) "_s +
+        inRange + u") else coalesce(t.tickets, 0) end as tickets from ("_s + fixed +
+        u") p left join (select place, agency, count(*) as tickets from (select "_s + place +
+        u" as place, case when waysold > 0 or void <> 0 or custcode = Tickercode or "
+        u"custcode = :company then null else custcode end as agency "_s +
+        inRange +
+        u") r group by place, agency) t on t.place = p.place order by p.place, t.agency"_s);
+    figures.setParam(u"Tkind"_s, range.tkind);
+    figures.setParam(u"fnum"_s, serial(range.first));
+    figures.setParam(u"lnum"_s, serial(range.last));
+    figures.setParam(u"company"_s, companycode);
+    figures.setParam(u"size"_s, serial(range.size()));
+    figures.open();
+}
+
+void fillMissingReport(TReport &report, TDataSet &gaps, TDataSet &figures, const SerialRange &range,
+                       const QString &apppath, const QString &companyname, const QString &date)
+{
+    report.LoadFromFile(apppath + u"Reports/frmissingrep.html"_s);
+    report.addDataset(u"frgapsds"_s, &gaps);
+    report.addDataset(u"frrangeds"_s, &figures);
+    report.object(u"companymemo"_s).setText(companyname);
+    report.object(u"datememo"_s).setText(date);
+    // Without a chosen range the figures are empty and the range is shown as none.
+    report.object(u"rangememo"_s)
+        .setText(range.tkind.isEmpty()
+                     ? u"-"_s
+                     : u"%1: %2 - %3"_s.arg(range.tkind).arg(range.first).arg(range.last));
+    qint64 total = 0;
+    const int tickets = figures.fieldIndex(u"tickets"_s);
+    for (int row = 0; figures.active() && row < figures.recordCount(); ++row)
+        total += figures.value(row, tickets).toLongLong();
+    report.object(u"totalmemo"_s).setText(QString::number(total));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "widgets/listwindow.h"
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class TPagedDataSet;
+
+// The movement history window: every save, delete and reference correction of a movement, with
+// who did it, where and when, and the movement's values before and after; filtered by date,
+// user and movement. The operations window opens it for every movement or for the picked one.
+class TTickhistoryform : public TListWindow
+{
+    Q_OBJECT
+
+public:
+    // artid > 0: the history of that movement only (its box filled in).
+    explicit TTickhistoryform(QWidget *owner = nullptr, qint32 artid = 0);
+    ~TTickhistoryform() override;
+
+    // Reads the filter boxes and lists what they choose; a refused filter is told and the list
+    // keeps what it showed.
+    void ApplyFilter();
+
+    QLineEdit *fromdate = nullptr;
+    QLineEdit *todate = nullptr;
+    QLineEdit *useredit = nullptr;
+    QLineEdit *username = nullptr;
+    QLineEdit *artidedit = nullptr;
+    QPushButton *Button1 = nullptr; // apply the filter
+    QPushButton *Button2 = nullptr; // clear the filter
+    QTableView *DBGrid = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    TPagedDataSet *DataSet1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool keyPreview(QObject *watched, QKeyEvent *key) override;
+    bool searchEntered() override; // Enter in the movement box applies the filter
+
+private:
+    bool m_shown = false;
+};
+
+extern TTickhistoryform *Tickhistoryform;

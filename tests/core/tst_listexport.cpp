@@ -1,0 +1,380 @@
+// A list written to CSV and XLSX and read back holds the rows and values the grid shows, in
+// the list's order and filter; a stopped or failed export leaves the file as it was.
+#include "support/dbfixture.h"
+#include "support/exportread.h"
+
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/pageddataset.h"
+#include "data/tablemodel.h"
+#include "export/listexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace exporttest;
+
+namespace {
+
+constexpr int kRows = 240;
+constexpr int kPage = 25;
+
+// Values a spreadsheet could spoil: Persian names, separators, quotes, line breaks, a text
+// that looks like a formula, nulls, and the largest serial.
+void createRows(TConnection *c)
+{
+    TCommand cmd(c);
+    cmd.executeDirect(u"create table items (id bigint, name varchar(40), n int, "
+                      "Ticknum bigint, artdate varchar(10))"_s);
+    c->database().transaction();
+    const QStringList names = {u"آژانس بهار"_s,  u"پرند, تهران"_s, u"\"کیان\""_s,
+                               u"گلرخ\nدو خط"_s, u"=1+2"_s,        u"-"_s};
+    for (int i = 1; i <= kRows; ++i) {
+        QVariantMap p;
+        p.insert(u"id"_s, qint64(i));
+        p.insert(u"name"_s, i % 17 == 0 ? QVariant() : QVariant(names.at(i % names.size())));
+        p.insert(u"n"_s, i % 13 == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(i % 7 - 3));
+        p.insert(u"Ticknum"_s,
+                 i == kRows ? Q_INT64_C(9223372036854775807) : qint64(9007199254740993LL + i));
+        p.insert(u"artdate"_s, u"1403/%1/%2"_s.arg(1 + i % 12, 2, 10, QChar(u'0'))
+                                   .arg(1 + i % 28, 2, 10, QChar(u'0')));
+        cmd.execute(u"insert into items (id, name, n, Ticknum, artdate) values (:id, :name, :n, "
+                    ":Ticknum, :artdate)"_s,
+                    p);
+    }
+    c->database().commit();
+}
+
+const QList<ExportColumn> kColumns = {{u"Ticknum"_s, u"شماره"_s, 96},
+                                      {u"name"_s, u"نام"_s, 150},
+                                      {u"n"_s, u"تعداد"_s, 55},
+                                      {u"artdate"_s, u"تاريخ"_s, 85},
+                                      {u"missing"_s, u"خالي"_s, 40}};
+
+// The list as its grid shows it: one text per cell, row by row, titles first.
+QList<QStringList> shown(const TRowSource &rows, const QList<ExportColumn> &columns)
+{
+    QList<QStringList> out;
+    QStringList titles;
+    for (const ExportColumn &c : columns)
+        titles << c.title;
+    out << titles;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList line;
+        for (const ExportColumn &c : columns) {
+            const int f = rows.fieldIndex(c.field);
+            line << (f < 0 ? QString() : TDataSetModel::displayText(rows.value(r, f)));
+        }
+        out << line;
+    }
+    return out;
+}
+
+// A text a spreadsheet would run as a formula is written behind an apostrophe.
+QString csvShown(const QString &text)
+{
+    static const QString formulaStart = u"=+-@"_s;
+    bool number = false;
+    text.toDouble(&number);
+    if (!text.isEmpty() && !number && formulaStart.contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
+QString readAll(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+ExportRequest request(ExportFormat format, const QString &fileName)
+{
+    ExportRequest r;
+    r.format = format;
+    r.fileName = fileName;
+    r.sheetName = u"فهرست بليت"_s;
+    r.columns = kColumns;
+    return r;
+}
+
+} // namespace
+
+class TestListExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvHoldsWhatTheGridShows_data();
+    void csvHoldsWhatTheGridShows();
+    void xlsxHoldsWhatTheGridShows_data() { dbtest::addBackendColumn(); }
+    void xlsxHoldsWhatTheGridShows();
+    void xlsxSpillsOntoFurtherSheets();
+    void longListReadInBoundedMemory();
+    void stoppedOrFailedExportLeavesTheFile_data();
+    void stoppedOrFailedExportLeavesTheFile();
+};
+
+void TestListExport::csvHoldsWhatTheGridShows_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("paged");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend + u" snapshot"_s)) << backend << false;
+        QTest::newRow(qPrintable(backend + u" paged, filtered, sorted"_s)) << backend << true;
+    }
+}
+
+// Every row, in the list's order and filter, page after page; the progress is told up to the
+// last row.
+void TestListExport::csvHoldsWhatTheGridShows()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, paged);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+
+    std::unique_ptr<TRowSource> rows;
+    if (paged) {
+        auto *list = new TPagedDataSet(db.connection());
+        list->setSource(
+            {{u"id"_s, {}}, {u"name"_s, {}}, {u"n"_s, {}}, {u"Ticknum"_s, {}}, {u"artdate"_s, {}}},
+            u"items"_s);
+        list->setFilter(u"id > :low"_s, {{u"low"_s, 30}});
+        list->setOrder({TOrderKey(u"id"_s)});
+        list->setPageSize(kPage);
+        rows.reset(list);
+        QVERIFY_SQL(list->open());
+        QVERIFY_SQL(list->setSort(u"n DESC"_s));
+    } else {
+        auto *list = new TDataSet(db.connection());
+        list->setSQL(u"select * from items order by id"_s);
+        rows.reset(list);
+        QVERIFY_SQL(list->open());
+    }
+    const int expectedRows = paged ? kRows - 30 : kRows;
+    QCOMPARE(rows->recordCount(), expectedRows);
+
+    const QString file = db.folder() + u"list.csv"_s;
+    ExportRequest r = request(ExportFormat::Csv, file);
+    qint64 lastDone = -1;
+    int told = 0;
+    r.progress = [&](qint64 done, qint64 total) {
+        lastDone = done;
+        ++told;
+        return total == expectedRows;
+    };
+    qint64 written = 0;
+    QVERIFY_SQL(written = exportList(*rows, r));
+    QCOMPARE(written, qint64(expectedRows));
+    QCOMPARE(lastDone, qint64(expectedRows));
+    QVERIFY(told >= 2);
+
+    bool bom = false;
+    const QList<QStringList> read = readCsv(file, &bom);
+    QVERIFY(bom);
+    QList<QStringList> expected = shown(*rows, kColumns);
+    for (QStringList &line : expected)
+        for (QString &cell : line)
+            cell = csvShown(cell);
+    QCOMPARE(read.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(read.at(i), expected.at(i));
+    QVERIFY(readAll(file).contains(u"9223372036854775807"_s));
+    QVERIFY(readAll(file).contains(u"\"\"\"کیان\"\"\""_s));
+}
+
+// Serials are exact text, counts are numbers, dates the Persian text, nulls empty cells; the
+// sheet reads right to left under its Persian name.
+void TestListExport::xlsxHoldsWhatTheGridShows()
+{
+    QFETCH(QString, backend);
+    if (!haveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed: the XLSX read-back needs it "
+              "(tools/install-deps.sh installs it)");
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TPagedDataSet list(db.connection());
+    list.setSource(
+        {{u"id"_s, {}}, {u"name"_s, {}}, {u"n"_s, {}}, {u"Ticknum"_s, {}}, {u"artdate"_s, {}}},
+        u"items"_s);
+    list.setOrder({TOrderKey(u"id"_s, true)});
+    list.setPageSize(kPage);
+    QVERIFY_SQL(list.open());
+
+    const QString file = db.folder() + u"list.xlsx"_s;
+    QVERIFY_SQL(exportList(list, request(ExportFormat::Xlsx, file)));
+    const QJsonArray sheets = readXlsx(file);
+    QCOMPARE(sheets.size(), 1);
+    const QJsonObject sheet = sheets.at(0).toObject();
+    QCOMPARE(sheet.value(u"name"_s).toString(), u"فهرست بليت"_s);
+    QVERIFY(sheet.value(u"rtl"_s).toBool());
+    const QJsonArray rows = sheet.value(u"rows"_s).toArray();
+    QCOMPARE(rows.size(), kRows + 1);
+
+    const QList<QStringList> expected = shown(list, kColumns);
+    for (int r = 0; r <= kRows; ++r) {
+        const QJsonArray cells = rows.at(r).toArray();
+        for (int c = 0; c < kColumns.size(); ++c) {
+            const QJsonValue cell = cells.at(c);
+            const QString want = expected.at(r).at(c);
+            if (want.isEmpty()) {
+                QVERIFY2(cell.isNull(), qPrintable(u"row %1 column %2"_s.arg(r).arg(c)));
+                continue;
+            }
+            const QJsonObject o = cell.toObject();
+            const QString type = o.value(u"t"_s).toString();
+            // Counts are numbers; every other cell is text, serials too.
+            const bool number = r > 0 && kColumns.at(c).field == u"n"_s;
+            QCOMPARE(type, number ? u"int"_s : u"str"_s);
+            const QString got =
+                number ? QString::number(o.value(u"v"_s).toInteger()) : o.value(u"v"_s).toString();
+            QCOMPARE(got, want);
+        }
+    }
+    // The largest serial, first in descending order, came through every digit.
+    QCOMPARE(rows.at(1).toArray().at(0).toObject().value(u"v"_s).toString(),
+             u"9223372036854775807"_s);
+}
+
+// A list longer than a sheet goes on to further sheets, each with the titles again (a list of
+// a million tickets does not fit on one sheet).
+void TestListExport::xlsxSpillsOntoFurtherSheets()
+{
+    if (!haveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed: the XLSX read-back needs it "
+              "(tools/install-deps.sh installs it)");
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"id"_s, {}}}, u"items"_s);
+    list.setOrder({TOrderKey(u"id"_s)});
+    list.setPageSize(kPage);
+    QVERIFY_SQL(list.open());
+    ExportRequest r = request(ExportFormat::Xlsx, db.folder() + u"spill.xlsx"_s);
+    r.columns = {{u"id"_s, u"id"_s, 0}};
+    r.rowsPerSheet = 100;
+    QVERIFY_SQL(exportList(list, r));
+
+    const QJsonArray sheets = readXlsx(r.fileName);
+    QCOMPARE(sheets.size(), 3);
+    qint64 next = 1;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject sheet = sheets.at(i).toObject();
+        QCOMPARE(sheet.value(u"name"_s).toString(),
+                 i == 0 ? u"فهرست بليت"_s : u"فهرست بليت %1"_s.arg(i + 1));
+        const QJsonArray rows = sheet.value(u"rows"_s).toArray();
+        QCOMPARE(rows.size(), i < 2 ? 101 : kRows - 200 + 1);
+        QCOMPARE(rows.at(0).toArray().at(0).toObject().value(u"v"_s).toString(), u"id"_s);
+        for (int row = 1; row < rows.size(); ++row)
+            QCOMPARE(rows.at(row).toArray().at(0).toObject().value(u"v"_s).toInteger(), next++);
+    }
+    QCOMPARE(next, qint64(kRows + 1));
+}
+
+// A paged list exported from end to end holds a few pages at a time, not every row it read
+// (which would also make each page's merge cost as much as the rows read so far).
+void TestListExport::longListReadInBoundedMemory()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
+    TCommand cmd(db.connection());
+    QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
+    QVERIFY_SQL(cmd.executeDirect(u"insert into big with recursive s(n) as (select 1 union all "
+                                  "select n + 1 from s where n < 20000) select n from s"_s));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"n"_s, {}}}, u"big"_s);
+    list.setOrder({TOrderKey(u"n"_s)});
+    list.setPageSize(50);
+    QVERIFY_SQL(list.open());
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"big.csv"_s);
+    r.columns = {{u"n"_s, u"n"_s, 0}};
+    int most = 0;
+    r.progress = [&](qint64, qint64) {
+        most = std::max(most, list.cachedRows());
+        return true;
+    };
+    QCOMPARE(exportList(list, r), qint64(20000));
+    QVERIFY2(most <= 3100, qPrintable(QString::number(most)));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(r.fileName, &bom);
+    QCOMPARE(read.size(), 20001);
+    QCOMPARE(read.last(), QStringList{u"20000"_s});
+}
+
+void TestListExport::stoppedOrFailedExportLeavesTheFile_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("how");
+    for (const QString &backend : dbtest::backends()) {
+        for (int format : {int(ExportFormat::Csv), int(ExportFormat::Xlsx)}) {
+            const QString f = format == int(ExportFormat::Csv) ? u"csv"_s : u"xlsx"_s;
+            for (const QString &how : {u"stopped"_s, u"list fails"_s, u"no folder"_s})
+                QTest::newRow(qPrintable(backend + u' ' + f + u' ' + how))
+                    << backend << format << how;
+        }
+    }
+}
+
+// Stopped half way, a list whose table went away under it (read as empty cells by a grid, a
+// failure here), or a folder that does not exist: the earlier file keeps its content and no
+// part of the new one is left beside it.
+void TestListExport::stoppedOrFailedExportLeavesTheFile()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, format);
+    QFETCH(QString, how);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"id"_s, {}}, {u"name"_s, {}}}, u"items"_s);
+    list.setOrder({TOrderKey(u"id"_s)});
+    list.setPageSize(kPage);
+    QVERIFY_SQL(list.open());
+
+    const QString folder = how == u"no folder"_s ? db.folder() + u"gone/"_s : db.folder();
+    const QString file = folder + u"list.out"_s;
+    if (how != u"no folder"_s) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier export");
+    }
+    const QStringList before = QDir(db.folder()).entryList(QDir::Files);
+    ExportRequest r = request(ExportFormat(format), file);
+    r.columns = {{u"id"_s, u"id"_s, 0}, {u"name"_s, u"name"_s, 0}};
+    r.progress = [&](qint64 done, qint64) {
+        if (how == u"list fails"_s && done >= 100)
+            TCommand(db.connection()).executeDirect(u"drop table items"_s);
+        return how != u"stopped"_s || done < 100;
+    };
+    bool cancelled = false, failed = false, dbFailed = false;
+    try {
+        exportList(list, r);
+    } catch (const ExportCancelled &) {
+        cancelled = true;
+    } catch (const ExportError &e) {
+        failed = true;
+        QVERIFY2(e.message().contains(u"list.out"_s), qPrintable(e.message()));
+    } catch (const DbError &) {
+        dbFailed = true;
+    }
+    QCOMPARE(cancelled, how == u"stopped"_s);
+    QCOMPARE(dbFailed, how == u"list fails"_s);
+    QCOMPARE(failed, how == u"no folder"_s);
+    if (how != u"no folder"_s)
+        QCOMPARE(readAll(file), u"earlier export"_s);
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files), before);
+}
+
+QTEST_GUILESS_MAIN(TestListExport)
+#include "tst_listexport.moc"

@@ -1,0 +1,169 @@
+// The history window lists what the recorder wrote, filtered by date, user and movement, and
+// the operations window opens it on the picked movement.
+#include "base/datau.h"
+#include "base/datetoolsu.h"
+#include "data/datamodu.h"
+#include "data/dataset.h"
+#include "data/filingDatau.h"
+#include "data/pageddataset.h"
+#include "locale/FarDialogs.h"
+#include "lookup/custlistu.h"
+#include "stock/Tickdoneu.h"
+#include "stock/Tickhistoryu.h"
+#include "stock/history.h"
+#include "support/dbfixture.h"
+#include "support/scriptedprompt.h"
+#include "support/stockfixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace stocktest;
+
+namespace {
+
+// The column of the history grid showing `field`, as text, row by row.
+QStringList column(const TTickhistoryform &form, const QString &field)
+{
+    QStringList out;
+    const int f = form.DataSet1->fieldIndex(field);
+    for (int row = 0; row < form.DataSet1->recordCount(); ++row)
+        out << form.DataSet1->value(row, f).toString();
+    return out;
+}
+
+} // namespace
+
+class TestTickHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setDialogAnswerer({}); }
+    void filters_data() { dbtest::addBackendColumn(); }
+    void filters();
+    void operationsWindowOpensThePickedMovement();
+};
+
+void TestTickHistory::filters()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Demo);
+    TCommand(db.connection()).executeDirect(u"delete from Tickhistorydb"_s);
+    cur.useradmin = true;
+    cur.userid = 1;
+    ScriptedPrompt prompt;
+    prompt.setDefaultAnswer(false);
+    current clerk = cur;
+    clerk.useradmin = true;
+    clerk.userid = 2;
+    MovementForm f = movementForm(mkEntry, 500000, 500009);
+    f.agency = cur.companycode;
+    QVERIFY(MovementRecorder(db.connection(), cur, prompt).save(f).written);
+    const qint32 second = [&] {
+        MovementForm g = movementForm(mkEntry, 600000, 600004);
+        g.agency = cur.companycode;
+        return MovementRecorder(db.connection(), clerk, prompt).save(g).artid;
+    }();
+    QVERIFY(second > 0);
+    QStringList messages;
+    setDialogAnswerer([&messages](const DialogRequest &r) {
+        messages << r.text;
+        return DialogAnswer{1, {}};
+    });
+
+    TTickhistoryform form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.DataSet1->recordCount(), 2);
+    QCOMPARE(column(form, u"actionname"_s), (QStringList{u"ثبت"_s, u"ثبت"_s}));
+    QCOMPARE(column(form, u"username"_s).at(1), usercodename(u"2"_s));
+    QVERIFY(!usercodename(u"2"_s).isEmpty());
+
+    form.useredit->setText(u"2"_s);
+    QCOMPARE(form.username->text(), usercodename(u"2"_s));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(column(form, u"artid"_s), QStringList{QString::number(second)});
+
+    TDataSet clock(db.connection());
+    const QString today = asciiDigits(longhdate(serverNow(clock)));
+    struct Case
+    {
+        QString from, to, user, artid;
+        int rows; // -1: refused, the list keeps what it showed
+        QString message;
+    };
+    const QList<Case> cases = {
+        {today, today, {}, {}, 2, {}},
+        {{}, u"1300/01/01"_s, {}, {}, 0, {}},
+        {today, {}, {}, QString::number(second), 1, {}},
+        {u"1403/13/01"_s, {}, {}, {}, -1, u"تاريخ صحيح نيست"_s},
+        {u"1403/02/01"_s, u"1403/01/01"_s, {}, {}, -1, u"تاريخ صحيح نيست"_s},
+        {{}, {}, u"x1"_s, {}, -1, u"ورودي صحيح نيست"_s},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        QTest::mouseClick(form.Button2, Qt::LeftButton); // clear: every row again
+        QCOMPARE(form.DataSet1->recordCount(), 2);
+        form.fromdate->setText(c.from);
+        form.todate->setText(c.to);
+        form.useredit->setText(c.user);
+        form.artidedit->setText(c.artid);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.DataSet1->recordCount(), c.rows < 0 ? 2 : c.rows);
+        QCOMPARE(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+}
+
+// The operations window's entry opens the history of the picked movement only.
+void TestTickHistory::operationsWindowOpensThePickedMovement()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+    cur.useradmin = true;
+    ScriptedPrompt prompt;
+    prompt.setDefaultAnswer(false);
+    QList<qint32> ids;
+    for (qint64 first : {700000, 710000}) {
+        MovementForm f = movementForm(mkEntry, first, first + 9);
+        f.agency = cur.companycode;
+        ids << MovementRecorder(db.connection(), cur, prompt).save(f).artid;
+    }
+    Tcustlistform picker;
+    TTickdoneform ops;
+    QStringList seen;
+    setDialogAnswerer([&seen](const DialogRequest &r) {
+        seen << r.text;
+        return DialogAnswer{1, {}};
+    });
+    ops.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ops));
+    QVERIFY(ops.DataSet1->locate(u"artid"_s, ids.first()));
+    ops.filledits();
+    QCOMPARE(ops.curid, ids.first());
+
+    QStringList listed;
+    QString filterBox;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(Tickhistoryform);
+        listed = column(*Tickhistoryform, u"artid"_s);
+        filterBox = Tickhistoryform->artidedit->text();
+        Tickhistoryform->close();
+    });
+    ops.N42->trigger();
+    QCOMPARE(filterBox, QString::number(ids.first()));
+    QCOMPARE(listed, QStringList{QString::number(ids.first())});
+    QVERIFY(!Tickhistoryform);
+    QVERIFY(seen.isEmpty());
+}
+
+QTEST_MAIN(TestTickHistory)
+#include "tst_tickhistory.moc"

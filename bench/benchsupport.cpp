@@ -91,6 +91,8 @@ QString stockName(const BenchSize &size)
                        .arg(size.stock.movements)
                        .arg(size.stock.seed)
                        .arg(stockGeneratorVersion);
+    if (size.stock.eticketAllocations > 0)
+        name += u"_e%1_%2"_s.arg(size.stock.eticketAllocations).arg(size.stock.eticketNumbers);
     // Stocks with other than the usual share of other agencies' tickets are kept apart.
     if (size.stock.otherAgencyTickets != size.stock.tickets / 20)
         name += u"_o%1"_s.arg(size.stock.otherAgencyTickets);
@@ -346,6 +348,11 @@ void printSummary(const std::map<std::string, Samples> &samples,
 }
 
 } // namespace
+
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations)
+{
+    return runOperations(argc, argv, operations, iterations, benchSizes());
+}
 
 int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations,
                   const std::vector<BenchSize> &sizes)

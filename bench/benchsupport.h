@@ -114,11 +114,12 @@ struct Operation
     std::function<Run(TConnection *)> start;
 };
 
-// Registers every operation at every backend and size of the run ("sqlite/1M/Entry500"; the
-// sizes are benchSizes() unless given), timed by hand, `iterations` each, with the floor's
-// median and the ratio to it as counters; runs them as Google Benchmark's command line says;
-// then prints, per backend and operation, the median time at each size, its floor, the ratio,
-// and the growth from the smallest size to the largest, as a Markdown table. Needs a
-// QCoreApplication.
+// Registers every operation at every backend and size of the run ("sqlite/1M/Entry500"), timed by
+// hand, `iterations` each, with the floor's median and the ratio to it as counters; runs them
+// as Google Benchmark's command line says; then prints, per backend and operation, the median
+// time at each size, its floor, the ratio, and the growth from the smallest size to the largest,
+// as a Markdown table. Needs a QCoreApplication.
+int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations);
+// The same on stocks of other sizes (an e-ticket stock, say).
 int runOperations(int argc, char **argv, const std::vector<Operation> &operations, int iterations,
-                  const std::vector<BenchSize> &sizes = benchSizes());
+                  const std::vector<BenchSize> &sizes);

@@ -175,6 +175,21 @@ CREATE INDEX IF NOT EXISTS ix_tickhistorydb_artid ON Tickhistorydb (artid);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_date ON Tickhistorydb (histdate);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_user ON Tickhistorydb (userid);
 
+-- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
+-- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
+-- a page at a time in serial order, of every kind or of one, all, blank or sold.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind, custcode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum, custcode, waysold);
+
+-- E-ticket allocation: the allocation list is read a page at a time by first number (the id
+-- breaks ties), and filtered by receiver in the same order
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
+CREATE INDEX IF NOT EXISTS ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);
+
 -- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
 -- the order of a clicked title (ties by serial and kind), and a serial is found by its index.
 CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold);

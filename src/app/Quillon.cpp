@@ -7,6 +7,7 @@
 #include "lookup/custlistu.h"
 #include "lookup/userlistu.h"
 #include "printing/report.h"
+#include "widgets/lockwaitnotice.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
     auto dataModule = std::make_unique<TDataMod>();
     DataMod = dataModule.get();
     attachReports(*dataModule);
+    // A write waiting for another station says so and keeps the windows painted.
+    installLockWaitNotice(dataModule->MainConnection);
 
     auto splash = std::make_unique<Tlogoform>();
     logoform = splash.get();

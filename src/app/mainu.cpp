@@ -6,6 +6,7 @@
 #include "data/datamodu.h"
 #include "data/dberror.h"
 #include "data/filingDatau.h"
+#include "eticket/Eticketu.h"
 #include "locale/FarDialogs.h"
 #include "stock/Tickdoneu.h"
 #include "widgets/popups.h"
@@ -291,7 +292,8 @@ void TmainForm::Eticket1Click()
             ShowMessage(u"کاربر مجاز نيست "_s);
             return;
         }
-        // The e-ticket window is opened here once it is part of the program.
+        auto form = std::make_unique<TEticketForm>(this);
+        form->exec();
     } catch (const DbError &error) {
         reportDatabaseError(error.providerErrors());
     } catch (const std::exception &error) {

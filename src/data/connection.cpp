@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
 #include <QUrl>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -227,6 +229,13 @@ bool TConnection::openSqlite(QSqlDatabase &db, const ConnectionSettings &setting
                               : QStringList{u"The database file %1 cannot be read."_s.arg(
                                     QDir::toNativeSeparators(file))});
     return false;
+}
+
+int TConnection::lockWaitLimitMs() const
+{
+    // A station never waits longer than half a minute for another one: the user is told then.
+    const int timeout = m_settings.timeoutSeconds > 0 ? m_settings.timeoutSeconds : 60;
+    return std::min(timeout, 30) * 1000;
 }
 
 QString TConnection::readOnlyMessage() const

@@ -4,9 +4,11 @@
 #include "data/dialect.h"
 
 #include <QObject>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // What the connection needs to open. The password is the plain text after Decode; it is
 // never logged, shown or put into an error text.
@@ -58,6 +60,16 @@ public:
     // An SQLite file this station may only read (read-only file or storage): the stock can be
     // read, every write transaction is refused with readOnlyMessage().
     bool readOnly() const { return m_readOnly; }
+
+    // While another station holds the stock's write lock, a write transaction asks this
+    // handler now and then how long it has waited (ms; it may show a notice and keep the window
+    // painted) and goes on waiting while it answers true, for at most lockWaitLimitMs(); it is
+    // told -1 once the wait is over. Without a handler the transaction just waits, as long as
+    // the connection's time-out allows.
+    using LockWaitHandler = std::function<bool(int waitedMs)>;
+    void setLockWaitHandler(LockWaitHandler handler) { m_lockWait = std::move(handler); }
+    const LockWaitHandler &lockWaitHandler() const { return m_lockWait; }
+    int lockWaitLimitMs() const;
     QString readOnlyMessage() const;
 
     QSqlDatabase database() const;
@@ -83,6 +95,7 @@ private:
 
     QString m_connectionName;
     bool m_readOnly = false;
+    LockWaitHandler m_lockWait;
     ConnectionSettings m_settings;
     Dialect m_dialect;
     QStringList m_errors;

@@ -136,25 +136,55 @@ QString Dialect::tempTableName(const QString &hashName) const
     return u"\""_s + name.toLower() + u"\""_s;
 }
 
-QStringList Dialect::beginWriteTransactionStatements() const
+QStringList Dialect::beginWriteTransactionStatements(int waitMs) const
 {
     switch (m_backend) {
     case Backend::Sqlite:
         // A plain BEGIN would take the write lock only at the first write and could then fail
         // at once with "database is locked"; IMMEDIATE waits for it up front (busy time-out).
+        if (waitMs > 0)
+            return {u"PRAGMA busy_timeout = %1"_s.arg(waitMs), u"BEGIN IMMEDIATE"_s};
         return {u"BEGIN IMMEDIATE"_s};
     case Backend::Postgres:
         // Serialises the stations that record movements; readers are not blocked.
+        if (waitMs > 0)
+            return {u"BEGIN"_s, u"SET LOCAL lock_timeout = %1"_s.arg(waitMs),
+                    u"LOCK TABLE Tickserialdb IN SHARE ROW EXCLUSIVE MODE"_s};
         return {u"BEGIN"_s, u"LOCK TABLE Tickserialdb IN SHARE ROW EXCLUSIVE MODE"_s};
     case Backend::SqlServer:
         // sp_getapplock reports a refused lock by a negative result, read back by the caller.
         return {u"BEGIN TRANSACTION"_s,
                 u"SET NOCOUNT ON; DECLARE @lock int; "
                 "EXEC @lock = sp_getapplock @Resource = N'Quillon.Tickserialdb', "
-                "@LockMode = N'Exclusive', @LockOwner = N'Transaction', @LockTimeout = 60000; "
-                "SELECT @lock"_s};
+                "@LockMode = N'Exclusive', @LockOwner = N'Transaction', @LockTimeout = %1; "
+                "SELECT @lock"_s.arg(waitMs > 0 ? waitMs : 60000)};
     }
     return {};
+}
+
+QStringList Dialect::afterWriteLockStatements(int waitMs) const
+{
+    if (waitMs <= 0)
+        return {};
+    if (m_backend == Backend::Postgres)
+        return {u"SET LOCAL lock_timeout = DEFAULT"_s};
+    return {};
+}
+
+bool Dialect::lockStillHeld(const QString &databaseText, const QString &nativeCode) const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        // SQLITE_BUSY, and its extended codes (the low byte is the primary code).
+        return (nativeCode.toInt() & 0xff) == 5 ||
+               databaseText.contains(u"database is locked"_s, Qt::CaseInsensitive);
+    case Backend::Postgres:
+        return nativeCode == u"55P03"_s ||
+               databaseText.contains(u"lock timeout"_s, Qt::CaseInsensitive);
+    case Backend::SqlServer:
+        return false; // a refused application lock answers -1, read by the caller
+    }
+    return false;
 }
 
 QString Dialect::commitTransaction() const
@@ -345,6 +375,31 @@ QString Dialect::nameCollation() const
         return u" collate \"fa-x-icu\""_s;
     case Backend::SqlServer:
         return u" collate Persian_100_CI_AI"_s;
+    }
+    return {};
+}
+
+// ----- E-ticket allocation -----
+
+QString Dialect::eticketNumbersInsert() const
+{
+    // Every value is cast: a prepared statement leaves a parameter in a select list untyped.
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return u"with recursive n(x) as (select cast(:fnum as integer) union all "
+               "select x+1 from n where x<cast(:lnum as integer)) "
+               "insert into Eticketdb(Ticknum,custcode,agency) "
+               "select x,cast(:custcode as text),cast(:agency as integer) from n"_s;
+    case Backend::Postgres:
+        return u"insert into Eticketdb(Ticknum,custcode,agency) "
+               "select g,cast(:custcode as varchar(5)),cast(:agency as smallint) "
+               "from generate_series(cast(:fnum as integer),cast(:lnum as integer)) as g"_s;
+    case Backend::SqlServer:
+        return u"with n(x) as (select cast(:fnum as int) union all "
+               "select x+1 from n where x<cast(:lnum as int)) "
+               "insert into Eticketdb(Ticknum,custcode,agency) "
+               "select x,cast(:custcode as nvarchar(5)),cast(:agency as bit) from n "
+               "option (maxrecursion 0)"_s;
     }
     return {};
 }

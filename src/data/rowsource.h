@@ -55,8 +55,9 @@ public:
     virtual QVariant field(int index) const = 0;           // of the current row
     QVariant fieldByName(const QString &name) const;       // throws DbError for an unknown field
     virtual QVariant value(int row, int column) const = 0; // row (zero-based) in list order
-    // The same value for a reader that must not miss a row (an export): a failed read, or a
-    // list that changed under the rows read, throws DbError instead of reading as empty.
+    // The same value for a reader that must not miss a row (an export, a print): a failed
+    // read, or a list that changed under the rows read, throws DbError instead of being
+    // reported and read as empty.
     virtual QVariant fetchValue(int row, int column) const { return value(row, column); }
 
     // Moves to the first row, in list order, whose field matches; false (cursor unchanged) when

@@ -3,8 +3,12 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -25,29 +29,69 @@ WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(conne
         throw m_connection->failure(u"The database connection is not open."_s);
     if (m_connection->readOnly())
         throw m_connection->failure(m_connection->readOnlyMessage());
+    const TConnection::LockWaitHandler &waiting = m_connection->lockWaitHandler();
+    if (!waiting) {
+        begin(0);
+        return;
+    }
+    // Tried a quarter of a second at a time, so the window that waits is told and stays
+    // painted, and the wait is bounded.
+    constexpr int step = 250;
+    QElapsedTimer waited;
+    waited.start();
+    const auto over = qScopeGuard([&waiting] { waiting(-1); });
+    for (;;) {
+        if (begin(step))
+            break;
+        const int elapsed = int(waited.elapsed());
+        if (elapsed >= m_connection->lockWaitLimitMs() || !waiting(elapsed))
+            throw m_connection->failure(QSqlError(
+                u"The stock's write lock could not be had"_s,
+                u"Another station is recording in the stock; nothing was written. Try again."_s,
+                QSqlError::TransactionError));
+    }
+    if (m_connection->dialect().backend() == Backend::Sqlite)
+        // The connection's own wait again for the statements of the transaction.
+        QSqlQuery(m_connection->database())
+            .exec(u"PRAGMA busy_timeout = %1"_s.arg(
+                std::max(m_connection->settings().timeoutSeconds, 1) * 1000));
+}
+
+bool WriteTransaction::begin(int waitMs)
+{
     // The statements are issued as they stand, not through QSqlDatabase::transaction(): the
     // SQLite driver's own begin is deferred and takes no lock.
-    const QStringList statements = m_connection->dialect().beginWriteTransactionStatements();
+    const Dialect &dialect = m_connection->dialect();
+    QStringList statements = dialect.beginWriteTransactionStatements(waitMs);
+    statements += dialect.afterWriteLockStatements(waitMs);
     QSqlDatabase db = m_connection->database();
     for (qsizetype i = 0; i < statements.size(); ++i) {
         QSqlQuery q(db);
         bool ok = q.exec(statements.at(i));
         QSqlError error = q.lastError();
+        bool held = !ok && waitMs > 0 &&
+                    dialect.lockStillHeld(error.databaseText(), error.nativeErrorCode());
         // A lock statement that answers with a number reports a refused lock as negative.
         if (ok && q.isSelect() && q.next() && q.value(0).toInt() < 0) {
             ok = false;
+            held = waitMs > 0;
             error = QSqlError(u"The stock's write lock could not be had"_s,
                               u"The stock is being changed by another station; try again."_s,
                               QSqlError::TransactionError);
         }
         q.finish();
         if (!ok) {
-            if (i > 0)
-                QSqlQuery(db).exec(m_connection->dialect().rollbackTransaction());
+            if (m_open || i > 0)
+                QSqlQuery(db).exec(dialect.rollbackTransaction());
+            m_open = false;
+            if (held)
+                return false; // another station still records: the caller may wait on
             throw m_connection->failure(error, statements.at(i));
         }
-        m_open = true;
+        if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive))
+            m_open = true;
     }
+    return true;
 }
 
 WriteTransaction::~WriteTransaction()

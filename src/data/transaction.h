@@ -5,7 +5,8 @@ class TConnection;
 // One movement's writes: begins a transaction that first takes the stock's write lock, so the
 // range checks, the new movement id and the writes are consistent when several stations work
 // at once. Rolls back unless commit() was called. Throws DbError when the lock cannot be had
-// and when the connection may only read (a read-only SQLite file).
+// (after waiting as the connection's lock-wait handler allows) and when the connection may
+// only read (a read-only SQLite file).
 class WriteTransaction
 {
 public:
@@ -18,6 +19,10 @@ public:
     void rollback();
 
 private:
+    // Begins and takes the lock, waiting at most waitMs for it (0: as long as the connection's
+    // time-out); false when another station still holds it after that short wait.
+    bool begin(int waitMs);
+
     TConnection *m_connection;
     bool m_open = false;
 };

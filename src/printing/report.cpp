@@ -2,6 +2,7 @@
 
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "data/rowsource.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -324,6 +325,7 @@ TReport *attachReports(TDataMod &dataModule)
 
 void TReport::LoadFromFile(const QString &fileName)
 {
+    m_rows.clear();
     m_template.clear();
     m_template = QDomDocument();
     m_fileName = fileName;
@@ -357,24 +359,39 @@ QString TReport::title() const
     return titles.isEmpty() ? QString() : titles.at(0).toElement().text().trimmed();
 }
 
-void TReport::addDataset(const QString &name, TDataSet *dataSet)
+void TReport::addDataset(const QString &name, TRowSource *dataSet)
 {
+    removeDataset(name);
     Source source;
     source.dataSet = dataSet;
     m_sources.insert(name, source);
+    if (!dataSet)
+        return;
+    // Rows read for a band stand for the list as it was: any change to it drops them.
+    const auto forget = [this, name] { m_rows.remove(name); };
+    QList<QMetaObject::Connection> &watches = m_watches[name];
+    watches << connect(dataSet, &TRowSource::aboutToReset, this, forget)
+            << connect(dataSet, &TRowSource::rowsInserted, this, forget)
+            << connect(dataSet, &TRowSource::rowsRemoved, this, forget)
+            << connect(dataSet, &TRowSource::rowChanged, this, forget)
+            << connect(dataSet, &QObject::destroyed, this, forget);
 }
 
 void TReport::addCalcField(const QString &datasetName, const QString &fieldName, CalcField value)
 {
+    m_rows.remove(datasetName);
     m_sources[datasetName].calcFields.insert(fieldName.toLower(), std::move(value));
 }
 
 void TReport::removeDataset(const QString &name)
 {
+    for (const QMetaObject::Connection &c : m_watches.take(name))
+        disconnect(c);
+    m_rows.remove(name);
     m_sources.remove(name);
 }
 
-TDataSet *TReport::dataset(const QString &name) const
+TRowSource *TReport::dataset(const QString &name) const
 {
     const std::optional<Source> found = source(name);
     return found ? found->dataSet.data() : nullptr;
@@ -408,43 +425,115 @@ ReportObject TReport::object(const QString &name) const
     return found;
 }
 
-QVariant TReport::fieldValue(const Source &source, int row, const QString &field) const
+const TReport::Rows &TReport::rowsOf(const QString &name, const Source &source, int done,
+                                     int total) const
+{
+    const auto kept = m_rows.constFind(name);
+    if (kept != m_rows.cend())
+        return *kept;
+    // Read in the list's order, a page at a time as a paged list serves them; a failed read
+    // throws rather than printing empty rows.
+    constexpr int step = 500;
+    TRowSource *list = source.dataSet;
+    const int count = list->active() ? list->recordCount() : 0;
+    const int fields = list->fieldCount();
+    Rows rows;
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        if (row % step == 0 && m_progress && !m_progress(done + row, total))
+            throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
+        QVariantList values;
+        values.reserve(fields);
+        for (int field = 0; field < fields; ++field)
+            values << list->fetchValue(row, field);
+        rows << values;
+    }
+    if (m_progress && !m_progress(done + count, total))
+        throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
+    return *m_rows.insert(name, rows);
+}
+
+int TReport::columnOf(const Source &source, const QString &field) const
+{
+    const int column = source.dataSet->fieldIndex(field);
+    if (column < 0)
+        throw ReportError(
+            u"قالب گزارش %1 ستون «%2» را می‌خواهد که در داده‌ها نیست"_s
+                .arg(QDir::toNativeSeparators(m_fileName), field));
+    return column;
+}
+
+QVariant TReport::fieldValue(const Source &source, const Rows &rows, int row,
+                             const QString &field) const
 {
     if (field == u"@row"_s)
         return row + 1;
     const auto calc = source.calcFields.constFind(field.toLower());
     if (calc != source.calcFields.cend())
         return (*calc)(row);
-    const int column = source.dataSet->fieldIndex(field);
-    if (column < 0)
-        throw ReportError(
-            u"قالب گزارش %1 ستون «%2» را می‌خواهد که در داده‌ها نیست"_s
-                .arg(QDir::toNativeSeparators(m_fileName), field));
-    return source.dataSet->value(row, column);
+    return rows.value(row).value(columnOf(source, field));
 }
 
-void TReport::expandBands(QDomDocument &doc) const
+QList<TReport::Source> TReport::bandSources(const QList<QDomElement> &bands, int *unread) const
 {
-    const QList<QDomElement> bands = elementsWithAttribute(doc, kBand);
-    for (QDomElement band : bands) {
+    // Every band's list is checked before any is read, and the progress counts all their rows.
+    QList<Source> sources;
+    *unread = 0;
+    QStringList counted;
+    for (const QDomElement &band : bands) {
         const QString name = band.attribute(kBand);
         const std::optional<Source> found = source(name);
         if (!found || found->dataSet.isNull())
             throw ReportError(
                 u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s
                     .arg(name, QDir::toNativeSeparators(m_fileName)));
-        const Source &source = *found;
-        const int rows = source.dataSet->active() ? source.dataSet->recordCount() : 0;
+        sources << *found;
+        if (!m_rows.contains(name) && !counted.contains(name) && found->dataSet->active())
+            *unread += found->dataSet->recordCount();
+        counted << name;
+    }
+    return sources;
+}
+
+void TReport::readBandRows() const
+{
+    if (!loaded())
+        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+    const QList<QDomElement> bands = elementsWithAttribute(m_template, kBand);
+    int total = 0;
+    const QList<Source> sources = bandSources(bands, &total);
+    int done = 0;
+    for (qsizetype b = 0; b < bands.size(); ++b) {
+        const QString name = bands.at(b).attribute(kBand);
+        if (!m_rows.contains(name))
+            done += int(rowsOf(name, sources.at(b), done, total).size());
+    }
+}
+
+void TReport::expandBands(QDomDocument &doc) const
+{
+    const QList<QDomElement> bands = elementsWithAttribute(doc, kBand);
+    int total = 0;
+    const QList<Source> sources = bandSources(bands, &total);
+    int done = 0;
+    for (qsizetype b = 0; b < bands.size(); ++b) {
+        QDomElement band = bands.at(b);
+        const QString name = band.attribute(kBand);
+        const Source &source = sources.at(b);
+        const bool readNow = !m_rows.contains(name);
+        const Rows &rows = rowsOf(name, source, done, total);
+        if (readNow)
+            done += int(rows.size());
         QDomNode parent = band.parentNode();
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rows.size(); ++row) {
             QDomElement copy = band.cloneNode(true).toElement();
             copy.removeAttribute(kBand);
             QList<QDomElement> cells;
             collectElements(copy, cells);
             for (QDomElement cell : std::as_const(cells))
                 if (cell.hasAttribute(kField))
-                    setElementText(cell,
-                                   variantText(fieldValue(source, row, cell.attribute(kField))));
+                    setElementText(
+                        cell, variantText(fieldValue(source, rows, row, cell.attribute(kField))));
             parent.insertBefore(copy, band);
         }
         parent.removeChild(band);
@@ -462,7 +551,12 @@ void TReport::fillUnboundFields(QDomDocument &doc) const
         if (!it || it->dataSet.isNull() || !it->dataSet->active() || it->dataSet->isEmpty())
             continue;
         const int row = std::max(0, it->dataSet->recNo() - 1);
-        setElementText(e, variantText(fieldValue(*it, row, e.attribute(kField))));
+        const QString field = e.attribute(kField);
+        const auto calc = it->calcFields.constFind(field.toLower());
+        const QVariant value = calc != it->calcFields.cend()
+                                   ? (*calc)(row)
+                                   : it->dataSet->fetchValue(row, columnOf(*it, field));
+        setElementText(e, variantText(value));
     }
 }
 
@@ -507,6 +601,8 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
 
     QString html;
     writeHtml(root, html);
+    // A filled report is never edited: no undo steps for the formats set below.
+    text->setUndoRedoEnabled(false);
     text->setHtml(html);
     if (!title().isEmpty())
         text->setMetaInformation(QTextDocument::DocumentTitle, title());

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 class TDataMod;
-class TDataSet;
+class TRowSource;
 class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
@@ -31,6 +31,13 @@ public:
 
 private:
     QString m_message;
+};
+
+// A print the user stopped while its rows were read (see TReport::setProgress).
+class ReportCancelled : public ReportError
+{
+public:
+    using ReportError::ReportError;
 };
 
 // A named object of a loaded template: an element carrying data-name. A text object ("memo")
@@ -74,6 +81,9 @@ class TReport : public QObject
 public:
     // The value of a calculated field for one row (in the dataset's current order).
     using CalcField = std::function<QVariant(int row)>;
+    // How far reading a print's rows has come: rows read of all the bands' rows. False stops
+    // the print (ReportCancelled).
+    using Progress = std::function<bool(int done, int total)>;
 
     explicit TReport(QObject *parent = nullptr);
     ~TReport() override;
@@ -86,12 +96,23 @@ public:
     // The text of the template's <title>, used as the preview's caption.
     QString title() const;
 
-    // Offers a dataset to templates under a name; the report does not own it. Offering a name
-    // again replaces the earlier dataset and its calculated fields.
-    void addDataset(const QString &name, TDataSet *dataSet);
+    // Offers a list to templates under a name; the report does not own it. Offering a name
+    // again replaces the earlier list and its calculated fields. A band reads its list's rows
+    // once, in pages, and keeps them until the list changes or the report is loaded or offered
+    // lists anew: a preview, its print and its export show the same rows, and a paged list is
+    // not read again for each of them. A failed read throws DbError.
+    void addDataset(const QString &name, TRowSource *dataSet);
     void addCalcField(const QString &datasetName, const QString &fieldName, CalcField value);
     void removeDataset(const QString &name);
-    TDataSet *dataset(const QString &name) const;
+    TRowSource *dataset(const QString &name) const;
+
+    // Reads the rows of every band of the loaded template now (telling the progress), so that
+    // the preview that follows lays them out without reading the lists again. Throws
+    // ReportError (a band's list is not offered, ReportCancelled) or DbError.
+    void readBandRows() const;
+    // Told as the bands' rows are read; empty: nobody is told. The report is shared: whoever
+    // sets it takes it away again when the print ends.
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // The named object, or a null handle when the template has none of that name.
     ReportObject FindObject(const QString &name) const;
@@ -119,20 +140,30 @@ public:
 private:
     struct Source
     {
-        QPointer<TDataSet> dataSet;
+        QPointer<TRowSource> dataSet;
         QHash<QString, CalcField> calcFields; // by lower-case field name
     };
+    using Rows = QList<QVariantList>;
 
     // The dataset offered under a name.
     std::optional<Source> source(const QString &name) const;
-    QVariant fieldValue(const Source &source, int row, const QString &field) const;
+    // The rows of the list offered under a name, read now unless they were read already.
+    const Rows &rowsOf(const QString &name, const Source &source, int done, int total) const;
+    int columnOf(const Source &source, const QString &field) const; // throws for a missing one
+    QVariant fieldValue(const Source &source, const Rows &rows, int row,
+                        const QString &field) const;
     void expandBands(QDomDocument &doc) const;
+    // The bands' lists, checked, and how many of their rows are still to be read.
+    QList<Source> bandSources(const QList<QDomElement> &bands, int *unread) const;
     void fillUnboundFields(QDomDocument &doc) const;
 
     QDomDocument m_template;
     QString m_fileName;
     QString m_suggestedFileName;
-    QHash<QString, Source> m_sources; // by dataset name
+    QHash<QString, Source> m_sources;    // by dataset name
+    mutable QHash<QString, Rows> m_rows; // the rows a band read, by dataset name
+    QHash<QString, QList<QMetaObject::Connection>> m_watches; // a list's changes drop its rows
+    Progress m_progress;
 };
 
 // The page a report is exported and previewed on, and the printer's first choice: A4 with

@@ -14,6 +14,8 @@
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/TickTickerrepu.h"
+#include "reports/Tickagrepu.h"
 #include "reports/Tickagu.h"
 #include "reports/Tickmissingu.h"
 #include "stock/Tickauditu.h"
@@ -24,18 +26,16 @@
 #include "stock/receipt.h"
 #include "stock/voidTicketu.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -49,7 +49,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -64,89 +63,13 @@ TTickdoneform *Tickdoneform = nullptr;
 
 namespace {
 
-const QString msgBadKey = u"ورودي صحيح نيست"_s;
 const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
-
-// Codes are typed in upper case.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-// The busy cursor for the length of one operation, restored on every way out.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { release(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-    void release()
-    {
-        if (m_active) {
-            m_active = false;
-            QApplication::restoreOverrideCursor();
-        }
-    }
-
-private:
-    bool m_active = true;
-};
-
-// A control disabled while an operation runs and enabled again however it ends.
-class DisabledWhile
-{
-public:
-    explicit DisabledWhile(QWidget *widget) : m_widget(widget) { m_widget->setEnabled(false); }
-    ~DisabledWhile() { m_widget->setEnabled(true); }
-    DisabledWhile(const DisabledWhile &) = delete;
-    DisabledWhile &operator=(const DisabledWhile &) = delete;
-
-private:
-    QWidget *m_widget;
-};
 
 // Texts compared as the stock windows always compared them: ordinally, so an empty text, a
 // blank and "0" all come before any code or number.
 bool sortsAfter(const QString &text, const QString &than)
 {
     return QString::compare(text, than, Qt::CaseSensitive) > 0;
-}
-
-// A serial or count as typed; a text that is no integer is reported, not guessed.
-qint64 toSerial(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::invalid_argument(msgBadKey.toStdString());
-    return value;
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLineEdit *lineEdit(const QString &name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-void makeCodeBox(QLineEdit *edit)
-{
-    edit->setMaxLength(5);
-    edit->setValidator(new UpperCaseValidator(edit));
 }
 
 // A window this one opens: created with it as owner, shown modally, destroyed when it closes.
@@ -160,7 +83,7 @@ template <typename Form> void openOwned(QWidget *owner)
 
 } // namespace
 
-TTickdoneform::TTickdoneform(QWidget *owner) : TListWindow(owner)
+TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
 {
     Tickdoneform = this;
     setObjectName(u"Tickdoneform"_s);
@@ -283,6 +206,9 @@ void TTickdoneform::buildMenu()
     reports->addSeparator();
     N10 = reports->addAction(u"گزارش بر اساس صاحب امتياز"_s);
     N10->setObjectName(u"N10"_s);
+    // The stock reports: modal, owned by this window, gone when closed.
+    connect(N8, &QAction::triggered, this, [this] { TTickagrepform(this).exec(); });
+    connect(N10, &QAction::triggered, this, [this] { TTickTickerrepform(this).exec(); });
     reports->addSeparator();
     N12 = reports->addAction(u"گزارش بليت ساير آژانس ها"_s);
     N12->setObjectName(u"N12"_s);
@@ -307,7 +233,6 @@ void TTickdoneform::buildMenu()
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
-    // The report windows open from N8 and N10 once they exist.
     connect(N20, &QAction::triggered, this, [this] { openOwned<TvoidTicketform>(this); });
     connect(N15, &QAction::triggered, this, [this] { openOwned<TTicksearchform>(this); });
     connect(N12, &QAction::triggered, this, [this] { openOwned<TTickagForm>(this); });
@@ -323,20 +248,13 @@ void TTickdoneform::openHistory(qint32 artid)
 
 void TTickdoneform::buildTopPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1 = formboxes::makePanel(u"Panel1"_s, this);
     auto *row = new QHBoxLayout(Panel1);
     row->setContentsMargins(6, 4, 6, 4);
 
     auto *dateColumn = new QVBoxLayout;
-    dateColumn->addWidget(caption(u"تاريخ"_s, Panel1));
-    hdate = lineEdit(u"hdate"_s, Panel1);
-    // Unfilled places read as blanks, so an empty box reads "    /  /  ".
-    hdate->setInputMask(u"9999/99/99; "_s);
-    hdate->setAlignment(Qt::AlignCenter);
-    hdate->setLayoutDirection(Qt::LeftToRight);
-    hdate->setMinimumWidth(hdate->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 24);
+    dateColumn->addWidget(formboxes::caption(u"تاريخ"_s, Panel1));
+    hdate = formboxes::makeDateBox(u"hdate"_s, Panel1);
     dateColumn->addWidget(hdate);
     row->addLayout(dateColumn);
     row->addSpacing(16);
@@ -362,9 +280,9 @@ void TTickdoneform::buildTopPanel()
     ComboBox3->setCurrentIndex(-1);
     ComboBox3->setMinimumWidth(100);
     connect(ComboBox3, &QComboBox::activated, this, &TTickdoneform::filterChosen);
-    filters->addWidget(caption(u"صاحب امتياز"_s, Panel1), 0, 0);
-    filters->addWidget(caption(u"آژانس"_s, Panel1), 0, 1);
-    filters->addWidget(caption(u"نوع عمليات"_s, Panel1), 0, 2);
+    filters->addWidget(formboxes::caption(u"صاحب امتياز"_s, Panel1), 0, 0);
+    filters->addWidget(formboxes::caption(u"آژانس"_s, Panel1), 0, 1);
+    filters->addWidget(formboxes::caption(u"نوع عمليات"_s, Panel1), 0, 2);
     filters->addWidget(ComboBox1, 1, 0);
     filters->addWidget(ComboBox2, 1, 1);
     filters->addWidget(ComboBox3, 1, 2);
@@ -425,7 +343,6 @@ void TTickdoneform::buildGrid()
     m_model = showRows(dbGrid, DataSet1, columns);
     connect(dbGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TTickdoneform::titleClick);
-    connect(dbGrid, &QTableView::clicked, this, [this] { guarded([this] { filledits(); }); });
 
     Prog = new QProgressBar(this);
     Prog->setObjectName(u"Prog"_s);
@@ -436,21 +353,19 @@ void TTickdoneform::buildGrid()
 
 void TTickdoneform::buildFormPanel()
 {
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    Panel3->setFrameShape(QFrame::StyledPanel);
-    edit1 = lineEdit(u"edit1"_s, Panel3);
-    edit2 = lineEdit(u"edit2"_s, Panel3);
-    edit3 = lineEdit(u"edit3"_s, Panel3);
-    edit4 = lineEdit(u"edit4"_s, Panel3);
-    edit5 = lineEdit(u"edit5"_s, Panel3);
-    edit6 = lineEdit(u"edit6"_s, Panel3);
-    edit7 = lineEdit(u"edit7"_s, Panel3);
-    edit8 = lineEdit(u"edit8"_s, Panel3);
-    edit9 = lineEdit(u"edit9"_s, Panel3);
-    Edit10 = lineEdit(u"Edit10"_s, Panel3);
+    Panel3 = formboxes::makePanel(u"Panel3"_s, this);
+    edit1 = formboxes::makeBox(u"edit1"_s, Panel3);
+    edit2 = formboxes::makeBox(u"edit2"_s, Panel3);
+    edit3 = formboxes::makeBox(u"edit3"_s, Panel3);
+    edit4 = formboxes::makeBox(u"edit4"_s, Panel3);
+    edit5 = formboxes::makeBox(u"edit5"_s, Panel3);
+    edit6 = formboxes::makeBox(u"edit6"_s, Panel3);
+    edit7 = formboxes::makeBox(u"edit7"_s, Panel3);
+    edit8 = formboxes::makeBox(u"edit8"_s, Panel3);
+    edit9 = formboxes::makeBox(u"edit9"_s, Panel3);
+    Edit10 = formboxes::makeBox(u"Edit10"_s, Panel3);
     for (QLineEdit *e : {edit1, edit6, edit7, Edit10})
-        makeCodeBox(e);
+        formboxes::makeCodeBox(e);
     // Serials and counts take digits only (Persian ones too), as many as the columns hold.
     new NumberBox(edit2, u"ازشماره"_s, NumberBox::serialDigits);
     new NumberBox(edit3, u"تعداد"_s, NumberBox::countDigits);
@@ -572,26 +487,10 @@ void TTickdoneform::buildFormPanel()
 
 void TTickdoneform::buildButtonBar()
 {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(Panel2);
-    row->setContentsMargins(6, 4, 6, 4);
-    button1 = new QPushButton(u"اضافه"_s, Panel2);
-    button1->setObjectName(u"button1"_s);
-    button2 = new QPushButton(u"ذخيره"_s, Panel2);
-    button2->setObjectName(u"button2"_s);
-    button3 = new QPushButton(u"حذف"_s, Panel2);
-    button3->setObjectName(u"button3"_s);
-    for (QPushButton *b : {button1, button2, button3}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(90);
-        row->addWidget(b);
-    }
-    // The button that Enter will press is framed, so the keyboard flow can be followed.
-    Panel2->setStyleSheet(u"QPushButton:focus { border: 2px solid #2f5fd0; border-radius: 3px; "
-                          "padding: 4px 12px; }"_s);
-    row->addStretch(1);
+    Panel2 = formboxes::makeButtonBar(u"Panel2"_s, this);
+    button1 = formboxes::addButton(Panel2, u"اضافه"_s, u"button1"_s);
+    button2 = formboxes::addButton(Panel2, u"ذخيره"_s, u"button2"_s);
+    button3 = formboxes::addButton(Panel2, u"حذف"_s, u"button3"_s);
     connect(button1, &QPushButton::clicked, this, &TTickdoneform::button1Click);
     connect(button2, &QPushButton::clicked, this, &TTickdoneform::button2Click);
     connect(button3, &QPushButton::clicked, this, &TTickdoneform::button3Click);
@@ -836,41 +735,37 @@ void TTickdoneform::buildKeyFlow()
     // Enter moves on along the movement; Up goes back a box; F1 picks a code. Focus moved by
     // the window arrives as a Tab would: a box's text is selected, so typing replaces what the
     // window filled in.
-    m_keys.onKey(Qt::Key_Up, hdate, [this] { hdateStep(true); });
-    m_keys.onKey(Qt::Key_Down, hdate, [this] { hdateStep(false); });
-    m_keys.onEnter(hdate, edit1);
-    m_keys.onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
-    m_keys.onEnter(edit1, edit2);
-    m_keys.onEnter(edit2, edit3);
-    m_keys.onKey(Qt::Key_Up, edit2, edit1);
-    m_keys.onEnter(edit3, edit4);
-    m_keys.onEnter(edit4, ComboBox4);
-    m_keys.onKey(Qt::Key_Up, edit4, edit3);
-    m_keys.onEnter(ComboBox4, [this]() -> QWidget * {
+    keyFlow().onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
+    keyFlow().onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
+    keyFlow().onEnter(hdate, edit1);
+    keyFlow().onKey(Qt::Key_F1, edit1, [this] { pickAgencyInto(edit1, edit2); });
+    keyFlow().onEnter(edit1, edit2);
+    keyFlow().onEnter(edit2, edit3);
+    keyFlow().onKey(Qt::Key_Up, edit2, edit1);
+    keyFlow().onEnter(edit3, edit4);
+    keyFlow().onEnter(edit4, ComboBox4);
+    keyFlow().onKey(Qt::Key_Up, edit4, edit3);
+    keyFlow().onEnter(ComboBox4, [this]() -> QWidget * {
         if (artkind == mkEntry)
             return edit6;
         return artkind == mkSending ? edit7 : Edit10;
     });
     for (QLineEdit *party : {edit6, edit7}) {
-        m_keys.onKey(Qt::Key_F1, party, [this, party] { pickAgencyInto(party, Edit10); });
-        m_keys.onEnter(party, Edit10);
+        keyFlow().onKey(Qt::Key_F1, party, [this, party] { pickAgencyInto(party, Edit10); });
+        keyFlow().onEnter(party, Edit10);
     }
-    m_keys.onEnter(Edit10, button2);
-    m_keys.onEnter(dbGrid, Edit10);
+    keyFlow().onEnter(Edit10, button2);
+    keyFlow().onEnter(dbGrid, Edit10);
+    setPickList(dbGrid);
+    onLeave(edit3, [this] { edit3Exit(); });
+    onLeave(edit4, [this] { edit4Exit(); });
+    onLeave(ComboBox4, [this] { ComboBox4Exit(); });
 }
 
 bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
 {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     QWidget *w = qobject_cast<QWidget *>(watched);
-    // Enter on a focused button presses it, as everywhere on this desktop.
-    if (enter) {
-        if (auto *button = qobject_cast<QPushButton *>(w)) {
-            if (button->isEnabled())
-                button->click();
-            return true;
-        }
-    }
     if (w && (w == ComboBox1 || w == ComboBox2 || w->parent() == ComboBox1 ||
               w->parent() == ComboBox2)) {
         // A typed filter code applies on Enter, as a chosen one does.
@@ -879,54 +774,7 @@ bool TTickdoneform::keyPreview(QObject *watched, QKeyEvent *key)
         return enter;
     }
     // The number boxes' own keys are theirs (NumberBox).
-    return m_keys.handle(watched, key);
-}
-
-bool TTickdoneform::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        return TListWindow::eventFilter(watched, event);
-    } else if (event->type() == QEvent::KeyRelease) {
-        if (watched == dbGrid || watched == dbGrid->viewport()) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
-                guarded([this] { filledits(); });
-        }
-    } else if (event->type() == QEvent::FocusIn) {
-        // Entering the list picks its current movement; coming back from a message box or a
-        // drop-down list is no entering.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == dbGrid && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason)
-            guarded([this] { filledits(); });
-    } else if (event->type() == QEvent::FocusOut) {
-        // Leaving a box means moving to another control of this window; a message box or a
-        // drop-down list taking the focus for a moment is no leaving.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // A leaving handler that moves the focus itself (back to the field at fault) does not
-        // make the control it passes through be left as well.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_leaving) {
-            m_leaving = true;
-            const auto done = qScopeGuard([this] { m_leaving = false; });
-            if (watched == edit3)
-                edit3Exit();
-            else if (watched == edit4)
-                edit4Exit();
-            else if (watched == ComboBox4)
-                ComboBox4Exit();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TTickdoneform::hdateStep(bool forward)
-{
-    if (!sortsAfter(hdateText(), u"0"_s))
-        return;
-    guarded([this, forward] {
-        const QString text = hdateText();
-        hdate->setText(forward ? nexthdate(text) : prevhdate(text));
-    });
+    return TEntryWindow::keyPreview(watched, key);
 }
 
 void TTickdoneform::edit3Exit()
@@ -934,8 +782,8 @@ void TTickdoneform::edit3Exit()
     if (!sortsAfter(edit3->text(), u"0"_s))
         return;
     guarded([this] {
-        const qint64 first = toSerial(edit2->text());
-        const qint64 count = toSerial(edit3->text());
+        const qint64 first = formboxes::numberOf(edit2->text());
+        const qint64 count = formboxes::numberOf(edit3->text());
         // A last serial past the largest one a ticket can have is left for the save to refuse.
         qint64 last = 0;
         if (count > 0 && !qAddOverflow(first, count - 1, &last))
@@ -953,8 +801,8 @@ void TTickdoneform::fillFromStock()
     edit4->setText(edit4->text().trimmed());
     if (!sortsAfter(edit4->text(), u"0"_s) || !sortsAfter(edit5->text(), u"0"_s))
         return;
-    const qint64 first = toSerial(edit2->text());
-    const qint64 last = toSerial(edit4->text());
+    const qint64 first = formboxes::numberOf(edit2->text());
+    const qint64 last = formboxes::numberOf(edit4->text());
     if (!truerange(first, last)) {
         MessageDlg(msgBadRange, mtError, {mbOK}, 0, mbOK);
         edit2->setFocus(Qt::TabFocusReason);
@@ -1048,23 +896,6 @@ void TTickdoneform::showStatus(const QString &text)
     StatusText->setText(text);
 }
 
-ProgressSink TTickdoneform::progressSink()
-{
-    ProgressSink sink;
-    sink.show = [this](int maximum) {
-        Prog->setRange(0, qMax(0, maximum));
-        Prog->setValue(0);
-        Prog->show();
-        Prog->repaint();
-    };
-    sink.position = [this](int position) {
-        Prog->setValue(position);
-        Prog->repaint();
-    };
-    sink.hide = [this] { Prog->hide(); };
-    return sink;
-}
-
 void TTickdoneform::focusTarget(FocusTarget target)
 {
     switch (target) {
@@ -1118,7 +949,8 @@ void TTickdoneform::button2Click()
             BusyCursor busy;
             DisabledWhile saving(button2);
             DialogPrompt prompt(statusEcho());
-            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                      formboxes::progressOf(Prog));
             outcome = recorder.save(form);
             Prog->hide();
             if (outcome.printReceipt) {
@@ -1147,7 +979,8 @@ void TTickdoneform::button3Click()
         {
             DisabledWhile deleting(Panel2);
             DialogPrompt prompt(statusEcho());
-            MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+            MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                      formboxes::progressOf(Prog));
             MovementForm picked = movementForm();
             const MovementForm listed = listedMovement(*DataSet1);
             if (listed.pickedArtid == picked.pickedArtid)
@@ -1170,7 +1003,8 @@ void TTickdoneform::Button4Click()
         const MovementForm listed = listedMovement(*DataSet1);
         const qint32 artid = listed.pickedArtid;
         DialogPrompt prompt(statusEcho());
-        MovementRecorder recorder(DataMod->MainConnection, cur, prompt, progressSink());
+        MovementRecorder recorder(DataMod->MainConnection, cur, prompt,
+                                  formboxes::progressOf(Prog));
         const MovementOutcome outcome = recorder.correctReference(listed, Edit10->text());
         const qint32 target = outcome.artid > 0 ? outcome.artid : artid;
         if (outcome.clearForm)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "stock/movements.h"
-#include "widgets/keyflow.h"
-#include "widgets/listwindow.h"
+#include "widgets/entrywindow.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -26,7 +25,7 @@ class TDataSetModel;
 // button bar and the menu that opens printing, voiding, search and the reports. The list is a
 // paged one: opening, a filter and a title click read the count and the rows on screen, and a
 // save, delete or reference correction updates only the movement it changed.
-class TTickdoneform : public TListWindow
+class TTickdoneform : public TEntryWindow
 {
     Q_OBJECT
 
@@ -123,8 +122,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
+    void picked() override { filledits(); }
 
 private:
     void buildMenu();
@@ -136,7 +135,6 @@ private:
     void buildKeyFlow();
     void FormShow();
 
-    void hdateStep(bool forward);
     void edit3Exit();
     void edit4Exit();
     void ComboBox4Exit();
@@ -152,18 +150,15 @@ private:
     // The receipt of the selected movements, or of the picked one (curid); `reload`: the list
     // is read afresh after the preview.
     void printMovementReceipt(bool selectedRows, bool reload);
-    ProgressSink progressSink();
     std::function<void(const QString &)> statusEcho();
     void showStatus(const QString &text);
     QStringList formState() const; // the typed boxes and the picked movement
 
     TDataSetModel *m_model = nullptr;
-    TKeyFlow m_keys;
     bool m_saving = false;
     QElapsedTimer m_saveEnded;
     QStringList m_formAfterSave;
     bool m_shown = false;
-    bool m_leaving = false;
 };
 
 extern TTickdoneform *Tickdoneform;

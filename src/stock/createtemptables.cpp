@@ -17,9 +17,11 @@ const QString createTickserial =
     "Tnumin int default 0,Tnumsend int default 0,Tnumback int default 0,Tnumout int default 0,"
     "refer varchar(5))"_s;
 
+// A line's positions count any list (a main holder's stock passes 32,767 tickets) and its
+// serials hold every 19-digit bigint serial as text.
 const QString createTicketback =
-    u"create table #Ticketdb(id1 int, Ticknum1 varchar(15),alcod1 varchar(5) ,id2 int, "
-    "Ticknum2 varchar(15),alcod2 varchar(5))"_s;
+    u"create table #Ticketdb(id1 bigint, Ticknum1 varchar(20),alcod1 varchar(5) ,id2 bigint, "
+    "Ticknum2 varchar(20),alcod2 varchar(5))"_s;
 
 TCommand &sharedCommand()
 {

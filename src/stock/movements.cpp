@@ -144,32 +144,6 @@ QVariant serialValue(qint64 value)
     return QVariant::fromValue<qint64>(value);
 }
 
-// Calls hide() on the way out, errors included.
-class ProgressScope
-{
-public:
-    ProgressScope(const ProgressSink &sink, int maximum) : m_sink(sink)
-    {
-        if (m_sink.show)
-            m_sink.show(maximum);
-    }
-    ~ProgressScope()
-    {
-        if (m_sink.hide)
-            m_sink.hide();
-    }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-    void position(int value) const
-    {
-        if (m_sink.position)
-            m_sink.position(value);
-    }
-
-private:
-    const ProgressSink &m_sink;
-};
-
 enum class TxResult
 {
     Committed,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/progress.h"
 #include "stock/movementkinds.h"
 
 #include <QString>
@@ -61,14 +62,6 @@ struct MovementOutcome
     qint32 artid = 0;          // the new or corrected movement's id
     bool printReceipt = false; // a sending whose receipt the user asked for (curid := artid)
     bool locateArtid = false;  // move the list cursor to artid (reference correction)
-};
-
-// Progress of a long step, shown by the window's progress bar; all calls are optional.
-struct ProgressSink
-{
-    std::function<void(int maximum)> show;
-    std::function<void(int position)> position;
-    std::function<void()> hide;
 };
 
 // A new movement's range once the form's texts are checked: first and last serial (inclusive)

@@ -145,9 +145,10 @@ void TListWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Centred at its first showing, unless its owner placed it (a report's detail window).
     if (!m_placed) {
         m_placed = true;
-        if (QScreen *screen = this->screen())
+        if (QScreen *screen = this->screen(); screen && !testAttribute(Qt::WA_Moved))
             move(screen->availableGeometry().center() - rect().center());
     }
     guarded([this] { formShow(); });
@@ -158,7 +159,8 @@ void TListWindow::watchKeys()
     installEventFilter(this);
     const QList<QWidget *> children = findChildren<QWidget *>();
     for (QWidget *w : children)
-        w->installEventFilter(this);
+        if (w->window() == this) // the keys of a window it owns are that window's
+            w->installEventFilter(this);
 }
 
 void TListWindow::setSearchBox(QLineEdit *box, QAbstractItemView *list)

@@ -75,8 +75,8 @@ public:
     static QStatusBar *makeStatusBar(QWidget *parent, const QString &name);
 
 protected:
-    // Watches the keys of the window and of every control it holds now; call once the window
-    // is built (and again for controls added later).
+    // Watches the keys of the window and of every control it holds now (not those of a window
+    // it owns); call once the window is built (and again for controls added later).
     void watchKeys();
     // The search box F3 moves to, and the list Enter in it goes to.
     void setSearchBox(QLineEdit *box, QAbstractItemView *list);

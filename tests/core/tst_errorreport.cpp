@@ -215,6 +215,9 @@ void TestErrorReport::shippedListsTranslateDriverTexts_data()
         << u"[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_Ticketdb'. Cannot insert duplicate key in object 'dbo.Ticketdb'."_s
         << duplicate;
     QTest::newRow("sqlite locked") << u"database is locked Unable to fetch row"_s << locked;
+    QTest::newRow("another station kept the lock")
+        << u"Another station is recording in the stock; nothing was written. Try again."_s
+        << u"ايستگاه ديگري در حال ثبت در انبار است؛ چيزي ثبت نشد، دوباره تلاش کنيد"_s;
     QTest::newRow("postgres lock timeout")
         << u"ERROR:  canceling statement due to lock timeout"_s << locked;
     QTest::newRow("login timeout before any timeout")

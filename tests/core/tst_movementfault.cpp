@@ -13,40 +13,6 @@ using namespace stocktest;
 
 namespace {
 
-// Makes the database refuse one statement with `message`: a trigger on `table` for `event`
-// (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row.
-void installFault(TConnection *connection, const QString &table, const QString &event,
-                  const QString &condition, QString message)
-{
-    message.replace(u'\'', u"''"_s);
-    TCommand cmd(connection);
-    if (connection->dialect().backend() == Backend::Postgres) {
-        cmd.executeDirect(
-            u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-            u"IF "_s +
-            condition + u" THEN RAISE EXCEPTION '"_s + message +
-            u"'; END IF; "
-            u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
-        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
-                          u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
-    } else {
-        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
-                          u" WHEN "_s + condition + u" BEGIN SELECT RAISE(ABORT, '"_s + message +
-                          u"'); END"_s);
-    }
-}
-
-void removeFault(TConnection *connection, const QString &table)
-{
-    TCommand cmd(connection);
-    if (connection->dialect().backend() == Backend::Postgres) {
-        cmd.executeDirect(u"DROP TRIGGER quillon_fault ON "_s + table);
-        cmd.executeDirect(u"DROP FUNCTION quillon_fault()"_s);
-    } else {
-        cmd.executeDirect(u"DROP TRIGGER quillon_fault"_s);
-    }
-}
-
 MovementOutcome run(Station &s, const QList<qint32> &ids, const QString &step)
 {
     if (step.startsWith(u'C')) {
@@ -149,8 +115,8 @@ void TestMovementFault::failedStatement()
         settings.password = u"Rz8-kq2wX"_s;
         QVERIFY2(s.connection()->open(settings), qPrintable(s.connection()->errors().join(u' ')));
     }
-    QVERIFY_SQL(installFault(s.connection(), table, event, condition,
-                             u"forced failure "_s + settings.password));
+    QVERIFY_SQL(dbtest::installFault(s.connection(), table, event, condition,
+                                     u"forced failure "_s + settings.password));
     const QStringList before = stockDump(s.connection());
     s.prompt.clear();
 
@@ -166,7 +132,7 @@ void TestMovementFault::failedStatement()
     QVERIFY(!transactionOpen(s.connection()));
     VERIFY_SOUND(s);
 
-    QVERIFY_SQL(removeFault(s.connection(), table));
+    QVERIFY_SQL(dbtest::removeFault(s.connection(), table));
     s.prompt.clear();
     QVERIFY_SQL(out = run(s, ids, step));
     QVERIFY2(out.written, qPrintable(describe(s.prompt)));

@@ -9,13 +9,10 @@
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/stationprocess.h"
+#include "support/stations.h"
 #include "support/stockfixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
@@ -26,7 +23,6 @@ using namespace stocktest;
 namespace {
 
 constexpr int rounds = 40;
-const char *const stationVariable = "QUILLON_TEST_STATION";
 
 qint64 entryBase(int round)
 {
@@ -36,22 +32,6 @@ qint64 entryBase(int round)
 qint64 stockBase(int round)
 {
     return 500000 + 100 * qint64(round);
-}
-
-// Both stations meet here before each round, so that they reach for the stock together.
-bool meet(const QString &folder, const QString &me, const QString &other, const QString &point)
-{
-    QFile mine(folder + point + u'.' + me);
-    if (!mine.open(QIODevice::WriteOnly))
-        return false;
-    mine.close();
-    // A guard against a peer that died, not a measure of anything.
-    for (int i = 0; i < 600000; ++i) {
-        if (QFile::exists(folder + point + u'.' + other))
-            return true;
-        QThread::usleep(100);
-    }
-    return false;
 }
 
 qint32 sendingOf(TConnection *connection, int round)
@@ -66,11 +46,7 @@ qint32 sendingOf(TConnection *connection, int round)
 // The station's side: the same rounds as its peer, on ranges that overlap the peer's.
 int runStation()
 {
-    const QByteArray me = qgetenv(stationVariable);
-    const QString name = QString::fromLatin1(me);
-    const QString other = name == u"A" ? u"B"_s : u"A"_s;
-    const QString meeting = qEnvironmentVariable("QUILLON_TEST_MEETING");
-
+    const QString name = stations::me();
     if (!stationtest::openStation())
         return 2;
     ScriptedPrompt prompt;
@@ -78,31 +54,22 @@ int runStation()
     MovementRecorder recorder(DataMod->MainConnection, cur, prompt);
 
     auto report = [&](const char *phase, int round, const MovementOutcome &out) {
-        QString line = QLatin1String(phase) + u' ' + QString::number(round) + u' ';
-        const QStringList failures = prompt.texts(ScriptedPrompt::DatabaseError);
-        const QStringList errors = prompt.texts(ScriptedPrompt::Error);
-        if (!failures.isEmpty())
-            line += u"dberror "_s + failures.join(u" | "_s).simplified();
-        else if (out.written)
-            line += u"ok "_s + QString::number(out.artid);
-        else
-            line += u"refused "_s + errors.join(u" | "_s);
-        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-        std::fflush(stdout);
+        stations::report(QLatin1String(phase) + u' ' + QString::number(round) + u' ' +
+                         stations::outcome(prompt, out.written, out.artid));
         prompt.clear();
         prompt.setDefaultAnswer(false);
     };
 
     try {
         for (int i = 0; i < rounds; ++i) {
-            if (!meet(meeting, name, other, u"entry%1"_s.arg(i)))
+            if (!stations::meet(u"entry%1"_s.arg(i)))
                 return 3;
             const qint64 first = entryBase(i) + (name == u"A" ? 0 : 5);
             MovementForm f = movementForm(mkEntry, first, first + 9);
             report("entry", i, recorder.save(f));
         }
         for (int i = 0; i < rounds; ++i) {
-            if (!meet(meeting, name, other, u"send%1"_s.arg(i)))
+            if (!stations::meet(u"send%1"_s.arg(i)))
                 return 3;
             const qint64 first = stockBase(i) + (name == u"A" ? 0 : 3);
             MovementForm f = movementForm(mkSending, first, stockBase(i) + 9,
@@ -114,7 +81,7 @@ int runStation()
             // Both stations pick the same sending in their lists.
             const MovementForm f =
                 pickedForm(DataMod->MainConnection, sendingOf(DataMod->MainConnection, i));
-            if (!meet(meeting, name, other, u"delete%1"_s.arg(i)))
+            if (!stations::meet(u"delete%1"_s.arg(i)))
                 return 3;
             prompt.answer(true);
             report("delete", i, recorder.remove(f));
@@ -151,37 +118,13 @@ void TestTwoStations::overlappingRanges()
         QVERIFY_SQL(QVERIFY(s.recorder->save(f).written));
     }
     // The stations open their own connections; this one stays out of their way.
-    const ConnectionSettings settings = s.db.settings();
-
-    QTemporaryDir meeting;
-    QVERIFY(meeting.isValid());
-    QProcessEnvironment env = stationtest::stationEnvironment(settings, u"twostations"_s);
-    env.insert(u"QUILLON_TEST_MEETING"_s, meeting.path() + u'/');
-
-    QProcess stations[2];
-    const QString names[2] = {u"A"_s, u"B"_s};
-    for (int k = 0; k < 2; ++k) {
-        QProcessEnvironment own = env;
-        own.insert(QString::fromLatin1(stationVariable), names[k]);
-        stations[k].setProcessEnvironment(own);
-        stations[k].start(QCoreApplication::applicationFilePath(), {});
-    }
-    QMap<QString, QStringList> results; // "phase round" -> the two outcomes
+    QStringList lines[2];
+    QString failure;
+    QVERIFY2(stations::run(s.db.settings(), lines, &failure), qPrintable(failure));
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(lines[k].size(), 3 * rounds);
     int won[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        QVERIFY2(stations[k].waitForFinished(600000), "a station did not finish");
-        const QString err = QString::fromUtf8(stations[k].readAllStandardError());
-        QVERIFY2(stations[k].exitStatus() == QProcess::NormalExit && stations[k].exitCode() == 0,
-                 qPrintable(names[k] + u": exit "_s + QString::number(stations[k].exitCode()) +
-                            u' ' + err));
-        const QStringList lines =
-            QString::fromUtf8(stations[k].readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3 * rounds);
-        for (const QString &line : lines) {
-            results[line.section(u' ', 0, 1)] << line.section(u' ', 2);
-            won[k] += line.section(u' ', 2, 2) == u"ok";
-        }
-    }
+    const QMap<QString, QStringList> results = stations::byStep(lines, won);
     qInfo("movements stored by station A: %d, by station B: %d", won[0], won[1]);
 
     const QHash<QString, QString> refusal = {
@@ -218,7 +161,7 @@ void TestTwoStations::overlappingRanges()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(stationVariable))
+    if (stations::isStation())
         return runStation();
     TestTwoStations test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -197,6 +197,48 @@ std::unique_ptr<TConnection> TestDatabase::openSecondConnection(const QString &n
     return connection;
 }
 
+QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &params)
+{
+    TDataSet q(connection);
+    q.setSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    return q.recordCount() > 0 ? q.field(0) : QVariant();
+}
+
+void installFault(TConnection *connection, const QString &table, const QString &event,
+                  const QString &condition, QString message)
+{
+    message.replace(u'\'', u"''"_s);
+    TCommand cmd(connection);
+    if (connection->dialect().backend() == Backend::Postgres) {
+        cmd.executeDirect(
+            u"CREATE FUNCTION quillon_fault() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            u"IF "_s +
+            condition + u" THEN RAISE EXCEPTION '"_s + message +
+            u"'; END IF; "
+            u"IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"_s);
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
+                          u" FOR EACH ROW EXECUTE FUNCTION quillon_fault()"_s);
+    } else {
+        cmd.executeDirect(u"CREATE TRIGGER quillon_fault BEFORE "_s + event + u" ON "_s + table +
+                          u" WHEN "_s + condition + u" BEGIN SELECT RAISE(ABORT, '"_s + message +
+                          u"'); END"_s);
+    }
+}
+
+void removeFault(TConnection *connection, const QString &table)
+{
+    TCommand cmd(connection);
+    if (connection->dialect().backend() == Backend::Postgres) {
+        cmd.executeDirect(u"DROP TRIGGER quillon_fault ON "_s + table);
+        cmd.executeDirect(u"DROP FUNCTION quillon_fault()"_s);
+    } else {
+        cmd.executeDirect(u"DROP TRIGGER quillon_fault"_s);
+    }
+}
+
 void TestDatabase::drop()
 {
     if (DataMod) {

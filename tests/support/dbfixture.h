@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,16 @@ private:
     QString m_error;
     std::unique_ptr<current> m_savedCur;
 };
+
+// Makes the database refuse one statement with `message`: a trigger on `table` for `event`
+// (INSERT, UPDATE, DELETE) that fires when `condition` holds for the row (SQLite and
+// PostgreSQL). Throws DbError.
+void installFault(TConnection *connection, const QString &table, const QString &event,
+                  const QString &condition, QString message = QStringLiteral("forced failure"));
+void removeFault(TConnection *connection, const QString &table);
+
+// The first field of the first row a query reads (null when it reads none). Throws DbError.
+QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &params = {});
 
 // The provider errors and the step of a DbError, for a failure message.
 QString describe(const DbError &error);

@@ -105,15 +105,11 @@ TicketRow ticketRow(TConnection *connection, qint64 num, const QString &kind)
     return row;
 }
 
-QStringList stockDump(TConnection *connection, bool withHistory)
+QStringList tableDump(TConnection *connection, const QStringList &queries)
 {
     QStringList lines;
     TDataSet q(connection);
-    QStringList tables{u"select * from Tickserialdb order by artid"_s,
-                       u"select * from Ticketdb order by Tkind, Ticknum"_s};
-    if (withHistory)
-        tables << u"select * from Tickhistorydb order by histid"_s;
-    for (const QString &sql : std::as_const(tables)) {
+    for (const QString &sql : queries) {
         q.setSQL(sql);
         q.open();
         for (q.first(); !q.eof(); q.next()) {
@@ -125,6 +121,15 @@ QStringList stockDump(TConnection *connection, bool withHistory)
         q.close();
     }
     return lines;
+}
+
+QStringList stockDump(TConnection *connection, bool withHistory)
+{
+    QStringList tables{u"select * from Tickserialdb order by artid"_s,
+                       u"select * from Ticketdb order by Tkind, Ticknum"_s};
+    if (withHistory)
+        tables << u"select * from Tickhistorydb order by histid"_s;
+    return tableDump(connection, tables);
 }
 
 bool transactionOpen(TConnection *connection)

@@ -43,6 +43,8 @@ struct TicketRow
 TicketRow ticketRow(TConnection *connection, qint64 num,
                     const QString &kind = QStringLiteral("K1"));
 
+// Every row the queries read, a line of text per row, to show that nothing changed.
+QStringList tableDump(TConnection *connection, const QStringList &queries);
 // Every row of the movement, ticket and (withHistory) history tables as text, to show that
 // nothing changed; without the history, to show that a movement undone left the stock as it was.
 QStringList stockDump(TConnection *connection, bool withHistory = true);

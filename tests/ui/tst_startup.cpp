@@ -5,6 +5,7 @@
 #include "base/inifile.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "eticket/Eticketu.h"
 #include "locale/FarDialogs.h"
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
@@ -47,6 +48,7 @@ enum class PathForm
 struct EntryOutcome
 {
     bool operationsOpened = false;
+    bool eticketOpened = false;
     QStringList messages;
 };
 
@@ -91,8 +93,8 @@ class tst_startup : public QObject
     QStringList m_messages; // every dialog text shown, in order
     QString m_startFolder;
 
-    // Runs one action of the main window and reports whether the operations window came up
-    // (it is closed again at once) and which messages were shown meanwhile.
+    // Runs one action of the main window and reports whether the operations or the e-ticket
+    // window came up (it is closed again at once) and which messages were shown meanwhile.
     void choose(QWidget *window, const std::function<void()> &action, EntryOutcome &outcome)
     {
         outcome = {};
@@ -106,6 +108,10 @@ class tst_startup : public QObject
             if (auto *ops = qobject_cast<TTickdoneform *>(QApplication::activeModalWidget())) {
                 outcome.operationsOpened = true;
                 ops->reject();
+            }
+            if (auto *et = qobject_cast<TEticketForm *>(QApplication::activeModalWidget())) {
+                outcome.eticketOpened = true;
+                et->reject();
             }
         });
         action();
@@ -502,15 +508,18 @@ private slots:
 
         CHOOSE(o, &form, [&] { form.Eticket1->trigger(); });
         QVERIFY(!o.operationsOpened);
+        QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
         CHOOSE(o, &form, [&] { pickEntry(1); });
         QVERIFY(!o.operationsOpened);
+        QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
         CHOOSE(o, &form, [&] {
             form.ListView2->setCurrentRow(1);
             const QRect cell = form.ListView2->visualItemRect(form.ListView2->item(1));
             QTest::mouseDClick(form.ListView2->viewport(), Qt::LeftButton, {}, cell.center());
         });
+        QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
 
         QVERIFY(form.isVisible()); // a refusal leaves the window usable

@@ -2,12 +2,14 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
+#include "data/transaction.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "printing/report.h"
 #include "stock/Tickdoneu.h"
 #include "stock/movementlist.h"
 #include "support/dbfixture.h"
+#include "widgets/lockwaitnotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -278,6 +281,8 @@ private slots:
     void doubleClickOnSaveSavesOnce_data() { backendRows(); }
     void doubleClickOnSaveSavesOnce();
     void statusBarSaysWhatWasDoneAndRefused();
+    void saveWhileAnotherStationWritesWaitsAndDropsClicks_data() { backendRows(); }
+    void saveWhileAnotherStationWritesWaitsAndDropsClicks();
 };
 
 void TickdoneTest::opensReadyForANewMovement()
@@ -1046,6 +1051,56 @@ void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
     fx.type({});
     QCOMPARE(fx.answerer->errors(), QStringList{u"بليت ثبت شده موجود است"_s});
     QCOMPARE(status->text(), u"بليت ثبت شده موجود است"_s);
+}
+
+void TickdoneTest::saveWhileAnotherStationWritesWaitsAndDropsClicks()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    // A time-out of one second bounds the wait to one second.
+    ConnectionSettings quick = fx.db.settings();
+    quick.timeoutSeconds = 1;
+    QVERIFY(DataMod->MainConnection->open(quick));
+    installLockWaitNotice(DataMod->MainConnection);
+    const auto uninstall = qScopeGuard([] { DataMod->MainConnection->setLockWaitHandler({}); });
+    auto other = fx.db.openSecondConnection();
+    QVERIFY2(other, qPrintable(fx.db.errorText()));
+    WriteTransaction held(other.get());
+
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"1000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    // While the save waits: the notice shows, and a click on a button of the window is dropped
+    // rather than run afterwards.
+    auto *probe = new QPushButton(u"probe"_s, fx.w(u"Panel2"_s));
+    probe->show();
+    int probeClicks = 0;
+    connect(probe, &QPushButton::clicked, this, [&probeClicks] { ++probeClicks; });
+    bool noticeSeen = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"LockWaitNotice"_s && w->isVisible())
+                noticeSeen = true;
+    });
+    watch.start(50);
+    QTimer::singleShot(400, this, [&] { QTest::mouseClick(probe, Qt::LeftButton); });
+    QTest::mouseClick(fx.w(u"button2"_s), Qt::LeftButton);
+    watch.stop();
+    QVERIFY(noticeSeen);
+    QApplication::processEvents();
+    QCOMPARE(probeClicks, 0);
+    QTest::mouseClick(probe, Qt::LeftButton); // input counts again once the wait is over
+    QCOMPARE(probeClicks, 1);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(w->objectName() == u"LockWaitNotice"_s && w->isVisible()));
+    held.rollback();
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 0);
+    QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 0);
 }
 
 QTEST_MAIN(TickdoneTest)

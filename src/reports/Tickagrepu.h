@@ -1,0 +1,34 @@
+#pragma once
+
+#include "reports/stockreportform.h"
+
+class QLineEdit;
+class TTickagbackform;
+
+// The agency report: every agency with the tickets sent to it, returned by it and still there,
+// its kinds and the sendings and returns of the current kind; a search by name; a click on a
+// column title orders that list.
+class TTickagrepform : public TStockReportForm
+{
+    Q_OBJECT
+
+public:
+    explicit TTickagrepform(QWidget *owner = nullptr);
+    ~TTickagrepform() override;
+
+    // Only the agencies whose name contains the trimmed text (literally), ordered by name.
+    void openfiltertables(const QString &ag);
+
+    TTickagbackform *detail() const;
+
+    QLineEdit *Edit1 = nullptr; // the search box
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Edit1Exit();
+};
+
+extern TTickagrepform *Tickagrepform;

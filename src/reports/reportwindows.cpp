@@ -1,0 +1,98 @@
+#include "reports/reportwindows.h"
+
+#include "base/errorreport.h"
+#include "data/dberror.h"
+#include "data/tablemodel.h"
+#include "printing/report.h"
+#include "printing/reportpreview.h"
+#include "widgets/dialogprompt.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+TCaptionPanel::TCaptionPanel(const QString &name, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::StyledPanel);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(8, 4, 8, 4);
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(name + u"Caption"_s);
+    m_caption->setAlignment(Qt::AlignCenter);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+    m_row->addWidget(m_caption, 1);
+}
+
+QString TCaptionPanel::caption() const
+{
+    return m_caption->text();
+}
+
+void TCaptionPanel::setCaption(const QString &text)
+{
+    m_caption->setText(text);
+}
+
+void widenSerialColumns(QTableView *grid)
+{
+    const auto *model = qobject_cast<const TDataSetModel *>(grid->model());
+    if (!model)
+        return;
+    QHeaderView *header = grid->horizontalHeader();
+    const int wanted = grid->fontMetrics().horizontalAdvance(u"0000000000000"_s) + 16;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = model->fieldNameOf(c);
+        if (field.compare(u"Ticknum"_s, Qt::CaseInsensitive) == 0 ||
+            field.compare(u"Tickfnum"_s, Qt::CaseInsensitive) == 0 ||
+            field.compare(u"Ticklnum"_s, Qt::CaseInsensitive) == 0)
+            header->resizeSection(c, qMax(header->sectionSize(c), wanted));
+    }
+}
+
+void runReportStep(const std::function<void()> &work)
+{
+    guarded([&work] {
+        try {
+            work();
+        } catch (const DbError &e) {
+            reportDatabaseError(e.providerErrors());
+        } catch (const ReportCancelled &) {
+            // The user stopped the print: nothing more to say.
+        }
+    });
+}
+
+void showStockPrint(TReport &report, QWidget *owner)
+{
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([&report] {
+            report.setProgress({});
+            QApplication::restoreOverrideCursor();
+        });
+        QProgressDialog progress(u"خواندن بليت ها ..."_s, u"انصراف"_s, 0, 0, owner);
+        progress.setObjectName(u"PrintProgress"_s);
+        progress.setWindowTitle(u"چاپ"_s);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(400);
+        progress.setAutoReset(false);
+        report.setProgress([&progress](int done, int total) {
+            if (progress.maximum() != total)
+                progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+        report.readBandRows();
+    }
+    // The preview is the user's: the busy cursor is gone before it shows.
+    ShowReport(report, owner);
+}

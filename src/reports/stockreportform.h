@@ -1,0 +1,108 @@
+#pragma once
+
+#include "reports/reportwindows.h"
+#include "reports/stockreports.h"
+#include "widgets/listwindow.h"
+
+#include <QList>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTableView;
+class TDataSet;
+class TPagedDataSet;
+class TRowSource;
+class TTicketDetailForm;
+
+// What a stock report window shows and says, apart from its lists' statements.
+struct TStockReportLayout
+{
+    QString title;                // the window's own title, before the company and the user
+    QString printCaption;         // N12
+    QList<TGridColumn> parties;   // DBGrid1
+    QList<TGridColumn> kinds;     // DBGrid2
+    QList<TGridColumn> movements; // DBGrid3
+};
+
+// A stock report window: the parties with their sums on the right, the current party's kinds
+// on the left above the movements of the current kind; the pop-up menus of the party and kind
+// lists fill the detail window with the tickets behind a remainder, and "چاپ" prints the
+// movement list. The detail window is made with the window, before any list is read, so a
+// failed query (shown in the error window) leaves a window whose every entry still works.
+class TStockReportForm : public TListWindow
+{
+    Q_OBJECT
+
+public:
+    using DetailFactory = std::function<TTicketDetailForm *(QWidget *owner)>;
+
+    TStockReportForm(StockParty party, const QString &name, const TStockReportLayout &layout,
+                     const DetailFactory &detail, QWidget *owner = nullptr);
+    ~TStockReportForm() override;
+
+    StockParty party() const { return m_party; }
+    TTicketDetailForm *detailForm() const { return m_detail; }
+
+    // Reads the party sums afresh, ordered by code; the kinds and movements follow the current
+    // party. Throws DbError.
+    void opentables();
+
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *N12 = nullptr;
+    TCaptionPanel *Panel1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel3 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QTableView *DBGrid2 = nullptr;
+    QTableView *DBGrid3 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *N6 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    TDataSet *DataSet1 = nullptr;
+    TDataSet *DataSet2 = nullptr;
+    TPagedDataSet *DataSet3 = nullptr;
+
+public slots:
+    void N12Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // Fills the detail window's list with these tickets: the detail procedures of both
+    // reports (openagback ... openagalbackreserve, openTickerback ... openTickeralbackreserve)
+    // are the values of RemainingTickets. Throws DbError.
+    void fillDetail(const RemainingTickets &tickets);
+    // The current party's code; empty when no party is listed.
+    QString currentParty() const;
+    // The current kind of the current party; empty when none is listed.
+    QString currentKind() const;
+
+    // A click on a column title of a list orders it by that column (nextTitleSort).
+    void sortOnTitleClicks();
+
+private:
+    QTableView *grid(const QString &name, const QList<TGridColumn> &columns, TRowSource *rows);
+    // A pop-up entry: the current party's (or its current kind's) tickets in the detail window,
+    // titled from that party (and kind), placed over the left of the screen for a party and
+    // over the right for a kind, shown without blocking.
+    void openDetail(RemainingScope scope, bool perKind);
+    void titleClick(QTableView *grid, int column);
+
+    StockParty m_party;
+    TStockReportLayout m_layout;
+    TTicketDetailForm *m_detail = nullptr;
+    bool m_shown = false;
+};

@@ -1,0 +1,192 @@
+#include "reports/stockreports.h"
+
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/dialect.h"
+#include "data/pageddataset.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The agencies' movements: sendings and returns, but not a return of the holder's own tickets
+// by the holder.
+const QString agencyMovements =
+    u"(Tickserialdb.artkind between 21 and 31)and not(Tickserialdb.artkind=31 and "
+    "Tickserialdb.custcode=isnull(Tickserialdb.Tickercode,''))"_s;
+
+// The holders' movements: entries, deliveries back, and returns by the holder itself.
+const QString holderMovements =
+    u"((Tickserialdb.artkind=11)or(Tickserialdb.artkind=41)or(Tickserialdb.artkind=31 and "
+    "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
+
+// The sums of each side, named as the lists show them.
+const QString agencySums = u"sum(Tnumsend)as ss,sum(Tnumback)as sb,sum(Tnumsend-Tnumback)as sl"_s;
+const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
+// On the holder's side every return counted is one by the holder (holderMovements).
+const QString holderSums = u"sum(Tnumin)as ss,sum(Tnumout)as sb,sum(Tnumback)as sr,"
+                           "sum(Tnumin-Tnumout+Tnumback)as sl"_s;
+const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
+
+struct Side
+{
+    QString code;      // the party's code column
+    QString movements; // the movements that count for the side
+    QString sums;
+    QString columns; // the sums as read from the summed movements (s)
+};
+
+Side sideOf(StockParty party)
+{
+    if (party == StockParty::Agency)
+        return {u"Tickserialdb.custcode"_s, agencyMovements, agencySums, agencyColumns};
+    return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums, holderColumns};
+}
+
+// The side's movements summed per party (and, with byKind, per kind of one party), then named:
+// a party or kind that custdb does not hold is left out, one that custdb holds twice is one
+// row under its first name. As "n", with the columns the lists read.
+QString namedSums(StockParty party, bool byKind)
+{
+    const Side side = sideOf(party);
+    const QString code = partyField(party);
+    const QString kind = byKind ? u",Tkind"_s : QString();
+    const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
+    return u"(select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) +
+           u",(select min(custdb.custname) from custdb where custdb.custcode="_s + named +
+           u")as custname,"_s + side.columns + u" from (select "_s + side.code + u" as "_s + code +
+           kind + u","_s + side.sums + u" from Tickserialdb where "_s + side.movements +
+           (byKind ? u"and("_s + side.code + u"=:"_s + code + u')' : QString()) + u" group by "_s +
+           side.code + kind + u") s where exists(select 1 from custdb where custdb.custcode="_s +
+           named + u")) n"_s;
+}
+
+} // namespace
+
+QString partyField(StockParty party)
+{
+    return party == StockParty::Agency ? u"custcode"_s : u"Tickercode"_s;
+}
+
+void openPartySums(TDataSet &list, StockParty party, const QString &nameContains, SumsOrder order)
+{
+    const QString code = u"n."_s + partyField(party);
+    QString sql = u"select * from "_s + namedSums(party, false);
+    list.close();
+    list.clearParams();
+    if (!nameContains.isEmpty()) {
+        sql += u" where n.custname like :name"_s + Dialect::likeEscape();
+        list.setParam(u"name"_s, Dialect::containsPattern(nameContains));
+    }
+    // Names in Persian alphabetical order, as every list of names orders them.
+    sql += u" order by "_s +
+           (order == SumsOrder::ByName
+                ? u"n.custname"_s + list.connection()->dialect().nameCollation() + u',' + code
+                : code);
+    list.setSQL(sql);
+    list.open();
+}
+
+void setKindSums(TDataSet &list, StockParty party)
+{
+    list.setSQL(u"select * from "_s + namedSums(party, true) + u" order by n.Tkind"_s);
+}
+
+void setMovementList(TPagedDataSet &list, StockParty party)
+{
+    const Side side = sideOf(party);
+    QList<TListColumn> columns{{u"artid"_s, u"Tickserialdb.artid"_s},
+                               {u"artdate"_s, u"Tickserialdb.artdate"_s},
+                               {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
+                               {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
+                               {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}};
+    if (party == StockParty::Agency)
+        columns << TListColumn{u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s}
+                << TListColumn{u"tnumback"_s, u"Tickserialdb.Tnumback"_s};
+    else
+        columns << TListColumn{u"tnumin"_s, u"Tickserialdb.Tnumin"_s}
+                << TListColumn{u"tnumout"_s, u"Tickserialdb.Tnumout"_s}
+                << TListColumn{u"tnumback"_s, u"Tickserialdb.Tnumback"_s};
+    columns << TListColumn{u"custcode"_s, u"Tickserialdb.custcode"_s}
+            << TListColumn{u"Tickercode"_s, u"Tickserialdb.Tickercode"_s}
+            << TListColumn{u"artkind"_s, u"Tickserialdb.artkind"_s}
+            << TListColumn{u"custname"_s,
+                           u"(select min(custdb.custname) from custdb where custdb.custcode="_s +
+                               side.code + u')'};
+    list.setSource(columns, u"Tickserialdb"_s);
+    // The parameters take the master's (the per-kind list's) current party and kind, which
+    // custdb holds: the list needs no join.
+    list.setFilter(side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
+                   u")and(Tickserialdb.Tkind=:Tkind)"_s);
+    list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});
+}
+
+QString RemainingTickets::condition() const
+{
+    // A ticket whose holder-now is its own holder was delivered back: not the holder's any more.
+    QString c = party == StockParty::Agency ? u"(custcode=:code)"_s
+                                            : u"(Tickercode=:code)and(custcode<>:code)"_s;
+    if (!kind.isEmpty())
+        c += u"and(Tkind=:kind)"_s;
+    if (scope == RemainingScope::Unsold)
+        c += u"and(waysold=0)"_s;
+    else if (scope == RemainingScope::Sold)
+        c += u"and(waysold>0)"_s;
+    return c;
+}
+
+QVariantMap RemainingTickets::params() const
+{
+    QVariantMap p{{u"code"_s, code}};
+    if (!kind.isEmpty())
+        p.insert(u"kind"_s, kind);
+    return p;
+}
+
+QString remainingOrder()
+{
+    return u"Ticknum,Tkind"_s;
+}
+
+void setRemainingList(TPagedDataSet &list, const RemainingTickets &tickets)
+{
+    list.close();
+    list.setSource({{u"Ticknum"_s, {}},
+                    {u"Tkind"_s, {}},
+                    {u"Tickercode"_s, {}},
+                    {u"custcode"_s, {}},
+                    {u"void"_s, u"case when Ticketdb.void<>0 then '*' else '' end"_s},
+                    {u"serialid"_s, {}},
+                    {u"waysold"_s, {}}},
+                   u"Ticketdb"_s);
+    list.setFilter(tickets.condition(), tickets.params());
+    QList<TOrderKey> order;
+    for (const QString &key : remainingOrder().split(u','))
+        order << TOrderKey(key);
+    list.setOrder(order);
+}
+
+QString reportHeading(const QString &partyName)
+{
+    return u"گزارش بليت هاي ارسالي و دريافتي  "_s + partyName;
+}
+
+QString remainingHeading(const RemainingTickets &tickets, const QString &partyName,
+                         const QString &kindName)
+{
+    // What each list is, and whose: the tickets at an agency, or received from a holder.
+    static const QString what[] = {u"صورت ريزمانده بليت "_s, u"صورت ريزمانده بليت خام "_s,
+                                   u"صورت ريز مانده بليت فروش رفته "_s};
+    const QString whose = tickets.party == StockParty::Agency ? u"نزد  "_s : u"دريافتي از  "_s;
+    QString text = what[int(tickets.scope)] + whose + partyName;
+    if (!tickets.kind.isEmpty())
+        text += u"  -  "_s + (kindName.isEmpty() ? tickets.kind : kindName);
+    return text;
+}
+
+QString nextTitleSort(const QString &currentSort, const QString &field)
+{
+    const bool ascendingNow =
+        !currentSort.isEmpty() && !currentSort.contains(u"DESC"_s, Qt::CaseInsensitive);
+    return field + (ascendingNow ? u" DESC"_s : u" ASC"_s);
+}

@@ -4,6 +4,7 @@
 // same screen of rows read raw by the engine in one statement. Also the resident memory the
 // open window adds, per size, after its list was scrolled from one end to the other.
 #include "benchsupport.h"
+#include "windowbench.h"
 
 #include "base/datau.h"
 #include "data/connection.h"
@@ -77,16 +78,7 @@ qint64 residentKiB()
 class Window
 {
 public:
-    explicit Window(TConnection *stock)
-    {
-        if (!DataMod)
-            attachReports(*new TDataMod());
-        if (DataMod->MainConnection->settings().database != stock->settings().database ||
-            !DataMod->MainConnection->connected()) {
-            if (!DataMod->MainConnection->open(stock->settings()))
-                std::abort();
-        }
-    }
+    explicit Window(TConnection *stock) { attachDataModule(stock); }
     TTickdoneform *open()
     {
         form = std::make_unique<TTickdoneform>();
@@ -184,18 +176,6 @@ Timing paintOnly(TConnection *c, Window &w)
     return t;
 }
 
-Operation windowOperation(const char *name, Step step)
-{
-    return {name, [step](TConnection *c) {
-                auto w = std::make_shared<Window>(c);
-                w->open();
-                Run run;
-                run.iteration = [c, w, step] { return step(c, *w); };
-                run.finish = [w] { w->form.reset(); };
-                return run;
-            }};
-}
-
 // What the open window holds in memory once its list was scrolled through from the last row to
 // the first: a page cache, whatever the number of movements.
 void printMemory()
@@ -228,21 +208,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    cur.companycode = StockCache::company();
-    cur.useradmin = true;
-    cur.userid = 1;
-    // No dialog may wait for an answer during a run.
-    setDialogAnswerer([](const DialogRequest &) {
-        DialogAnswer a;
-        a.modalResult = 1;
-        return a;
-    });
+    prepareWindowRun();
     const int result = runOperations(argc, argv,
-                                     {windowOperation("OpenWindow", openWindow),
-                                      windowOperation("FilterSendings", filterSendings),
-                                      windowOperation("HolderTitleClick", holderTitleClick),
-                                      windowOperation("RefreshAfterSave", refreshAfterSave),
-                                      windowOperation("PaintOnly", paintOnly)},
+                                     {windowOperation<Window>("OpenWindow", openWindow),
+                                      windowOperation<Window>("FilterSendings", filterSendings),
+                                      windowOperation<Window>("HolderTitleClick", holderTitleClick),
+                                      windowOperation<Window>("RefreshAfterSave", refreshAfterSave),
+                                      windowOperation<Window>("PaintOnly", paintOnly)},
                                      iterations);
     printMemory();
     return result;

@@ -93,6 +93,9 @@ QString stockName(const BenchSize &size)
                        .arg(stockGeneratorVersion);
     if (size.stock.eticketAllocations > 0)
         name += u"_e%1_%2"_s.arg(size.stock.eticketAllocations).arg(size.stock.eticketNumbers);
+    // Stocks with other than the usual share of other agencies' tickets are kept apart.
+    if (size.stock.otherAgencyTickets != size.stock.tickets / 20)
+        name += u"_o%1"_s.arg(size.stock.otherAgencyTickets);
     return name;
 }
 
@@ -133,6 +136,13 @@ qint64 mustScalar(TConnection *connection, const QString &sql, const QVariantLis
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+bool sizeChosen(const char *name)
+{
+    const QStringList chosen =
+        qEnvironmentVariable("QUILLON_BENCH_SIZES").split(u',', Qt::SkipEmptyParts);
+    return chosen.isEmpty() || chosen.contains(QLatin1String(name));
+}
+
 std::vector<BenchSize> benchSizes()
 {
     const struct
@@ -140,11 +150,9 @@ std::vector<BenchSize> benchSizes()
         const char *name;
         qint64 tickets;
     } all[] = {{"10k", 10'000}, {"100k", 100'000}, {"1M", 1'000'000}};
-    const QStringList chosen =
-        qEnvironmentVariable("QUILLON_BENCH_SIZES").split(u',', Qt::SkipEmptyParts);
     std::vector<BenchSize> sizes;
     for (const auto &a : all) {
-        if (!chosen.isEmpty() && !chosen.contains(QLatin1String(a.name)))
+        if (!sizeChosen(a.name))
             continue;
         BenchSize s;
         s.name = a.name;

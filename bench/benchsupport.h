@@ -47,6 +47,8 @@ struct BenchSize
 // kinds, other agencies' tickets for a twentieth of the stock. QUILLON_BENCH_SIZES may pick
 // some of them ("10k,1M").
 std::vector<BenchSize> benchSizes();
+// Whether QUILLON_BENCH_SIZES leaves a size of this name in the run (it does when unset).
+bool sizeChosen(const char *name);
 
 enum class BenchBackend
 {

@@ -185,3 +185,9 @@ CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkin
 -- breaks ties), and filtered by receiver in the same order
 CREATE INDEX IF NOT EXISTS ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
 CREATE INDEX IF NOT EXISTS ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);
+
+-- Other agencies' tickets: the list of Ticketagdb is read a page at a time in serial order or in
+-- the order of a clicked title (ties by serial and kind), and a serial is found by its index.
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode, Ticknum, Tkind);
+CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold, Ticknum, Tkind);

@@ -133,3 +133,11 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_kind'
 -- breaks ties), and filtered by receiver in the same order
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_efnum_id' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_efnum_id ON Etickserialdb (Efnum, id);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_custcode' AND object_id = OBJECT_ID(N'Etickserialdb')) CREATE INDEX ix_etickserialdb_custcode ON Etickserialdb (custcode, Efnum, id);
+
+-- Other agencies' tickets: the window lists the host's Ticketagdb a page at a time in serial
+-- order or in the order of a clicked title (ties by serial and kind), finds a serial by its
+-- index and reads the sales of one ticket from selw by kind and serial. The host's tables are
+-- the host's to index; these serve the window:
+--   Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold)
+--   Ticketagdb (custcode, Ticknum, Tkind) and Ticketagdb (waysold, Ticknum, Tkind)
+--   selw (Tkind, Ticknum)

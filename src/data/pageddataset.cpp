@@ -126,14 +126,19 @@ TPagedDataSet::Bound TPagedDataSet::baseCondition() const
 // PostgreSQL: Dialect::nullsSortFirst), so its indexes serve the order both ways. Beyond a null,
 // towards the nulls' end, there is nothing but other nulls; beyond a value in that direction lie
 // the nulls too.
-TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
+//
+// The rows beyond come as parts that follow one another in the direction read: those that share
+// the first key and lie beyond on the others, then those beyond on the first key alone, then
+// (towards the nulls' end of a column that may hold them) those whose first key is null. Each
+// part holds the first key to a plain comparison an index seeks, so a page far down a list of
+// half a million rows is read from its key, and a count of the rows before it counts a range,
+// not a table, whether or not the column may hold nulls.
+QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
 {
     const QList<TOrderKey> keys = effectiveOrder();
     const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
-    Bound b;
-    QString sql;
-    QString range; // the first key's side of its value, where an index can serve it
-    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+    Bound rest; // beyond on the keys after the first
+    for (qsizetype i = keys.size() - 1; i >= 1; --i) {
         const TOrderKey &k = keys.at(i);
         const QString e = expressionOf(k.field) + k.collate;
         const QVariant v = row.value(fieldIndex(k.field));
@@ -146,24 +151,45 @@ TPagedDataSet::Bound TPagedDataSet::beyond(const Row &row, bool before, int *ser
             strict = towardNulls ? u"1=0"_s : QString(e + u" is not null"_s);
             equal = e + u" is null"_s;
         } else {
-            b.params.insert(p, v);
+            rest.params.insert(p, v);
             const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
             strict = towardNulls && !k.notNull
                          ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
                          : compared;
             equal = e + u"=:"_s + p;
-            if (i == 0 && (!towardNulls || k.notNull))
-                range = e + (larger ? u">=:"_s : u"<=:"_s) + p;
         }
-        sql = sql.isEmpty()
-                  ? strict
-                  : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + sql + u"))"_s);
+        rest.sql =
+            rest.sql.isEmpty()
+                ? strict
+                : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + rest.sql + u"))"_s);
     }
-    // The or-form alone makes the server read the index from its start up to the key.
-    if (keys.size() > 1 && !range.isEmpty())
-        sql = range + u" and ("_s + sql + u')';
-    b.sql = sql;
-    return b;
+
+    const TOrderKey &k = keys.first();
+    const QString e = expressionOf(k.field) + k.collate;
+    const QVariant v = row.value(fieldIndex(k.field));
+    const QString p = u"pk%1"_s.arg((*serial)++);
+    const bool larger = k.descending == before;
+    const bool towardNulls = larger != nullsSmallest;
+    QList<Bound> parts;
+    if (!rest.sql.isEmpty()) {
+        Bound same = rest;
+        if (v.isNull()) {
+            same.sql = u"("_s + e + u" is null)and("_s + rest.sql + u')';
+        } else {
+            same.sql = u"("_s + e + u"=:"_s + p + u")and("_s + rest.sql + u')';
+            same.params.insert(p, v);
+        }
+        parts << same;
+    }
+    if (v.isNull()) {
+        if (!towardNulls)
+            parts << Bound{e + u" is not null"_s, {}};
+    } else {
+        parts << Bound{e + (larger ? u">:"_s : u"<:"_s) + p, {{p, v}}};
+        if (towardNulls && !k.notNull)
+            parts << Bound{e + u" is null"_s, {}};
+    }
+    return parts;
 }
 
 TPagedDataSet::Bound TPagedDataSet::sameKey(const Row &row, int *serial) const
@@ -255,6 +281,26 @@ qint64 TPagedDataSet::countWhere(const Bound &extra) const
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
+QList<TPagedDataSet::Row> TPagedDataSet::selectBeyond(const QList<Bound> &parts, bool reversed,
+                                                      int rows) const
+{
+    QList<Row> out;
+    for (const Bound &part : parts) {
+        if (out.size() >= rows)
+            break;
+        out += selectRows(part, reversed, rows - int(out.size()));
+    }
+    return out;
+}
+
+qint64 TPagedDataSet::countBeyond(const QList<Bound> &parts) const
+{
+    qint64 total = 0;
+    for (const Bound &part : parts)
+        total += countWhere(part);
+    return total;
+}
+
 bool TPagedDataSet::sameKeyValues(const Row &a, const Row &b) const
 {
     for (const TOrderKey &k : effectiveOrder()) {
@@ -290,7 +336,7 @@ qint64 TPagedDataSet::openingCount() const
         return countWhere({});
     // The first pages are counted; a list that goes on is counted as far as it is read.
     const int bound = 10 * m_pageSize;
-    const qint64 first = countAtMost({}, bound + 1);
+    const qint64 first = countAtMost({Bound{}}, bound + 1);
     if (first <= bound)
         return first;
     m_countKnown = false;
@@ -573,23 +619,27 @@ bool TPagedDataSet::ensureRow(int row) const
 void TPagedDataSet::fetchForward(int position, const Row *after) const
 {
     int serial = 0;
-    Bound beyondKey;
+    QList<Bound> beyondKey{Bound{}}; // from the start of the list
     QList<Row> rows;
     if (after) {
         beyondKey = beyond(*after, false, &serial);
     }
     if (after && !m_keysUnique) {
         // Rows that agree on every key with the last one read, still to come here: the keys
-        // cannot tell them apart, so they are counted rather than asked for.
+        // cannot tell them apart, so they are counted rather than asked for. Counting the rows
+        // before their run is what costs: only a run of more than one needs it.
         int s2 = 0;
-        const qint64 first = countWhere(beyond(*after, true, &s2));
         const qint64 same = countWhere(sameKey(*after, &s2));
-        for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
-            rows << *after;
+        if (same > 1) {
+            const int held = cachedRunStart(position - 1, *after);
+            const qint64 first = held >= 0 ? held : countBeyond(beyond(*after, true, &s2));
+            for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
+                rows << *after;
+        }
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += selectRows(beyondKey, false, wanted);
+        rows += selectBeyond(beyondKey, false, wanted);
     // The rows end where the count says they do, or the list changed meanwhile; where the
     // count is not known yet, reading on is how it becomes known.
     const qint64 end = qint64(position) + rows.size();
@@ -608,20 +658,26 @@ void TPagedDataSet::fetchForward(int position, const Row *after) const
 void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
 {
     int serial = 0;
-    Bound beyondKey;
-    QList<Row> rows; // last first
+    QList<Bound> beyondKey{Bound{}}; // from the end of the list
+    QList<Row> rows;                 // last first
     if (before) {
         beyondKey = beyond(*before, true, &serial);
     }
     if (before && !m_keysUnique) {
         int s2 = 0;
-        const qint64 first = countWhere(beyond(*before, true, &s2));
-        for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
-            rows << *before;
+        const qint64 same = countWhere(sameKey(*before, &s2));
+        if (same > 1) {
+            // The rows of its run before it: all of them but those held from it on.
+            const int rest = cachedRunRest(endPosition + 1, *before);
+            const qint64 first = rest >= 0 ? qint64(endPosition) + 1 - (same - rest)
+                                           : countBeyond(beyond(*before, true, &s2));
+            for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
+                rows << *before;
+        }
     }
     const int wanted = m_pageSize - int(rows.size());
     if (wanted > 0)
-        rows += selectRows(beyondKey, true, wanted);
+        rows += selectBeyond(beyondKey, true, wanted);
     std::reverse(rows.begin(), rows.end());
     const qint64 start = qint64(endPosition) - rows.size() + 1;
     if (start < 0 || (rows.size() < m_pageSize && start != 0)) {
@@ -753,13 +809,45 @@ void TPagedDataSet::inconsistent() const
         Qt::QueuedConnection);
 }
 
-qint64 TPagedDataSet::countAtMost(const Bound &extra, int limit) const
+qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
 {
-    const QList<Row> rows = query(u"select count(*) from (select 1 as one from "_s + m_from +
-                                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
-                                      m_connection->dialect().limitClause(limit) + u") counted"_s,
-                                  paramsWith(extra));
-    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    qint64 total = 0;
+    for (const Bound &extra : parts) {
+        if (total >= limit)
+            break;
+        const QList<Row> rows =
+            query(u"select count(*) from (select 1 as one from "_s + m_from +
+                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
+                      m_connection->dialect().limitClause(int(limit - total)) + u") counted"_s,
+                  paramsWith(extra));
+        total += rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    }
+    return total;
+}
+
+int TPagedDataSet::cachedRunStart(int position, const Row &row) const
+{
+    for (int p = position; p >= 0; --p) {
+        const Row *held = rowAt(p);
+        if (!held)
+            return -1;
+        if (!sameKeyValues(*held, row))
+            return p + 1;
+    }
+    return 0;
+}
+
+int TPagedDataSet::cachedRunRest(int position, const Row &row) const
+{
+    for (int q = position;; ++q) {
+        if (q >= m_count)
+            return m_countKnown ? q - position : -1;
+        const Row *held = rowAt(q);
+        if (!held)
+            return -1;
+        if (!sameKeyValues(*held, row))
+            return q - position;
+    }
 }
 
 int TPagedDataSet::positionOf(const Row &row, int total, bool extend) const
@@ -773,7 +861,7 @@ int TPagedDataSet::positionOf(const Row &row, int total, bool extend) const
             return std::max(0, int(total - 1 - after));
         serial = 0;
     }
-    const int position = int(countWhere(beyond(row, true, &serial)));
+    const int position = int(countBeyond(beyond(row, true, &serial)));
     // A row found past the rows counted so far: the list holds at least as many.
     if (extend && !m_countKnown && position >= m_count)
         extendCount(position + 1, false);

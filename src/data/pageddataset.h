@@ -133,15 +133,19 @@ private:
     QString selectList() const;
     QString orderBy(bool reversed) const;
     Bound baseCondition() const;
-    // The rows strictly after (or, with before, strictly before) a key in list order.
-    Bound beyond(const Row &row, bool before, int *paramSerial) const;
+    // The rows strictly after (or, with before, strictly before) a key in list order, as parts
+    // that follow one another in that direction.
+    QList<Bound> beyond(const Row &row, bool before, int *paramSerial) const;
     Bound sameKey(const Row &row, int *paramSerial) const;
     Bound matchKey(const QVariantMap &key, int *paramSerial) const;
     QList<Row> query(const QString &sql, const QVariantMap &params) const;
     QVariantMap paramsWith(const Bound &extra) const;
     // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
     QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;
+    // The same across the parts of beyond(), read one after another (no part: no row).
+    QList<Row> selectBeyond(const QList<Bound> &parts, bool reversed, int rows) const;
     qint64 countWhere(const Bound &extra) const;
+    qint64 countBeyond(const QList<Bound> &parts) const;
     bool sameKeyValues(const Row &a, const Row &b) const;
 
     // Makes the row at position `row` (zero-based) be held; false when it cannot be read.
@@ -163,7 +167,13 @@ private:
     void countFurther(); // counts the next pages past the rows counted so far
     // The list holds at least `count` rows (all of them, when `known`).
     void extendCount(int count, bool known) const;
-    qint64 countAtMost(const Bound &extra, int limit) const;
+    qint64 countAtMost(const QList<Bound> &parts, int limit) const;
+    // The position of the first row that agrees on every key with the row at `position`, read
+    // from the rows held when they show it (-1 when they do not).
+    int cachedRunStart(int position, const Row &row) const;
+    // The rows at or after `position` that agree on every key with the row there, as held
+    // (-1 when the rows held end before the run does).
+    int cachedRunRest(int position, const Row &row) const;
     void inconsistent() const; // the list changed under the pages read: read it afresh later
     void setCurrent(int row);
 

@@ -16,6 +16,7 @@
 #include "printing/reportpreview.h"
 #include "reports/TickTickerrepu.h"
 #include "reports/Tickagrepu.h"
+#include "reports/Tickagu.h"
 #include "reports/Tickmissingu.h"
 #include "stock/Tickauditu.h"
 #include "stock/Tickhistoryu.h"
@@ -232,9 +233,9 @@ void TTickdoneform::buildMenu()
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
-    // The report windows open from N8, N10 and N12 once they exist.
     connect(N20, &QAction::triggered, this, [this] { openOwned<TvoidTicketform>(this); });
     connect(N15, &QAction::triggered, this, [this] { openOwned<TTicksearchform>(this); });
+    connect(N12, &QAction::triggered, this, [this] { openOwned<TTickagForm>(this); });
 }
 
 void TTickdoneform::openHistory(qint32 artid)

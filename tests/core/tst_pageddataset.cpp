@@ -305,27 +305,32 @@ void TestPagedDataSet::rowsThatKeysCannotTellApart()
     TCommand cmd(db.connection());
     QVERIFY_SQL(cmd.executeDirect(u"create table items (id bigint, code varchar(5), "
                                   "name varchar(30), n int, serial bigint)"_s));
-    // Runs of identical rows longer than a page, as a host table without a key may hold.
-    QList<qint64> expected;
-    for (int v = 1; v <= 6; ++v) {
-        const int copies = v % 2 ? kPage * 2 + 3 : 1;
+    // Runs of identical rows longer than a page, as a host table without a key may hold, one of
+    // them without a value (read as 0).
+    for (int v = 0; v <= 6; ++v) {
+        const int copies = v % 2 || v == 0 ? kPage * 2 + 3 : 1;
         for (int c = 0; c < copies; ++c) {
-            QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
-                                    "(:v, 'K', 'x', 0, 0)"_s,
-                                    {{u"v"_s, v}}));
-            expected << v;
+            QVERIFY_SQL(cmd.execute(
+                u"insert into items (id, code, name, n, serial) values "
+                "(:v, 'K', 'x', 0, 0)"_s,
+                {{u"v"_s, v == 0 ? QVariant(QMetaType::fromType<qint64>()) : QVariant(v)}}));
         }
     }
-    TPagedDataSet list(db.connection());
-    setUp(list, {{u"id"_s}, {u"code"_s}});
-    list.setKeysUnique(false);
-    QVERIFY_SQL(list.open());
-    QCOMPARE(idsForward(list), expected);
-    TPagedDataSet back(db.connection());
-    setUp(back, {{u"id"_s}, {u"code"_s}});
-    back.setKeysUnique(false);
-    QVERIFY_SQL(back.open());
-    QCOMPARE(idsBackward(back), expected);
+    for (const QList<TOrderKey> &order :
+         {QList<TOrderKey>{{u"id"_s}, {u"code"_s}}, QList<TOrderKey>{{u"id"_s}}}) {
+        QList<qint64> expected;
+        QVERIFY_SQL(expected = expectedIds(db.connection(), order));
+        TPagedDataSet list(db.connection());
+        setUp(list, order);
+        list.setKeysUnique(false);
+        QVERIFY_SQL(list.open());
+        QCOMPARE(idsForward(list), expected);
+        TPagedDataSet back(db.connection());
+        setUp(back, order);
+        back.setKeysUnique(false);
+        QVERIFY_SQL(back.open());
+        QCOMPARE(idsBackward(back), expected);
+    }
 }
 
 void TestPagedDataSet::anotherStationChangesTheList()

@@ -5,9 +5,11 @@
 #include "support/dbfixture.h"
 
 #include <QApplication>
+#include <QList>
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // What the window tests share. Header only: the message dialogs belong to the windows' library,
@@ -15,13 +17,16 @@
 
 // While it lives, every message dialog is answered with its first button's result (OK) and kept
 // by type, and every error window is kept as its English lines, so a test reads what the user
-// would have been shown.
+// would have been shown. A question (No and Yes) takes the next of `answers` (Yes when true),
+// after `whileAsking` has run (another station's work while the question is on screen).
 class DialogRecorder
 {
 public:
     QStringList errors;        // mtError message dialogs
     QStringList otherMessages; // every other message dialog
     QStringList errorWindows;  // one entry per error window
+    QList<bool> answers;
+    std::function<void()> whileAsking;
 
     DialogRecorder()
     {
@@ -29,6 +34,11 @@ public:
             (r.type == mtError ? errors : otherMessages).append(r.text);
             DialogAnswer a;
             a.modalResult = 1;
+            if (r.buttons.contains(mbYes) && !answers.isEmpty()) {
+                if (whileAsking)
+                    whileAsking();
+                a.modalResult = answers.takeFirst() ? 6 : 7;
+            }
             return a;
         });
         setErrorReportHandler(

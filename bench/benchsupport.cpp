@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 void QuietPrompt::databaseError(const QStringList &errors)
@@ -121,6 +123,13 @@ void upgrade(TConnection *connection)
     } catch (const DbError &e) {
         stop(u"Bringing the stock's tables up to date: "_s + e.text());
     }
+}
+
+// The copy of a stock just made is written out before anything is timed: the kernel writing it
+// back during the first measurements of a size would be counted against that size.
+void settleDisk()
+{
+    ::sync();
 }
 
 } // namespace
@@ -245,6 +254,7 @@ TConnection *StockCache::openSqlite(const BenchSize &size)
     if (!c->open(s))
         stop(u"SQLite: "_s + c->errors().join(u' '));
     upgrade(c.get());
+    settleDisk();
     TConnection *raw = c.get();
     m_open[std::string("sqlite/") + size.name] = std::move(c);
     return raw;
@@ -278,6 +288,7 @@ TConnection *StockCache::openPostgres(const BenchSize &size)
     if (!c->open(postgresSettings(work)))
         stop(u"PostgreSQL: "_s + c->errors().join(u' '));
     upgrade(c.get());
+    settleDisk();
     TConnection *raw = c.get();
     m_open[std::string("postgres/") + size.name] = std::move(c);
     return raw;

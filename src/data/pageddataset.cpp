@@ -799,6 +799,8 @@ void TPagedDataSet::inconsistent() const
     QMetaObject::invokeMethod(
         self,
         [self] {
+            // A faster count may be what disagrees: from now on the list's own condition counts.
+            self->m_countCondition.clear();
             try {
                 self->refresh();
             } catch (const DbError &e) {

@@ -52,7 +52,8 @@ public:
     void setSource(const QList<TListColumn> &columns, const QString &from);
     // countCondition, when given, selects the same rows as condition in a form the backend
     // counts faster (a membership test read once rather than a look-up per row); it serves the
-    // counts of whole lists, condition every read in the list's order.
+    // counts of whole lists, condition every read in the list's order. Once a read finds the
+    // list disagree with its count, condition counts too, until the next setFilter.
     void setFilter(const QString &condition, const QVariantMap &params = {},
                    const QString &countCondition = {});
     void setParam(const QString &name, const QVariant &value);

@@ -52,6 +52,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtNumeric>
 
 #include <algorithm>
@@ -543,14 +544,28 @@ void TTickdoneform::openfiltertable(const FilterCondition &where, const QString 
         if (tie.compare(field, Qt::CaseInsensitive) != 0)
             order.append(TOrderKey(tie));
     DataSet1->close();
-    // A page is read in the list's order, each movement's agency looked up; a count asks the
-    // agencies once.
+    // A page is read in the list's order, each movement's agency looked up. A count leaves out
+    // the agencies custdb lacks, as read with the filter lists, so that it needs no look-up per
+    // movement; when they are many it asks the agencies once. Should custdb change meanwhile,
+    // the list finds its count wrong and counts with the look-up from then on.
     const auto withFilter = [&where](const QString &listed) {
         return where.where.isEmpty() ? listed : QString(listed + u" and "_s + where.where);
     };
+    QVariantMap params = where.params;
+    QString counted = u"Tickserialdb.custcode in (select custcode from custdb)"_s;
+    if (unlistedAgencies.size() <= 50) {
+        counted = u"Tickserialdb.custcode is not null"_s;
+        QStringList names;
+        for (qsizetype i = 0; i < unlistedAgencies.size(); ++i) {
+            names << u":unlisted%1"_s.arg(i);
+            params.insert(u"unlisted%1"_s.arg(i), unlistedAgencies.at(i));
+        }
+        if (!names.isEmpty())
+            counted += u" and Tickserialdb.custcode not in ("_s + names.join(u',') + u')';
+    }
     DataSet1->setFilter(
         withFilter(u"exists (select 1 from custdb where custdb.custcode=Tickserialdb.custcode)"_s),
-        where.params, withFilter(u"Tickserialdb.custcode in (select custcode from custdb)"_s));
+        params, withFilter(counted));
     DataSet1->setOrder(order);
     DataSet1->open();
     DataSet1->last();
@@ -591,6 +606,19 @@ void TTickdoneform::setfilters()
     const Dialect &dialect = DataMod->MainConnection->dialect();
     fill(ComboBox1, dialect.distinctValues(u"Tickserialdb"_s, u"Tickercode"_s));
     fill(ComboBox2, dialect.distinctValues(u"Tickserialdb"_s, u"custcode"_s));
+    // Which of the movements' agencies custdb lacks: the list's count leaves them out.
+    QSet<QString> agencies;
+    q->close();
+    q->clearParams();
+    q->setSQL(u"select custcode from custdb"_s);
+    q->open();
+    for (q->first(); !q->eof(); q->next())
+        agencies.insert(q->field(0).toString());
+    q->close();
+    unlistedAgencies.clear();
+    for (int i = 0; i < ComboBox2->count() - 1; ++i)
+        if (!agencies.contains(ComboBox2->itemText(i)))
+            unlistedAgencies << ComboBox2->itemText(i);
 }
 
 void TTickdoneform::locateArtid(qint32 artid)

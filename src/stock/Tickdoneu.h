@@ -61,6 +61,9 @@ public:
     int artkind = mkEntry;
     qint32 curid = 0;
     QString ordfield;
+    // Agency codes of movements that custdb does not hold (their movements are not listed),
+    // as read with the filter lists.
+    QStringList unlistedAgencies;
 
     // Controls, named as the window's users and tests know them.
     QMenuBar *MainMenu1 = nullptr;

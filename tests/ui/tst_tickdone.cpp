@@ -262,6 +262,8 @@ private slots:
     void filters_data();
     void filters();
     void agencyTitleSortsByMovementAgencyThenKind_data() { backendRows(); }
+    void movementsOfAgenciesCustdbLacksAreNeitherListedNorCounted_data() { backendRows(); }
+    void movementsOfAgenciesCustdbLacksAreNeitherListedNorCounted();
     void agencyTitleSortsByMovementAgencyThenKind();
     void rowColours();
     void dateBoxSteps_data();
@@ -695,6 +697,34 @@ void TickdoneTest::agencyTitleSortsByMovementAgencyThenKind()
     QCOMPARE(fx.listedArtids(), (QList<qint32>{3, 1, 2, 4}));
     QCOMPARE(fx.focusName(), u"dbGrid"_s);
     QCOMPARE(fx.form->curid, 4); // the cursor stays on the last row and the form shows it
+}
+
+void TickdoneTest::movementsOfAgenciesCustdbLacksAreNeitherListedNorCounted()
+{
+    QFETCH(QString, backend);
+    OPEN_WINDOW(fx, backend);
+    fx.addParty(u"A2"_s, u"آژانس دوم"_s);
+    fx.addParty(u"A3"_s, u"آژانس سوم"_s);
+    fx.addMovement(1, 21, u"T1"_s, u"X1"_s, u"A2"_s, 1, 5);
+    fx.addMovement(2, 21, u"T1"_s, u"X1"_s, u"ZZ9"_s, 6, 9);
+    fx.addMovement(3, 21, u"T1"_s, u"X1"_s, u"A3"_s, 10, 12);
+    fx.addMovement(4, 31, u"T1"_s, u"X1"_s, u"A2"_s, 1, 2);
+    fx.exec(u"update Tickserialdb set custcode=null where artid=3"_s);
+    fx.addMovement(5, 21, u"T1"_s, u"X1"_s, u"A3"_s, 13, 14);
+    QTest::mouseClick(fx.w(u"Button6"_s), Qt::LeftButton); // the filter lists from the data
+    QCOMPARE(fx.form->unlistedAgencies, QStringList{u"ZZ9"_s});
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{1, 4, 5}));
+    auto *kinds = fx.w<QComboBox>(u"ComboBox3"_s);
+    kinds->setCurrentIndex(1); // sendings
+    emit kinds->activated(1);
+    QCOMPARE(fx.listedArtids(), (QList<qint32>{1, 5}));
+
+    // The host drops an agency after the lists were read: the list finds its count wrong and
+    // counts again, looking each agency up.
+    fx.exec(u"delete from custdb where custcode='A2'"_s);
+    kinds->setCurrentIndex(kinds->count() - 1); // every kind
+    emit kinds->activated(kinds->count() - 1);
+    QTRY_COMPARE(fx.listedArtids(), QList<qint32>{5});
 }
 
 void TickdoneTest::rowColours()

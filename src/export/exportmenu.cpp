@@ -26,6 +26,7 @@ const QString captionCsv = u"ذخيره در فايل CSV"_s;
 const QString msgNoList = u"فهرستي براي ذخيره نيست"_s;
 const QString msgSaved = u"%1 رديف در فايل %2 ذخيره شد"_s;
 const char *const offeredProperty = "quillonExportOffered";
+const char *const ownMenuProperty = "quillonExportInOwnMenu";
 
 // The window's own title, without the company and user that every caption carries.
 QString baseName(const QTableView *grid)
@@ -137,10 +138,20 @@ void offerExport(QTableView *grid)
     grid->setProperty(offeredProperty, true);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(grid, &QWidget::customContextMenuRequested, grid, [grid](const QPoint &at) {
+        if (grid->property(ownMenuProperty).toBool())
+            return; // its own menu holds the entries
         QMenu menu(grid);
         menu.setObjectName(u"ExportMenu"_s);
         menu.setLayoutDirection(Qt::RightToLeft);
         addExportActions(&menu, grid, [grid] { return grid; });
         menu.exec(grid->viewport()->mapToGlobal(at));
     });
+}
+
+void offerExportIn(QMenu *menu, QTableView *grid)
+{
+    grid->setProperty(ownMenuProperty, true);
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    addExportActions(menu, menu, [grid] { return grid; });
 }

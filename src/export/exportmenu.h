@@ -17,6 +17,10 @@ class QTableView;
 // Gives the grid that context menu (once; a model shown later is exported as it stands then).
 void offerExport(QTableView *grid);
 
+// A grid with a context menu of its own: the two entries go at the end of that menu, and the
+// grid's own menu is the only one its right click opens.
+void offerExportIn(QMenu *menu, QTableView *grid);
+
 // The two entries for a window's own menu, exporting the grid `grid` names when chosen.
 void addExportActions(QMenu *menu, QObject *owner, std::function<QTableView *()> grid);
 

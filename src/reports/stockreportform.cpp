@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "export/exportmenu.h"
 #include "reports/stockprints.h"
 #include "reports/ticketdetailform.h"
 #include "widgets/dialogprompt.h"
@@ -117,6 +118,7 @@ TStockReportForm::TStockReportForm(StockParty party, const QString &name,
             connect(action, &QAction::triggered, this,
                     [this, scope, perKind] { openDetail(scope, perKind); });
         }
+        offerExportIn(menu, onGrid);
         onGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
             onGrid, &QWidget::customContextMenuRequested, menu,

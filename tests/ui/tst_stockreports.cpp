@@ -356,6 +356,7 @@ private slots:
     void printsReadBack_data() { backendRows(); }
     void printsReadBack();
     void keysAndTheOperationsWindow();
+    void rightClickOpensTheListsOwnMenu();
 };
 
 void tst_stockreports::initTestCase()
@@ -982,6 +983,58 @@ void tst_stockreports::keysAndTheOperationsWindow()
     }
     QCOMPARE(Tickagrepform, nullptr);
     QCOMPARE(Tickagbackform, nullptr);
+}
+
+void tst_stockreports::rightClickOpensTheListsOwnMenu()
+{
+    CREATE_FIXTURE(fx, u"sqlite"_s);
+    QVERIFY(fx.record(u"E1000-1009"_s));
+    QVERIFY(fx.record(u"S1000-1004:AG1"_s));
+    auto w = openWindow<TTickagrepform>();
+    // Each menu a right click opens is named and closed as soon as it shows.
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            shown << menu->objectName();
+            menu->close();
+        }
+    });
+    closer.start();
+    const struct
+    {
+        const char *grid;
+        QString menu;
+        QStringList entries;
+    } cases[] = {
+        {"DBGrid1",
+         u"PopupMenu1"_s,
+         {u"ريز مانده"_s, u"ريز مانده خام"_s, u"ريز مانده فروش رفته"_s, u"ذخيره در فايل اکسل"_s,
+          u"ذخيره در فايل CSV"_s}},
+        {"DBGrid2",
+         u"PopupMenu2"_s,
+         {u"ريز مانده"_s, u"ريز مانده خام"_s, u"ريز مانده فروش رفته"_s, u"ذخيره در فايل اکسل"_s,
+          u"ذخيره در فايل CSV"_s}},
+        // A list without a menu of its own offers the export alone.
+        {"DBGrid3", u"ExportMenu"_s, {u"ذخيره در فايل اکسل"_s, u"ذخيره در فايل CSV"_s}},
+    };
+    for (const auto &c : cases) {
+        shown.clear();
+        auto *grid = control<QTableView>(w.get(), QLatin1String(c.grid));
+        emit grid->customContextMenuRequested(QPoint(10, 10));
+        QTRY_VERIFY(!shown.isEmpty());
+        QTest::qWait(30);
+        QCOMPARE(shown, QStringList{c.menu});
+        auto *menu = w->findChild<QMenu *>(c.menu);
+        if (menu) {
+            QStringList entries;
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    entries << a->text();
+            QCOMPARE(entries, c.entries);
+        }
+    }
 }
 
 QTEST_MAIN(tst_stockreports)

@@ -23,6 +23,7 @@ QList<AuditLine> groupViolations(const QList<StockViolation> &violations)
         line.artid = v.artid;
         line.latest = v.latest;
         line.detail = v.text;
+        line.persian = v.persian;
         lines << line;
     }
     return lines;
@@ -77,15 +78,15 @@ QList<QVariantList> auditRows(const QList<AuditLine> &lines)
     rows.reserve(lines.size());
     for (const AuditLine &l : lines) {
         const QVariant none;
-        rows << QVariantList{int(l.kind), auditFaultName(l.kind),
+        rows << QVariantList{int(l.kind),
+                             auditFaultName(l.kind),
                              l.ticket() ? QVariant(l.tkind) : none,
                              l.ticket() ? QVariant::fromValue(l.first) : none,
                              l.ticket() ? QVariant::fromValue(l.last) : none,
-                             l.ticket() ? QVariant::fromValue(l.tickets()) : none, l.artid,
+                             l.ticket() ? QVariant::fromValue(l.tickets()) : none,
+                             l.artid,
                              l.ticket() ? QVariant(l.latest) : none,
-                             // The check words its findings left to right; marked so, they
-                             // read whole in a right-to-left list.
-                             QString(QChar(0x200E) + l.detail + QChar(0x200E))};
+                             l.persian};
     }
     return rows;
 }

@@ -21,6 +21,7 @@ struct AuditLine
     qint32 artid = 0;  // the movement at fault, or the one the tickets name
     qint32 latest = 0; // tickets: the latest movement covering them
     QString detail;    // what is wrong, as the stock check words it
+    QString persian;   // the same in Persian, as the audit's list shows it
     bool ticket() const { return kind >= StockViolation::SerialStoredTwice; }
     qint64 tickets() const { return ticket() ? last - first + 1 : 0; }
 };

@@ -55,17 +55,21 @@ TicketKey ticketKey(const QSqlQuery &row)
 
 using Found = QList<StockViolation>;
 
-StockViolation movementFault(StockViolation::Kind kind, qint32 artid, const QString &text)
+const QString notLatestPersian = u"بليت به حرکت %1 اشاره مي کند و آخرين حرکت شامل آن %2 است"_s;
+
+StockViolation movementFault(StockViolation::Kind kind, qint32 artid, const QString &text,
+                             const QString &persian)
 {
     StockViolation v;
     v.kind = kind;
     v.artid = artid;
     v.text = text;
+    v.persian = persian;
     return v;
 }
 
 StockViolation ticketFault(StockViolation::Kind kind, const TicketKey &key, qint32 serialid,
-                           qint32 latest, const QString &text)
+                           qint32 latest, const QString &text, const QString &persian)
 {
     StockViolation v;
     v.kind = kind;
@@ -74,18 +78,21 @@ StockViolation ticketFault(StockViolation::Kind kind, const TicketKey &key, qint
     v.artid = serialid;
     v.latest = latest;
     v.text = text;
+    v.persian = persian;
     return v;
 }
 
 void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid)
 {
-    readRows(
-        connection, u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s,
-        {}, [&](const QSqlQuery &r) {
-            const qint32 artid = r.value(0).toInt();
-            byArtid[artid] << movementFault(StockViolation::ArtidStoredTwice, artid,
-                                            u"artid stored %1 times"_s.arg(r.value(1).toInt()));
-        });
+    readRows(connection,
+             u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s, {},
+             [&](const QSqlQuery &r) {
+                 const qint32 artid = r.value(0).toInt();
+                 const int times = r.value(1).toInt();
+                 byArtid[artid] << movementFault(StockViolation::ArtidStoredTwice, artid,
+                                                 u"artid stored %1 times"_s.arg(times),
+                                                 u"اين شماره حرکت %1 بار ثبت شده است"_s.arg(times));
+             });
 
     // Only the movements at fault come back; the texts are made here, counter by counter.
     QString counterFaults;
@@ -96,35 +103,42 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
                          u" then coalesce(Ticklnum,0)-coalesce(Tickfnum,0)+1 else 0 end)"_s;
         counters += u',' + k.counter;
     }
-    readRows(connection,
-             u"select artid,Tickfnum,Ticklnum,artkind"_s + counters +
-                 u" from Tickserialdb where coalesce(Ticklnum,0)<coalesce(Tickfnum,0) "
-                 u"or artkind is null or artkind not in (11,21,31,41)"_s +
-                 counterFaults,
-             {}, [&](const QSqlQuery &r) {
-                 const qint32 artid = r.value(0).toInt();
-                 Found &found = byArtid[artid];
-                 const qint64 first = r.value(1).toLongLong();
-                 const qint64 last = r.value(2).toLongLong();
-                 const int kind = r.value(3).toInt();
-                 if (last < first)
-                     found << movementFault(StockViolation::BadRange, artid,
-                                            u"last serial below the first"_s);
-                 const int own = movementKindIndex(kind);
-                 if (own < 0)
-                     found << movementFault(StockViolation::UnknownKind, artid,
-                                            u"unknown kind %1"_s.arg(kind));
-                 for (int i = 0; i < movementKinds().size(); ++i) {
-                     const qint64 value = r.value(4 + i).toLongLong();
-                     const qint64 expected = i == own ? last - first + 1 : 0;
-                     if (value != expected)
-                         found << movementFault(
-                             StockViolation::WrongCounter, artid,
-                             u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
-                                 .arg(value)
-                                 .arg(expected));
-                 }
-             });
+    readRows(
+        connection,
+        u"select artid,Tickfnum,Ticklnum,artkind"_s + counters +
+            u" from Tickserialdb where coalesce(Ticklnum,0)<coalesce(Tickfnum,0) "
+            u"or artkind is null or artkind not in (11,21,31,41)"_s +
+            counterFaults,
+        {}, [&](const QSqlQuery &r) {
+            const qint32 artid = r.value(0).toInt();
+            Found &found = byArtid[artid];
+            const qint64 first = r.value(1).toLongLong();
+            const qint64 last = r.value(2).toLongLong();
+            const int kind = r.value(3).toInt();
+            if (last < first)
+                found << movementFault(StockViolation::BadRange, artid,
+                                       u"last serial below the first"_s,
+                                       u"تا شماره از از شماره کوچکتر است"_s);
+            const int own = movementKindIndex(kind);
+            if (own < 0)
+                found << movementFault(StockViolation::UnknownKind, artid,
+                                       u"unknown kind %1"_s.arg(kind),
+                                       u"نوع عمليات %1 نامعلوم است"_s.arg(kind));
+            for (int i = 0; i < movementKinds().size(); ++i) {
+                const qint64 value = r.value(4 + i).toLongLong();
+                const qint64 expected = i == own ? last - first + 1 : 0;
+                if (value != expected)
+                    found << movementFault(
+                        StockViolation::WrongCounter, artid,
+                        u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
+                            .arg(value)
+                            .arg(expected),
+                        u"تعداد %1 (%2) %3 است و بايد %4 باشد"_s
+                            .arg(movementKinds().at(i).searchName, movementKinds().at(i).counter)
+                            .arg(value)
+                            .arg(expected));
+            }
+        });
 }
 
 } // namespace
@@ -141,8 +155,10 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
              u"having count(*)>1"_s,
              {}, [&](const QSqlQuery &r) {
                  const TicketKey key = ticketKey(r);
+                 const int times = r.value(2).toInt();
                  byTicket[key] << ticketFault(StockViolation::SerialStoredTwice, key, 0, 0,
-                                              u"registered %1 times"_s.arg(r.value(2).toInt()));
+                                              u"registered %1 times"_s.arg(times),
+                                              u"اين بليت %1 بار ثبت شده است"_s.arg(times));
              });
 
     // Tickets that a later movement covers, as pairs of ticket and movement: the latest
@@ -197,21 +213,30 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
                 const QString text = missing ? u"serialid %1 names no stored movement, latest "
                                                u"covering movement %2"_s
                                              : u"serialid %1, latest covering movement %2"_s;
+                const QString persian =
+                    missing ? u"حرکت %1 که بليت به آن اشاره مي کند وجود ندارد و آخرين حرکت "
+                              u"شامل آن %2 است"_s
+                            : notLatestPersian;
                 byTicket[key] << ticketFault(missing ? StockViolation::MissingMovement
                                                      : StockViolation::NotLatest,
-                                             key, serialid, latest, text.arg(serialid).arg(latest));
+                                             key, serialid, latest, text.arg(serialid).arg(latest),
+                                             persian.arg(serialid).arg(latest));
             } else {
-                misplaced[key] =
-                    ticketFault(StockViolation::WrongHolder, key, serialid, serialid,
-                                u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
-                                    r.value(3).toString(), QString::number(serialid),
-                                    r.value(5).toString(), r.value(6).toString()));
+                misplaced[key] = ticketFault(
+                    StockViolation::WrongHolder, key, serialid, serialid,
+                    u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
+                        r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
+                        r.value(6).toString()),
+                    u"بليت نزد «%1» است و حرکت %2 از نوع %3 آن را نزد «%4» مي گذارد"_s.arg(
+                        r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
+                        r.value(6).toString()));
             }
         });
     for (const auto &[key, ids] : overtaken)
         byTicket[key] << ticketFault(
             StockViolation::NotLatest, key, ids.first, ids.second,
-            u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(ids.second));
+            u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(ids.second),
+            notLatestPersian.arg(ids.first).arg(ids.second));
     // Who holds a ticket is judged only once its serialid is right.
     for (const auto &[key, fault] : misplaced) {
         if (!overtaken.count(key))

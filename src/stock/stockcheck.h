@@ -26,6 +26,7 @@ struct StockViolation
     qint64 serial = 0;
     qint32 latest = 0; // a ticket's latest covering movement (0: none)
     QString text;      // what is wrong, in the words stockViolations gives after the subject
+    QString persian;   // the same in Persian, for the audit's list
     bool ticket() const { return kind >= SerialStoredTwice; }
 };
 

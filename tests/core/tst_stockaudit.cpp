@@ -139,6 +139,12 @@ void TestStockAudit::plantedFaults()
     QCOMPARE(rows.recordCount(), 1);
     QCOMPARE(rows.fieldByName(u"artid"_s).toInt(), artid);
     QCOMPARE(rows.fieldByName(u"faultname"_s).toString(), auditFaultName(kind));
+    // Its detail in Persian; a ticket's names the movement the ticket points at.
+    const QString detail = rows.fieldByName(u"detail"_s).toString();
+    QCOMPARE(detail, line.persian);
+    QVERIFY2(detail.contains(u"است"_s), qPrintable(detail));
+    if (line.ticket())
+        QVERIFY2(detail.contains(QString::number(artid)), qPrintable(detail));
 
     cur.companycode = u"CO"_s;
     TCommand(s.connection())

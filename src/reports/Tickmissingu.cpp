@@ -254,12 +254,8 @@ void TTickmissingform::printreport()
     }
 }
 
-void TTickmissingform::showEvent(QShowEvent *event)
+void TTickmissingform::formShow()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     setWindowTitle(formcaption(u"گزارش شماره هاي مفقود"_s));
     guarded([this] { opengaps(); });
 }

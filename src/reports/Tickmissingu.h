@@ -42,13 +42,12 @@ public:
     TDataSet *DataSet2 = nullptr; // figures
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
 
 private:
     void gapPicked();
-    bool m_shown = false;
     bool m_filling = false;
 };
 

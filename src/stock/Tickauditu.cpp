@@ -109,12 +109,8 @@ void TTickauditform::runaudit()
     StatusBar1->showMessage(u"بازرسي در %1 ثانيه"_s.arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 }
 
-void TTickauditform::showEvent(QShowEvent *event)
+void TTickauditform::formShow()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     setWindowTitle(formcaption(u"بازرسي موجودي بليت"_s));
     guarded([this] { runaudit(); });
 }

@@ -29,11 +29,8 @@ public:
     TDataSet *DataSet1 = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    bool m_shown = false;
 };
 
 extern TTickauditform *Tickauditform;

@@ -168,12 +168,8 @@ void TTickhistoryform::ApplyFilter()
     StatusBar1->showMessage(u"%1 رديف"_s.arg(DataSet1->recordCount()));
 }
 
-void TTickhistoryform::showEvent(QShowEvent *event)
+void TTickhistoryform::formShow()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
     setWindowTitle(formcaption(u"تاريخچه عمليات بليت"_s));
     guarded([this] { ApplyFilter(); });
     DBGrid->setFocus(Qt::TabFocusReason);

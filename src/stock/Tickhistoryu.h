@@ -39,13 +39,10 @@ public:
     TPagedDataSet *DataSet1 = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
     bool searchEntered() override; // Enter in the movement box applies the filter
-
-private:
-    bool m_shown = false;
 };
 
 extern TTickhistoryform *Tickhistoryform;

@@ -8,7 +8,8 @@
 #   3. every test again, stress suite included, in a build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (${ASAN_BUILD_DIR:-build-asan}); any finding fails;
 #   4. the libFuzzer targets, ${FUZZ_SECONDS:-60} s each (tools/fuzz.sh).
-# SKIP_INSTALL=1 skips the packages; SKIP_SANITIZERS=1 and SKIP_FUZZ=1 skip steps 3 and 4.
+# SKIP_INSTALL=1 skips the packages; SKIP_SANITIZERS=1 and SKIP_FUZZ=1 skip steps 3 and 4;
+# JOBS sets how many builds and tests run at once (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,7 +37,7 @@ pgenv=$(bash tools/pg-test-server.sh start "$pgdir/data")
 eval "$pgenv"
 echo "PostgreSQL test server on ${QUILLON_TEST_PG_HOST}:${QUILLON_TEST_PG_PORT}"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 t=$SECONDS; step "tests"
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -LE stress)
 took "tests" $t

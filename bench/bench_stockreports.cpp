@@ -214,7 +214,6 @@ void printRemaining(benchmark::State &state, bool compact)
         TStockPrint print(DataMod);
         TReport *report = compact ? print.prepareCompact(tickets, u"bench"_s)
                                   : print.prepareRemaining(&list, u"bench"_s);
-        state.counters["read_s"] = timed([&] { report->readBandRows(); });
         state.counters["pages"] = report->exportToPdf(pdf);
     }
     state.counters["tickets"] = printTickets;

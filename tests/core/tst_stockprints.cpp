@@ -3,9 +3,11 @@
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "printing/report.h"
+#include "printing/reportpages.h"
 #include "reports/stockprints.h"
 #include "reports/stockreports.h"
 #include "support/dbfixture.h"
+#include "support/pdftext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,8 +69,8 @@ bool ticketTableExists()
 const char *kTemplate =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title></head>"
-    "<body><table><tbody><tr data-band=\"tickets\"><td data-field=\"Ticknum\"></td>"
-    "<td data-field=\"Tkind\"></td></tr></tbody></table></body></html>";
+    "<body><table><tbody><tr data-band=\"tickets\"><td width=\"60%\" data-field=\"Ticknum\"></td>"
+    "<td width=\"40%\" data-field=\"Tkind\"></td></tr></tbody></table></body></html>";
 
 } // namespace
 
@@ -205,32 +207,44 @@ struct PagedPrint
     }
 };
 
-// A band over a paged list reads the list once, a page at a time, telling the progress; the
-// preview, its print and its export all show those rows. Stopping the read stops the print.
+// A band over a paged list is read once, in pages, telling the progress; the pages are then
+// painted and written without reading the list again. Stopping the print stops it.
 void tst_stockprints::pagedListPrintedOnceWithProgress()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
     PagedPrint print;
     QVERIFY_SQL(print.setUp(db.folder(), 1200));
-    QList<int> told;
-    print.report.setProgress([&told](int done, int total) {
-        told << done;
-        return total == 1200;
-    });
-    QVERIFY_SQL(print.report.readBandRows());
-    QCOMPARE(told.first(), 0);
-    QCOMPARE(told.last(), 1200);
+    TReportPages pages(print.report, reportPageLayout());
+    QCOMPARE(pages.layout(), TReportPages::Layout::Bands);
+    QCOMPARE(pages.rowsRead(), 0); // nothing is read before the pages are wanted
+    QList<ReportProgress> told;
+    QVERIFY_SQL(pages.learnAll([&told](const ReportProgress &p) {
+        told << p;
+        return true;
+    }));
+    QCOMPARE(pages.rowsRead(), 1200);
     QVERIFY(told.size() >= 3);
-    // Read once: the document is filled from the rows read, without reading the list again.
-    told.clear();
-    const QString text = print.report.prepare()->toPlainText();
-    QVERIFY(told.isEmpty());
-    QVERIFY(text.contains(u"1199"_s) && text.contains(u"1200"_s));
-    // A change to the list drops what was read.
-    QVERIFY_SQL(print.list.refresh());
-    print.report.setProgress([](int, int) { return false; });
-    QVERIFY_EXCEPTION_THROWN(print.report.readBandRows(), ReportCancelled);
+    QCOMPARE(told.first().step, ReportProgress::ReadingRows);
+    QCOMPARE(told.first().total, 1200);
+    // Read once: with the list's table gone, the pages are still painted and written whole.
+    QVERIFY_SQL(exec(u"alter table Ticketdb rename to Ticketdb_away"_s));
+    const QString pdf = db.folder() + u"once.pdf"_s;
+    int written = 0;
+    QVERIFY_SQL(written = pages.exportPdf(pdf));
+    QCOMPARE(written, pages.pageCount());
+    QCOMPARE(pdftest::pdfPages(pdf), written);
+    const QString text = pdftest::pdfText(pdf, written);
+    QVERIFY2(text.contains(u"1200"_s), qPrintable(text));
+
+    // A stop while the rows are read ends the print, and no file is written.
+    QVERIFY_SQL(exec(u"alter table Ticketdb_away rename to Ticketdb"_s));
+    TReportPages stopped(print.report, reportPageLayout());
+    const QString none = db.folder() + u"stopped.pdf"_s;
+    QVERIFY_EXCEPTION_THROWN(
+        stopped.exportPdf(none, [](const ReportProgress &p) { return p.done < 300; }),
+        ReportCancelled);
+    QVERIFY(!QFile::exists(none));
 }
 
 // A list whose page cannot be read ends the print with the database's error: nothing is

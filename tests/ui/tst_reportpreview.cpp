@@ -2,6 +2,7 @@
 #include "data/dataset.h"
 #include "locale/FarDialogs.h"
 #include "printing/report.h"
+#include "printing/reportpages.h"
 #include "printing/reportpreview.h"
 #include "support/dbfixture.h"
 
@@ -180,7 +181,8 @@ void tst_reportpreview::previewPageIsThePdfPage()
     {
         QPainter painter(&recorded);
         painter.fillRect(QRect(QPoint(0, 0), shown.size()), Qt::white);
-        const TReportPages pages(report, reportPageLayout());
+        TReportPages pages(report, reportPageLayout());
+        pages.learnAll();
         const QRectF printed = reportPageLayout().paintRect(QPageLayout::Point);
         const double scale = 150.0 / 72.0;
         pages.paintPage(painter, 0, QRectF(printed.topLeft() * scale, printed.size() * scale));

@@ -1,0 +1,1386 @@
+#include "printing/reportpages.h"
+
+#include "printing/reportparts.h"
+
+#include "data/rowsource.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <list>
+
+using namespace Qt::StringLiterals;
+using namespace reportparts;
+
+namespace {
+
+const QString kStopped = u"چاپ گزارش متوقف شد"_s;
+
+// Rows read from a list in one go while pages are learned ahead of them.
+constexpr int kReadChunk = 1000;
+// The rows a page's layout is first tried with: more than a page holds, so that the next page
+// begins inside them.
+constexpr int kFirstCandidates = 48;
+// A page's layout beyond this many rows means the rows do not fall into pages of their own
+// (a row taller than a page, a page that starts inside text): the report is laid out whole.
+constexpr int kMostCandidates = 4096;
+// Page layouts kept laid out at once; others are laid out again when painted.
+constexpr int kProbesKept = 12;
+// Single-line cell texts kept shaped per cell, for values that repeat.
+constexpr int kShapedKept = 2048;
+
+// ---------------------------------------------------------------------------------------------
+// The texts of a band's rows, in order, as its cells show them. Kept in memory up to a few
+// megabytes and then in a temporary file, so that a list of any length costs no more memory
+// than its first rows.
+class RowSpool
+{
+public:
+    void append(const QStringList &texts)
+    {
+        if (m_count % kCheckpoint == 0)
+            m_checkpoints << size();
+        const auto put = [this](const void *data, qsizetype bytes) {
+            m_memory.append(static_cast<const char *>(data), bytes);
+        };
+        for (const QString &text : texts) {
+            const quint32 length = quint32(text.size());
+            put(&length, sizeof length);
+            put(text.constData(), qsizetype(length) * qsizetype(sizeof(QChar)));
+        }
+        ++m_count;
+        if (m_memory.size() >= kInMemory)
+            spill();
+    }
+
+    int count() const { return m_count; }
+
+    // Rows [first, first + count), each as many texts as it was written with.
+    QList<QStringList> read(int first, int count, int cells) const
+    {
+        QList<QStringList> rows;
+        if (count <= 0)
+            return rows;
+        rows.reserve(count);
+        qint64 at = m_checkpoints.at(first / kCheckpoint);
+        const int skip = first % kCheckpoint;
+        for (int row = 0; row < skip + count; ++row) {
+            QStringList texts;
+            for (int c = 0; c < cells; ++c) {
+                quint32 length = 0;
+                bytes(at, &length, sizeof length);
+                at += sizeof length;
+                const qint64 size = qint64(length) * qint64(sizeof(QChar));
+                if (row >= skip) {
+                    QString text(qsizetype(length), Qt::Uninitialized);
+                    bytes(at, text.data(), size);
+                    texts << text;
+                }
+                at += size;
+            }
+            if (row >= skip)
+                rows << texts;
+        }
+        return rows;
+    }
+
+private:
+    static constexpr int kCheckpoint = 64;
+    static constexpr qsizetype kInMemory = 4 * 1024 * 1024;
+    static constexpr qint64 kReadBlock = 256 * 1024;
+
+    qint64 size() const { return m_onFile + m_memory.size(); }
+
+    void spill()
+    {
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(u"quillon-print"_s));
+            if (!m_file->open()) {
+                // No room for the spool on disk: the rows stay in memory.
+                m_file.reset();
+                return;
+            }
+        }
+        if (m_file->write(m_memory) != m_memory.size())
+            throw ReportError(u"فایل موقت چاپ نوشته نشد: %1"_s.arg(m_file->errorString()));
+        m_onFile += m_memory.size();
+        m_memory.clear();
+        m_block.clear();
+        m_blockAt = -1;
+    }
+
+    // Copies bytes of the spool, from the file through a read block or from memory.
+    void bytes(qint64 at, void *out, qint64 count) const
+    {
+        char *to = static_cast<char *>(out);
+        while (count > 0) {
+            if (at >= m_onFile) {
+                std::memcpy(to, m_memory.constData() + (at - m_onFile), size_t(count));
+                return;
+            }
+            if (m_blockAt < 0 || at < m_blockAt || at >= m_blockAt + m_block.size()) {
+                m_blockAt = at;
+                if (!m_file->seek(at))
+                    throw ReportError(u"فایل موقت چاپ خوانده نشد: %1"_s.arg(m_file->errorString()));
+                m_block = m_file->read(std::min(kReadBlock, m_onFile - at));
+                if (m_block.isEmpty())
+                    throw ReportError(u"فایل موقت چاپ خوانده نشد: %1"_s.arg(m_file->errorString()));
+            }
+            const qint64 offset = at - m_blockAt;
+            const qint64 part = std::min(count, qint64(m_block.size()) - offset);
+            std::memcpy(to, m_block.constData() + offset, size_t(part));
+            to += part;
+            at += part;
+            count -= part;
+        }
+    }
+
+    QByteArray m_memory;
+    std::unique_ptr<QTemporaryFile> m_file;
+    qint64 m_onFile = 0;
+    QList<qint64> m_checkpoints; // where every kCheckpoint-th row starts
+    int m_count = 0;
+    mutable QByteArray m_block;
+    mutable qint64 m_blockAt = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The template's bands as the page layouts need them.
+
+// A piece of a cell's text: literal text of the template, or a field.
+struct Piece
+{
+    bool field = false;
+    QString text; // the literal, or the field's name
+    int column = -1;
+};
+
+// A cell of a band row that shows a field.
+struct BandCell
+{
+    int cell = 0;        // its place among the row's cells, in the template's order
+    QList<Piece> pieces; // its text: a cell bound itself is one field
+};
+
+struct Band
+{
+    QString dataset;
+    TReport::Source source;
+    int table = 0; // in Engine::m_tables
+    int item = 0;  // among the table's rows below its titles
+    QList<BandCell> cells;
+};
+
+// A table holding bands: its rows below the column titles, each a row of the template or a
+// band.
+struct BandTable
+{
+    int domTable = 0; // among the template's tables, in document order
+    int headerRows = 0;
+    QList<int> itemBand; // per row below the titles: the band it is, or -1
+};
+
+// How one of a band's cells shows its text, taken from its blank cell in a laid-out page.
+struct CellLook
+{
+    QFont font;
+    QTextOption option;
+    double lineWidth = 0;
+    bool leadingIncluded = false;
+    QColor color = Qt::black;
+    std::array<double, 128> advances{}; // of the first characters, for a quick "it fits"
+};
+
+// What a page's layout holds: the rows of each band from where the page starts, each band's
+// rows by the number of lines its cells take (0: one line each), and whether a band's rows
+// run to its end.
+struct ProbeSpec
+{
+    int cutTable = -1; // the page starts with this band table's titles; -1: the report's start
+    int cutItem = 0;   // and its rows from this one
+    struct Rows
+    {
+        int band = 0;
+        int first = 0; // the band's row the first blank row stands for (not part of the key)
+        QList<quint16> shapes;
+        bool complete = false;
+    };
+    QList<Rows> bands; // every band from the cut on
+
+    QByteArray key() const
+    {
+        QByteArray k;
+        const auto put = [&k](int v) { k.append(reinterpret_cast<const char *>(&v), sizeof v); };
+        put(cutTable);
+        put(cutItem);
+        for (const Rows &rows : bands) {
+            put(rows.band);
+            put(rows.complete ? 1 : 0);
+            put(int(rows.shapes.size()));
+            // Runs of equal shapes: pages of alike rows share one key.
+            for (qsizetype i = 0; i < rows.shapes.size();) {
+                qsizetype j = i;
+                while (j < rows.shapes.size() && rows.shapes.at(j) == rows.shapes.at(i))
+                    ++j;
+                put(rows.shapes.at(i));
+                put(int(j - i));
+                i = j;
+            }
+        }
+        return k;
+    }
+};
+
+// A page layout laid out: the small document and where its blank rows are.
+struct Probe
+{
+    std::unique_ptr<QTextDocument> doc;
+    int pages = 1;
+    struct Rows
+    {
+        int band = 0;
+        QTextTable *table = nullptr;
+        int firstRow = 0; // the table row of the first blank row
+        int count = 0;
+        QList<int> columns; // per band cell
+    };
+    QList<Rows> rows;
+    // Each band table of the layout with what each of its rows below the titles stands for.
+    struct TableRows
+    {
+        int table = 0; // in Engine::m_tables
+        QTextTable *text = nullptr;
+        int headerRows = 0;
+        struct Row
+        {
+            int item = 0;
+            int bandRow = -1; // the blank row's place among the band's rows in the layout
+        };
+        QList<Row> rows;
+    };
+    QList<TableRows> tables;
+};
+
+// A known page: which layout's which page, and the band row the layout's first blank row of
+// the band it starts in stands for.
+struct PageRef
+{
+    int probe = 0;
+    int page = 0;
+    int cutFirst = 0;
+};
+
+QList<QDomElement> childElements(const QDomElement &parent)
+{
+    QList<QDomElement> out;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        out << e;
+    return out;
+}
+
+bool isCell(const QDomElement &e)
+{
+    return hasTag(e, u"td"_s) || hasTag(e, u"th"_s);
+}
+
+// The rows of a table itself (not of tables inside it), in document order, with whether each
+// is a column title.
+QList<QPair<QDomElement, bool>> tableRows(const QDomElement &table)
+{
+    QList<QPair<QDomElement, bool>> rows;
+    for (const QDomElement &part : childElements(table)) {
+        if (hasTag(part, u"tr"_s)) {
+            rows << qMakePair(part, false);
+        } else if (hasTag(part, u"thead"_s) || hasTag(part, u"tbody"_s) ||
+                   hasTag(part, u"tfoot"_s)) {
+            for (const QDomElement &tr : childElements(part))
+                if (hasTag(tr, u"tr"_s))
+                    rows << qMakePair(tr, hasTag(part, u"thead"_s));
+        }
+    }
+    return rows;
+}
+
+QList<QDomElement> tablesOf(const QDomDocument &doc)
+{
+    QList<QDomElement> all;
+    if (!doc.documentElement().isNull())
+        collectElements(doc.documentElement(), all);
+    QList<QDomElement> tables;
+    for (const QDomElement &e : std::as_const(all))
+        if (hasTag(e, u"table"_s))
+            tables << e;
+    return tables;
+}
+
+int spanOf(const QDomElement &cell, const QString &attribute)
+{
+    bool ok = false;
+    const int span = cell.attribute(attribute).toInt(&ok);
+    return ok && span > 0 ? span : 1;
+}
+
+// A cell's text as the report shows it: white space run together as in the template's HTML,
+// a line break where the value has one.
+QString shownText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = false;
+    bool lineStart = true;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            out += QChar::LineSeparator;
+            space = false;
+            lineStart = true;
+        } else if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\f') {
+            space = !lineStart;
+        } else {
+            if (space)
+                out += u' ';
+            out += c;
+            space = false;
+            lineStart = false;
+        }
+    }
+    return out;
+}
+
+// The lines a text takes in a cell.
+int linesOf(const CellLook &look, const QString &text)
+{
+    if (text.isEmpty())
+        return 1;
+    if (!text.contains(QChar::LineSeparator)) {
+        // Most texts are short numbers and codes that fit easily: summing the advances of
+        // their characters says so without shaping them.
+        double width = 0;
+        bool simple = true;
+        for (const QChar c : text) {
+            if (c.unicode() >= 128) {
+                simple = false;
+                break;
+            }
+            width += look.advances[c.unicode()];
+        }
+        if (simple && width + 4 <= look.lineWidth)
+            return 1;
+    }
+    QTextLayout layout(text, look.font, &layoutDevice());
+    layout.setTextOption(look.option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(look.lineWidth);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines);
+}
+
+double rowTop(QTextDocument &doc, QTextTable *table, int row)
+{
+    double top = std::numeric_limits<double>::max();
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (!cell.isValid() || cell.row() != row || cell.column() != c)
+            continue;
+        const QTextBlock block = cell.firstCursorPosition().block();
+        top = std::min(top, doc.documentLayout()->blockBoundingRect(block).top());
+    }
+    return top;
+}
+
+// What a blank cell of a page layout holds until the document is built.
+constexpr char16_t kMark = u'X';
+
+// Why a band engine gives up on a template: the report is laid out whole.
+struct NotByBands
+{
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+class TReportPages::Engine
+{
+public:
+    Engine(const TReport &report, const QPageLayout &pageLayout, Layout preferred);
+
+    Layout layout() const { return m_layout; }
+    QString title;
+
+    bool learn(const QDeadlineTimer &deadline, const ReportProgressFunction &progress);
+    bool complete() const { return m_complete; }
+    int pageCount() const { return int(m_pages.size()); }
+    int rowsRead() const;
+    int rowsExpected() const;
+    void paintPage(QPainter &painter, int page, const QRectF &target) const;
+    QPageLayout pageLayout;
+
+private:
+    // Bands.
+    void readTemplate();
+    void measureCells();
+    bool readChunk(int band, int rows);
+    void ensureRows(int band, int upTo);
+    ProbeSpec specFor(int cutTable, int cutItem, int cutFirst, int candidates);
+    int probeId(const ProbeSpec &spec);
+    Probe &probe(int id) const;
+    std::unique_ptr<Probe> buildProbe(const ProbeSpec &spec, bool keepMarks = false) const;
+    void paginateOnce();
+    void paintRows(QPainter &painter, const Probe &probe, const PageRef &ref,
+                   const QRectF &view) const;
+    // The whole document.
+    void learnWhole(const ReportProgressFunction &progress);
+
+    const TReport &m_report;
+    Layout m_layout = Layout::Bands;
+    double m_width = 0;  // of the printed area, in layout pixels
+    double m_body = 0;   // height of the text of one page
+    double m_footer = 0; // height of the page number's strip below it
+    QDomDocument m_filled;
+    QList<BandTable> m_tables;
+    QList<Band> m_bands;
+    QList<QList<CellLook>> m_looks; // per band, per band cell
+    std::vector<RowSpool> m_spools;
+    QList<QList<quint16>> m_shapes;    // per band, per row read: 0 one line a cell, else 1 + index
+    QList<QList<quint8>> m_shapeLines; // the lines per cell of each other shape
+    QList<bool> m_readAll;             // per band: its list read to its end
+    mutable QHash<QString, QImage> m_pictures;
+
+    QList<ProbeSpec> m_specs;
+    QHash<QByteArray, int> m_specIds;
+    mutable std::list<std::pair<int, std::unique_ptr<Probe>>> m_probes; // most recent first
+
+    QList<PageRef> m_pages;
+    bool m_complete = false;
+    // Where the next page starts.
+    int m_cutTable = -1;
+    int m_cutItem = 0;
+    int m_cutFirst = 0;
+    int m_candidates = kFirstCandidates;
+    QHash<QPair<int, int>, bool> m_verified; // layout -> next layout: its start matches
+
+    // Single-line texts shaped, per band, per band cell.
+    mutable QList<QList<QHash<QString, std::shared_ptr<QTextLayout>>>> m_shaped;
+};
+
+TReportPages::Engine::Engine(const TReport &report, const QPageLayout &layoutOfPages,
+                             Layout preferred)
+    : pageLayout(layoutOfPages), m_report(report), m_layout(preferred)
+{
+    if (!report.loaded())
+        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+    title = report.title();
+    const QRect area = pageLayout.paintRectPixels(kLayoutDpi);
+    m_width = area.width();
+    m_footer = kLayoutDpi * 0.4; // room for the page number at each page's foot
+    m_body = std::max(1.0, area.height() - m_footer);
+    m_filled = report.filledTemplate();
+
+    // Every band's list and field is checked before anything is read.
+    const QList<QDomElement> bands = elementsWithAttribute(m_filled, kBand);
+    for (const QDomElement &band : bands) {
+        const TReport::Source source = report.bandSource(band.attribute(kBand));
+        QList<QDomElement> cells;
+        collectElements(band, cells);
+        for (const QDomElement &cell : std::as_const(cells))
+            if (cell.hasAttribute(kField))
+                report.columnOf(source, cell.attribute(kField));
+    }
+    if (m_layout == Layout::Bands) {
+        try {
+            readTemplate();
+            measureCells();
+        } catch (const NotByBands &) {
+            m_layout = Layout::WholeDocument;
+            m_tables.clear();
+            m_bands.clear();
+            m_looks.clear();
+            m_spools.clear();
+            m_shapes.clear();
+            m_readAll.clear();
+        }
+    }
+}
+
+int TReportPages::Engine::rowsRead() const
+{
+    int rows = 0;
+    for (const RowSpool &spool : m_spools)
+        rows += spool.count();
+    return rows;
+}
+
+int TReportPages::Engine::rowsExpected() const
+{
+    int rows = 0;
+    for (qsizetype b = 0; b < m_bands.size(); ++b) {
+        if (m_readAll.at(b)) {
+            rows += m_spools.at(size_t(b)).count();
+            continue;
+        }
+        TRowSource *list = m_bands.at(b).source.dataSet;
+        if (!list || list->canFetchMore())
+            return -1;
+        rows += list->active() ? list->recordCount() : 0;
+    }
+    return rows;
+}
+
+void TReportPages::Engine::readTemplate()
+{
+    const QList<QDomElement> domTables = tablesOf(m_filled);
+    const QList<QDomElement> bands = elementsWithAttribute(m_filled, kBand);
+    if (bands.isEmpty())
+        throw NotByBands(); // nothing repeats: the whole document is the page layout
+    for (const QDomElement &tr : bands) {
+        // A band is a row of a table that stands in the report's body itself.
+        const QDomElement group = tr.parentNode().toElement();
+        const QDomElement table =
+            hasTag(group, u"table"_s) ? group : group.parentNode().toElement();
+        if (!hasTag(tr, u"tr"_s) || !hasTag(table, u"table"_s) ||
+            !(hasTag(group, u"table"_s) || hasTag(group, u"tbody"_s)) ||
+            !hasTag(table.parentNode().toElement(), u"body"_s))
+            throw NotByBands();
+        QList<QDomElement> inside;
+        collectElements(tr, inside);
+        for (qsizetype i = 1; i < inside.size(); ++i)
+            if (inside.at(i).hasAttribute(kBand) || hasTag(inside.at(i), u"table"_s))
+                throw NotByBands();
+        const int domTable = int(domTables.indexOf(table));
+        auto found = std::find_if(m_tables.begin(), m_tables.end(), [domTable](const BandTable &t) {
+            return t.domTable == domTable;
+        });
+        if (found == m_tables.end()) {
+            BandTable bandTable;
+            bandTable.domTable = domTable;
+            bool titles = true;
+            for (const auto &[row, header] : tableRows(table)) {
+                if (hasTag(row.parentNode().toElement(), u"tfoot"_s))
+                    throw NotByBands();
+                if (header && !titles)
+                    throw NotByBands(); // titles below rows: not where the layout repeats them
+                titles = header;
+                QList<QDomElement> cells;
+                collectElements(row, cells);
+                for (const QDomElement &cell : std::as_const(cells))
+                    if (isCell(cell) && spanOf(cell, u"rowspan"_s) > 1)
+                        throw NotByBands();
+                if (header)
+                    ++bandTable.headerRows;
+                else
+                    bandTable.itemBand << (row.hasAttribute(kBand) ? -2 : -1);
+            }
+            m_tables << bandTable;
+            found = m_tables.end() - 1;
+        }
+        Band band;
+        band.dataset = tr.attribute(kBand);
+        band.source = m_report.bandSource(band.dataset);
+        band.table = int(found - m_tables.begin());
+        // Its place among the table's rows below the titles.
+        int item = 0;
+        for (const auto &[row, header] : tableRows(table)) {
+            if (header)
+                continue;
+            if (row == tr)
+                break;
+            ++item;
+        }
+        band.item = item;
+        found->itemBand[item] = int(m_bands.size());
+        const QList<QDomElement> cells = childElements(tr);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (!isCell(cells.at(c)))
+                throw NotByBands();
+            BandCell cell;
+            cell.cell = int(c);
+            if (cells.at(c).hasAttribute(kField)) {
+                const QString field = cells.at(c).attribute(kField);
+                cell.pieces << Piece{true, field, m_report.columnOf(band.source, field)};
+            } else {
+                // Fields inside the cell: its text with theirs in place.
+                bool any = false;
+                std::function<void(const QDomNode &)> walk = [&](const QDomNode &node) {
+                    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling()) {
+                        if (n.isText() || n.isCDATASection()) {
+                            cell.pieces << Piece{false, n.nodeValue(), -1};
+                        } else if (n.isElement()) {
+                            const QDomElement e = n.toElement();
+                            if (e.hasAttribute(kField)) {
+                                const QString field = e.attribute(kField);
+                                cell.pieces
+                                    << Piece{true, field, m_report.columnOf(band.source, field)};
+                                any = true;
+                            } else if (hasTag(e, u"br"_s)) {
+                                cell.pieces << Piece{false, u"\n"_s, -1};
+                            } else if (hasTag(e, u"img"_s)) {
+                                throw NotByBands();
+                            } else {
+                                walk(e);
+                            }
+                        }
+                    }
+                };
+                walk(cells.at(c));
+                if (!any)
+                    continue; // the cell shows the template's own content on every row
+            }
+            band.cells << cell;
+        }
+        m_bands << band;
+    }
+    m_spools.resize(size_t(m_bands.size()));
+    m_shapes.resize(m_bands.size());
+    m_readAll.fill(false, m_bands.size());
+    m_shaped.resize(m_bands.size());
+}
+
+void TReportPages::Engine::measureCells()
+{
+    // A layout of the report's start with one blank row in every band: where the cells are and
+    // how each shows its text.
+    ProbeSpec spec;
+    for (qsizetype b = 0; b < m_bands.size(); ++b)
+        spec.bands << ProbeSpec::Rows{int(b), 0, {0}, false};
+    const std::unique_ptr<Probe> layout = buildProbe(spec, true);
+    for (const Probe::TableRows &table : std::as_const(layout->tables)) {
+        const QList<QTextLength> widths = table.text->format().columnWidthConstraints();
+        if (widths.size() != table.text->columns())
+            throw NotByBands();
+        for (const QTextLength &width : widths)
+            if (width.type() == QTextLength::VariableLength)
+                throw NotByBands(); // its columns would follow the widths of the rows' texts
+    }
+    m_looks.resize(m_bands.size());
+    for (const Probe::Rows &rows : std::as_const(layout->rows)) {
+        QList<CellLook> &looks = m_looks[rows.band];
+        for (const int column : rows.columns) {
+            const QTextBlock block =
+                rows.table->cellAt(rows.firstRow, column).firstCursorPosition().block();
+            const QTextLayout *text = block.layout();
+            if (text->lineCount() != 1)
+                throw NotByBands();
+            CellLook look;
+            // The format of the text where the field's text goes.
+            const QTextCharFormat format = block.begin().fragment().charFormat();
+            look.font = QFont(format.font().resolve(layout->doc->defaultFont()), &layoutDevice());
+            look.option = text->textOption();
+            look.lineWidth = text->lineAt(0).width();
+            look.leadingIncluded = text->lineAt(0).leadingIncluded();
+            if (format.foreground().style() != Qt::NoBrush)
+                look.color = format.foreground().color();
+            const QFontMetricsF metrics(look.font, &layoutDevice());
+            for (int c = 0; c < 128; ++c)
+                look.advances[size_t(c)] = metrics.horizontalAdvance(QChar(c));
+            looks << look;
+        }
+    }
+    m_shaped.resize(m_bands.size());
+    for (qsizetype b = 0; b < m_bands.size(); ++b)
+        m_shaped[b].resize(m_bands.at(b).cells.size());
+}
+
+bool TReportPages::Engine::readChunk(int band, int rows)
+{
+    if (m_readAll.at(band))
+        return false;
+    const Band &spec = m_bands.at(band);
+    TRowSource *list = spec.source.dataSet;
+    if (!list)
+        throw ReportError(
+            u"داده‌های «%1» گزارش در دسترس نیست"_s.arg(spec.dataset));
+    RowSpool &spool = m_spools[size_t(band)];
+    QStringList texts;
+    QList<quint8> lines(spec.cells.size());
+    const QList<CellLook> &looks = m_looks.at(band);
+    for (int n = 0; n < rows; ++n) {
+        const int row = spool.count();
+        // Read to the list's end: a list that learns its length is read on until it has no
+        // more rows.
+        if (!list->active() || row >= list->recordCount()) {
+            if (list->active() && list->canFetchMore())
+                list->fetchMore();
+            if (!list->active() || row >= list->recordCount()) {
+                m_readAll[band] = true;
+                return false;
+            }
+        }
+        texts.clear();
+        bool single = true;
+        for (qsizetype c = 0; c < spec.cells.size(); ++c) {
+            QString text;
+            for (const Piece &piece : spec.cells.at(c).pieces)
+                text += piece.field ? m_report.fieldText(spec.source, row, piece.text, piece.column)
+                                    : piece.text;
+            text = shownText(text);
+            const int count = std::min(255, linesOf(looks.at(c), text));
+            lines[c] = quint8(count);
+            single = single && count == 1;
+            texts << text;
+        }
+        spool.append(texts);
+        quint16 shape = 0;
+        if (!single) {
+            qsizetype index = m_shapeLines.indexOf(lines);
+            if (index < 0) {
+                index = m_shapeLines.size();
+                m_shapeLines << lines;
+            }
+            shape = quint16(std::min<qsizetype>(index + 1, 65535));
+        }
+        m_shapes[band] << shape;
+    }
+    return true;
+}
+
+void TReportPages::Engine::ensureRows(int band, int upTo)
+{
+    while (m_spools.at(size_t(band)).count() < upTo &&
+           readChunk(band, std::min(kReadChunk, upTo - m_spools.at(size_t(band)).count())))
+        ;
+}
+
+ProbeSpec TReportPages::Engine::specFor(int cutTable, int cutItem, int cutFirst, int candidates)
+{
+    ProbeSpec spec;
+    spec.cutTable = cutTable;
+    spec.cutItem = cutItem;
+    bool reached = true;
+    for (qsizetype b = 0; b < m_bands.size(); ++b) {
+        const Band &band = m_bands.at(b);
+        if (cutTable >= 0 &&
+            (band.table < cutTable || (band.table == cutTable && band.item < cutItem)))
+            continue; // on earlier pages
+        ProbeSpec::Rows rows;
+        rows.band = int(b);
+        if (reached) {
+            rows.first = band.table == cutTable && band.item == cutItem ? cutFirst : 0;
+            ensureRows(int(b), rows.first + candidates + 1);
+            const int read = m_spools.at(size_t(b)).count();
+            const int count = std::clamp(read - rows.first, 0, candidates);
+            rows.shapes = m_shapes.at(b).mid(rows.first, count);
+            rows.complete = m_readAll.at(b) && rows.first + count == read;
+            reached = rows.complete;
+        }
+        spec.bands << rows;
+    }
+    return spec;
+}
+
+int TReportPages::Engine::probeId(const ProbeSpec &spec)
+{
+    const QByteArray key = spec.key();
+    const auto found = m_specIds.constFind(key);
+    if (found != m_specIds.cend())
+        return *found;
+    const int id = int(m_specs.size());
+    m_specs << spec;
+    m_specIds.insert(key, id);
+    return id;
+}
+
+Probe &TReportPages::Engine::probe(int id) const
+{
+    for (auto it = m_probes.begin(); it != m_probes.end(); ++it) {
+        if (it->first == id) {
+            m_probes.splice(m_probes.begin(), m_probes, it);
+            return *m_probes.front().second;
+        }
+    }
+    m_probes.emplace_front(id, buildProbe(m_specs.at(id)));
+    while (m_probes.size() > size_t(kProbesKept))
+        m_probes.pop_back();
+    return *m_probes.front().second;
+}
+
+std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbeSpec &spec, bool keepMarks) const
+{
+    QDomDocument doc = m_filled.cloneNode(true).toDocument();
+    const QList<QDomElement> domTables = tablesOf(doc);
+    const QList<QDomElement> bandRows = elementsWithAttribute(doc, kBand);
+    // The rows below the titles of each band table, before anything is taken out.
+    QList<QList<QDomElement>> items;
+    for (const BandTable &table : m_tables) {
+        QList<QDomElement> rows;
+        for (const auto &[row, header] : tableRows(domTables.at(table.domTable)))
+            if (!header)
+                rows << row;
+        items << rows;
+    }
+    if (spec.cutTable >= 0) {
+        // The page starts with this table: what comes before it is on earlier pages.
+        const QDomElement table = domTables.at(m_tables.at(spec.cutTable).domTable);
+        QDomNode body = table.parentNode();
+        while (!body.firstChild().isNull() && body.firstChild() != table)
+            body.removeChild(body.firstChild());
+        for (int i = 0; i < spec.cutItem; ++i)
+            items[spec.cutTable][i].parentNode().removeChild(items[spec.cutTable][i]);
+    }
+    auto probe = std::make_unique<Probe>();
+    // Each band's blank rows, in place of its row of the template.
+    QList<int> bandCount(m_bands.size(), 0);
+    for (const ProbeSpec::Rows &rows : spec.bands) {
+        QDomElement tr = bandRows.at(rows.band);
+        QDomNode parent = tr.parentNode();
+        const QList<BandCell> &cells = m_bands.at(rows.band).cells;
+        for (const quint16 shape : rows.shapes) {
+            QDomElement copy = tr.cloneNode(true).toElement();
+            copy.removeAttribute(kBand);
+            const QList<QDomElement> tds = childElements(copy);
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                QDomElement td = tds.at(cells.at(c).cell);
+                while (!td.firstChild().isNull())
+                    td.removeChild(td.firstChild());
+                // A mark where the text goes, taken out again once the document is built: an
+                // empty cell would not take the cell's formats as one with text does.
+                td.appendChild(doc.createTextNode(QString(kMark)));
+                const int lines = shape == 0 ? 1 : m_shapeLines.at(shape - 1).at(c);
+                for (int l = 1; l < lines; ++l)
+                    td.appendChild(doc.createElement(u"br"_s));
+            }
+            parent.insertBefore(copy, tr);
+        }
+        parent.removeChild(tr);
+        bandCount[rows.band] = int(rows.shapes.size());
+    }
+    // Bands before the cut went with their rows; the rows of a band that is not reached yet
+    // are left out.
+    for (qsizetype b = 0; b < m_bands.size(); ++b)
+        if (!bandRows.at(b).parentNode().isNull())
+            bandRows.at(b).parentNode().removeChild(bandRows.at(b));
+
+    // Which text tables the band tables became: the tables left, in document order.
+    const QList<QDomElement> remaining = tablesOf(doc);
+    QList<int> textIndex(m_tables.size(), -1);
+    for (qsizetype t = 0; t < m_tables.size(); ++t)
+        textIndex[t] = int(remaining.indexOf(domTables.at(m_tables.at(t).domTable)));
+    // Whether a table is mirrored decides the columns of the band cells.
+    const bool rtl = doc.documentElement()
+                         .attribute(u"dir"_s, u"rtl"_s)
+                         .compare(u"ltr"_s, Qt::CaseInsensitive) != 0;
+    QList<QList<int>> columns(m_bands.size());
+    for (qsizetype b = 0; b < m_bands.size(); ++b) {
+        const QDomElement table = domTables.at(m_tables.at(m_bands.at(b).table).domTable);
+        const bool mirrored =
+            rtl && table.attribute(u"dir"_s).compare(u"ltr"_s, Qt::CaseInsensitive) != 0;
+        QList<int> spans;
+        for (const QDomElement &td : childElements(bandRows.at(b)))
+            spans << spanOf(td, u"colspan"_s);
+        for (const BandCell &cell : m_bands.at(b).cells) {
+            int column = 0;
+            for (int c = 0; c < int(spans.size()); ++c)
+                if (mirrored ? c > cell.cell : c < cell.cell)
+                    column += spans.at(c);
+            columns[b] << column;
+        }
+    }
+
+    probe->doc = m_report.textDocument(doc, &m_pictures);
+    QTextDocument &text = *probe->doc;
+
+    QList<QTextTable *> textTables;
+    // In document order: a depth-first walk.
+    std::function<void(QTextFrame *)> walk = [&](QTextFrame *frame) {
+        for (QTextFrame *child : frame->childFrames()) {
+            if (auto *table = qobject_cast<QTextTable *>(child))
+                textTables << table;
+            walk(child);
+        }
+    };
+    walk(text.rootFrame());
+    if (textTables.size() != remaining.size())
+        throw NotByBands();
+
+    for (qsizetype t = 0; t < m_tables.size(); ++t) {
+        if (textIndex.at(t) < 0)
+            continue;
+        const BandTable &table = m_tables.at(t);
+        Probe::TableRows rows;
+        rows.table = int(t);
+        rows.text = textTables.at(textIndex.at(t));
+        rows.headerRows = table.headerRows;
+        const int firstItem = spec.cutTable == int(t) ? spec.cutItem : 0;
+        int textRow = table.headerRows;
+        for (int item = firstItem; item < int(table.itemBand.size()); ++item) {
+            const int band = table.itemBand.at(item);
+            if (band < 0) {
+                rows.rows << Probe::TableRows::Row{item, -1};
+                ++textRow;
+                continue;
+            }
+            Probe::Rows bandRowsOfProbe;
+            bandRowsOfProbe.band = band;
+            bandRowsOfProbe.table = rows.text;
+            bandRowsOfProbe.firstRow = textRow;
+            bandRowsOfProbe.count = bandCount.at(band);
+            bandRowsOfProbe.columns = columns.at(band);
+            for (int r = 0; r < bandRowsOfProbe.count; ++r)
+                rows.rows << Probe::TableRows::Row{item, r};
+            textRow += bandRowsOfProbe.count;
+            if (bandRowsOfProbe.count > 0)
+                probe->rows << bandRowsOfProbe;
+        }
+        if (rows.text->rows() != textRow || (textRow == 0 && !rows.rows.isEmpty()))
+            throw NotByBands();
+        for (const Probe::Rows &bandRowsOfProbe : std::as_const(probe->rows)) {
+            if (bandRowsOfProbe.table != rows.text)
+                continue;
+            for (const int column : bandRowsOfProbe.columns) {
+                const QTextTableCell cell = rows.text->cellAt(bandRowsOfProbe.firstRow, column);
+                if (!cell.isValid() || cell.column() != column ||
+                    cell.row() != bandRowsOfProbe.firstRow)
+                    throw NotByBands();
+            }
+        }
+        probe->tables << rows;
+    }
+    if (!keepMarks) {
+        for (const Probe::Rows &rows : std::as_const(probe->rows)) {
+            for (int r = 0; r < rows.count; ++r) {
+                for (const int column : rows.columns) {
+                    QTextCursor cursor =
+                        rows.table->cellAt(rows.firstRow + r, column).firstCursorPosition();
+                    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                    if (cursor.selectedText() != QString(kMark))
+                        throw NotByBands();
+                    cursor.removeSelectedText();
+                }
+            }
+        }
+    }
+    text.documentLayout()->setPaintDevice(&layoutDevice());
+    text.setPageSize(QSizeF(m_width, m_body));
+    probe->pages = std::max(1, text.pageCount());
+    return probe;
+}
+
+void TReportPages::Engine::paginateOnce()
+{
+    const ProbeSpec spec = specFor(m_cutTable, m_cutItem, m_cutFirst, m_candidates);
+    const int id = probeId(spec);
+    Probe &layoutOfPage = probe(id);
+    bool whole = true;
+    const ProbeSpec::Rows *open = nullptr;
+    for (const ProbeSpec::Rows &rows : spec.bands) {
+        if (!rows.complete) {
+            whole = false;
+            open = &rows;
+            break;
+        }
+    }
+    if (whole) {
+        // Every row left is in this layout: its pages are the report's last.
+        for (int page = 0; page < layoutOfPage.pages; ++page)
+            m_pages << PageRef{id, page, m_cutFirst};
+        m_complete = true;
+        return;
+    }
+    const auto grow = [this] {
+        if (m_candidates >= kMostCandidates)
+            throw NotByBands();
+        m_candidates *= 2;
+    };
+    // The page where the layout's rows run out is not known whole: the pages before it are.
+    int lastPage = 0;
+    for (const Probe::Rows &rows : std::as_const(layoutOfPage.rows)) {
+        if (rows.band == open->band && rows.count > 0) {
+            const double top =
+                rowTop(*layoutOfPage.doc, rows.table, rows.firstRow + rows.count - 1);
+            lastPage = int(std::floor(top / m_body));
+        }
+    }
+    if (open->shapes.isEmpty() || lastPage == 0) {
+        grow();
+        return;
+    }
+    // The next page must start at a row of a band table, with the table's titles above it.
+    const double pageTop = lastPage * m_body;
+    int nextTable = -1;
+    int nextItem = 0;
+    int nextFirst = 0;
+    double offset = 0;
+    for (const Probe::TableRows &table : std::as_const(layoutOfPage.tables)) {
+        for (qsizetype r = 0; r < table.rows.size(); ++r) {
+            const double top = rowTop(*layoutOfPage.doc, table.text, table.headerRows + int(r));
+            if (top < pageTop - 0.01)
+                continue;
+            const Probe::TableRows::Row &row = table.rows.at(r);
+            nextTable = table.table;
+            nextItem = row.item;
+            if (row.bandRow >= 0) {
+                const int band = m_tables.at(table.table).itemBand.at(row.item);
+                const ProbeSpec::Rows *of = nullptr;
+                for (const ProbeSpec::Rows &rows : spec.bands)
+                    if (rows.band == band)
+                        of = &rows;
+                nextFirst = of->first + row.bandRow;
+            }
+            offset = top - pageTop;
+            break;
+        }
+        if (nextTable >= 0)
+            break;
+    }
+    if (nextTable < 0) {
+        grow();
+        return;
+    }
+    // The next page laid out on its own starts as it does here (its titles and first row in
+    // the same places), or the rows do not fall into pages this way.
+    const ProbeSpec next = specFor(nextTable, nextItem, nextFirst, m_candidates);
+    const int nextId = probeId(next);
+    const QPair<int, int> pair(id, nextId);
+    if (!m_verified.contains(pair)) {
+        Probe &nextLayout = probe(nextId);
+        bool same = false;
+        for (const Probe::TableRows &table : std::as_const(nextLayout.tables)) {
+            if (table.table != nextTable || table.rows.isEmpty())
+                continue;
+            const double top = rowTop(*nextLayout.doc, table.text, table.headerRows);
+            same = std::abs(top - offset) < 0.01 && top < m_body;
+        }
+        m_verified.insert(pair, same);
+        probe(id); // keep this layout the most recent: its pages are painted first
+    }
+    if (!m_verified.value(pair)) {
+        grow();
+        return;
+    }
+    for (int page = 0; page < lastPage; ++page)
+        m_pages << PageRef{id, page, m_cutFirst};
+    m_cutTable = nextTable;
+    m_cutItem = nextItem;
+    m_cutFirst = nextFirst;
+}
+
+void TReportPages::Engine::learnWhole(const ReportProgressFunction &progress)
+{
+    auto whole = std::make_unique<Probe>();
+    whole->doc = m_report.wholeDocument(progress);
+    whole->doc->documentLayout()->setPaintDevice(&layoutDevice());
+    whole->doc->setPageSize(QSizeF(m_width, m_body));
+    whole->pages = std::max(1, whole->doc->pageCount());
+    m_specs = {ProbeSpec()};
+    m_probes.clear();
+    m_probes.emplace_front(0, std::move(whole));
+    m_pages.clear();
+    for (int page = 0; page < m_probes.front().second->pages; ++page)
+        m_pages << PageRef{0, page, 0};
+    m_complete = true;
+}
+
+bool TReportPages::Engine::learn(const QDeadlineTimer &deadline,
+                                 const ReportProgressFunction &progress)
+{
+    if (m_layout == Layout::WholeDocument) {
+        if (!m_complete)
+            learnWhole(progress);
+        return true;
+    }
+    try {
+        while (!m_complete) {
+            // Reading runs ahead of the pages, so that the lists are read through soon.
+            for (qsizetype b = 0; b < m_bands.size(); ++b) {
+                if (!m_readAll.at(b)) {
+                    readChunk(int(b), kReadChunk);
+                    break;
+                }
+            }
+            paginateOnce();
+            if (deadline.hasExpired())
+                break;
+        }
+    } catch (const NotByBands &) {
+        m_layout = Layout::WholeDocument;
+        m_probes.clear();
+        learnWhole(progress);
+    }
+    return m_complete;
+}
+
+void TReportPages::Engine::paintRows(QPainter &painter, const Probe &probe, const PageRef &ref,
+                                     const QRectF &view) const
+{
+    const ProbeSpec &spec = m_specs.at(ref.probe);
+    QAbstractTextDocumentLayout *documentLayout = probe.doc->documentLayout();
+    for (const Probe::Rows &rows : probe.rows) {
+        const int cutBand =
+            spec.cutTable >= 0 &&
+                    m_tables.at(spec.cutTable).itemBand.value(spec.cutItem) == rows.band
+                ? rows.band
+                : -1;
+        const int first = rows.band == cutBand ? ref.cutFirst : 0;
+        const Band &band = m_bands.at(rows.band);
+        const int firstColumn = rows.columns.isEmpty() ? 0 : rows.columns.first();
+        // The blank rows on this page: from the first whose cells reach into it.
+        int from = rows.count;
+        int to = 0;
+        for (int r = 0; r < rows.count; ++r) {
+            const QTextBlock block =
+                rows.table->cellAt(rows.firstRow + r, firstColumn).firstCursorPosition().block();
+            const QRectF box = documentLayout->blockBoundingRect(block);
+            if (box.bottom() < view.top())
+                continue;
+            if (box.top() > view.bottom())
+                break;
+            from = std::min(from, r);
+            to = r + 1;
+        }
+        if (from >= to || band.cells.isEmpty())
+            continue;
+        const QList<QStringList> texts =
+            m_spools.at(size_t(rows.band)).read(first + from, to - from, int(band.cells.size()));
+        for (int r = from; r < to; ++r) {
+            const QStringList &row = texts.at(r - from);
+            for (qsizetype c = 0; c < band.cells.size(); ++c) {
+                const QString &text = row.at(c);
+                if (text.isEmpty())
+                    continue;
+                const CellLook &look = m_looks.at(rows.band).at(c);
+                const QTextBlock block = rows.table->cellAt(rows.firstRow + r, rows.columns.at(c))
+                                             .firstCursorPosition()
+                                             .block();
+                const QTextLayout *blank = block.layout();
+                const QPointF origin = documentLayout->blockBoundingRect(block).topLeft();
+                painter.setPen(look.color);
+                if (blank->lineCount() == 1 && !text.contains(QChar::LineSeparator)) {
+                    // One line: shaped once per distinct value of the cell.
+                    auto &shaped = m_shaped[rows.band][c];
+                    if (shaped.size() > kShapedKept && !shaped.contains(text))
+                        shaped.clear();
+                    std::shared_ptr<QTextLayout> &layout = shaped[text];
+                    if (!layout) {
+                        layout = std::make_shared<QTextLayout>(text, look.font, &layoutDevice());
+                        layout->setTextOption(look.option);
+                        layout->setCacheEnabled(true);
+                        layout->beginLayout();
+                        QTextLine line = layout->createLine();
+                        line.setLineWidth(look.lineWidth);
+                        line.setLeadingIncluded(look.leadingIncluded);
+                        line.setPosition(QPointF(0, 0));
+                        layout->endLayout();
+                    }
+                    layout->draw(&painter, origin + blank->lineAt(0).position());
+                    continue;
+                }
+                QTextLayout layout(text, look.font, &layoutDevice());
+                layout.setTextOption(look.option);
+                layout.beginLayout();
+                double y = 0;
+                for (int l = 0;; ++l) {
+                    QTextLine line = layout.createLine();
+                    if (!line.isValid())
+                        break;
+                    line.setLineWidth(look.lineWidth);
+                    line.setLeadingIncluded(look.leadingIncluded);
+                    // Each line where the blank cell has its line (across a page break too).
+                    if (l < blank->lineCount())
+                        y = blank->lineAt(l).y();
+                    line.setPosition(QPointF(l < blank->lineCount() ? blank->lineAt(l).x() : 0, y));
+                    y += line.height();
+                }
+                layout.endLayout();
+                layout.draw(&painter, origin);
+            }
+        }
+    }
+}
+
+void TReportPages::Engine::paintPage(QPainter &painter, int page, const QRectF &target) const
+{
+    const PageRef &ref = m_pages.at(page);
+    const Probe &layoutOfPage = probe(ref.probe);
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / m_width, target.height() / (m_body + m_footer));
+
+    painter.save();
+    painter.translate(0, -ref.page * m_body);
+    const QRectF view(0, ref.page * m_body, m_width, m_body);
+    painter.setClipRect(view, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    layoutOfPage.doc->documentLayout()->draw(&painter, context);
+    paintRows(painter, layoutOfPage, ref, view);
+    painter.restore();
+
+    QFont footerFont = reportFont();
+    footerFont.setPointSizeF(8);
+    painter.setFont(QFont(footerFont, &layoutDevice()));
+    painter.setPen(Qt::black);
+    const QString number = m_complete ? u"صفحه %1 از %2"_s.arg(page + 1).arg(m_pages.size())
+                                      : u"صفحه %1"_s.arg(page + 1);
+    painter.drawText(QRectF(0, m_body, m_width, m_footer), Qt::AlignCenter, number);
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TReportPages::TReportPages(const TReport &report, const QPageLayout &pageLayout, Layout preferred)
+    : m_engine(std::make_unique<Engine>(report, pageLayout, preferred))
+{}
+
+TReportPages::~TReportPages() = default;
+
+TReportPages::Layout TReportPages::layout() const
+{
+    return m_engine->layout();
+}
+
+QString TReportPages::title() const
+{
+    return m_engine->title;
+}
+
+bool TReportPages::learn(int milliseconds)
+{
+    return m_engine->learn(QDeadlineTimer(milliseconds), {});
+}
+
+void TReportPages::learnAll(const ReportProgressFunction &progress)
+{
+    while (!m_engine->complete()) {
+        const bool reading = m_engine->rowsExpected() != m_engine->rowsRead();
+        if (progress) {
+            const ReportProgress told =
+                reading ? ReportProgress{ReportProgress::ReadingRows, rowsRead(), rowsExpected()}
+                        : ReportProgress{ReportProgress::LayingOut, pageCount(), -1};
+            if (!progress(told))
+                throw ReportCancelled(kStopped);
+        }
+        m_engine->learn(QDeadlineTimer(0), progress); // one step at a time, each told
+    }
+}
+
+bool TReportPages::complete() const
+{
+    return m_engine->complete();
+}
+
+int TReportPages::pageCount() const
+{
+    return m_engine->pageCount();
+}
+
+int TReportPages::rowsRead() const
+{
+    return m_engine->rowsRead();
+}
+
+int TReportPages::rowsExpected() const
+{
+    return m_engine->rowsExpected();
+}
+
+void TReportPages::paintPage(QPainter &painter, int page, const QRectF &target) const
+{
+    m_engine->paintPage(painter, page, target);
+}
+
+int TReportPages::print(QPagedPaintDevice &device, const ReportProgressFunction &progress,
+                        const std::function<void()> &abort)
+{
+    learnAll(progress);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
+    const QRectF target(0, 0, device.width(), device.height());
+    const int pages = pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (progress && !progress({ReportProgress::WritingPages, page, pages})) {
+            if (abort)
+                abort();
+            painter.end();
+            throw ReportCancelled(kStopped);
+        }
+        if (page > 0 && !device.newPage()) {
+            painter.end();
+            throw ReportError(u"صفحه %1 به چاپگر یا فایل خروجی نرسید"_s.arg(page + 1));
+        }
+        paintPage(painter, page, target);
+    }
+    if (progress && !progress({ReportProgress::WritingPages, pages, pages})) {
+        if (abort)
+            abort();
+        painter.end();
+        throw ReportCancelled(kStopped);
+    }
+    if (!painter.end())
+        throw ReportError(u"چاپ به پایان نرسید"_s);
+    return pages;
+}
+
+namespace {
+
+// What went wrong with a file, in the user's words.
+QString fileFault(const QFileDevice &file)
+{
+    switch (file.error()) {
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        return u"در پوشه آن نمی‌توان فایل ساخت (پوشه نیست یا اجازه نوشتن در آن نیست)"_s;
+    case QFileDevice::WriteError:
+    case QFileDevice::ResourceError:
+        return u"نوشتن روی دیسک ممکن نشد (دیسک پر است یا خطا دارد)"_s;
+    case QFileDevice::RenameError:
+        return u"فایل نوشته شد ولی جای فایل قبلی را نگرفت"_s;
+    default:
+        return u"خطای فایل"_s;
+    }
+}
+
+} // namespace
+
+int TReportPages::exportPdf(const QString &fileName, const ReportProgressFunction &progress)
+{
+    // Every page is known before the file is opened: a fault of the template or of reading
+    // the rows leaves no file behind.
+    learnAll(progress);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    const auto failed = [&shown](const QFileDevice &file) {
+        return ReportError(u"فایل PDF نوشته نشد: \u2068%1\u2069\n%2 (%3)"_s.arg(
+            shown, fileFault(file), file.errorString()));
+    };
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(file);
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kLayoutDpi);
+        writer.setPageLayout(m_engine->pageLayout);
+        writer.setTitle(title());
+        writer.setCreator(u"Quillon"_s);
+        try {
+            pages = print(writer, progress);
+        } catch (...) {
+            file.cancelWriting();
+            throw;
+        }
+    }
+    if (!file.commit())
+        throw failed(file);
+    return pages;
+}

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace reportparts;
@@ -248,6 +251,8 @@ struct ProbeSpec
     }
 };
 
+struct Decoration;
+
 // A page layout laid out: the small document and where its blank rows are.
 struct Probe
 {
@@ -276,6 +281,286 @@ struct Probe
         QList<Row> rows;
     };
     QList<TableRows> tables;
+    // Per page, recorded when the page is first painted.
+    mutable std::vector<std::unique_ptr<Decoration>> decorations;
+
+    // Where things are, read from the layout once.
+    struct Cell
+    {
+        QPointF origin;       // of the blank cell's lines
+        QList<QPointF> lines; // each line's position
+    };
+    struct RowPlaces
+    {
+        QList<double> tops, bottoms; // of each blank row's first cell
+        QList<QList<Cell>> cells;    // per blank row, per band cell
+    };
+    mutable std::vector<std::unique_ptr<RowPlaces>> places; // per entry of rows
+    mutable QHash<const QTextTable *, QList<double>> tops;  // each table row's top
+
+    const QList<double> &rowTops(const QTextTable *table) const;
+    const RowPlaces &placesOf(qsizetype rowsIndex) const;
+};
+
+// What a page of a layout paints besides its text, recorded once and painted again for every
+// page of that layout in a few strokes: the rectangles of one colour (borders, backgrounds)
+// go out together, not one by one with a change of colour between each. The text of the page
+// (its headings and titles) is painted from the layout's own lines.
+struct Decoration
+{
+    struct Group
+    {
+        bool rects = true; // rectangles filled with one colour; else one path as it was drawn
+        QColor color;
+        QList<QRectF> fills; // in the document's coordinates
+        QRectF bounds;
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+        QTransform transform;
+        bool clipped = false;
+        QRectF clip; // in the document's coordinates
+    };
+    QList<Group> groups;
+    // Whether everything painted could be recorded; if not, the page is painted as laid out.
+    bool faithful = true;
+    struct Text
+    {
+        QTextBlock block;
+        QPointF offset; // where the block's lines are drawn from
+    };
+    QList<Text> texts;
+
+    void fill(const QRectF &rect, const QColor &color, const std::optional<QRectF> &clip)
+    {
+        const QRectF shown = clip ? rect & *clip : rect;
+        if (shown.isEmpty())
+            return;
+        // Into the latest group of its colour that nothing painted since overlaps.
+        for (qsizetype g = groups.size() - 1; g >= 0; --g) {
+            Group &group = groups[g];
+            if (group.rects && group.color == color) {
+                group.fills << shown;
+                group.bounds |= shown;
+                return;
+            }
+            if (!group.bounds.intersects(shown))
+                continue;
+            if (!group.rects)
+                break;
+            const bool covers =
+                std::any_of(group.fills.cbegin(), group.fills.cend(),
+                            [&shown](const QRectF &r) { return r.intersects(shown); });
+            if (covers)
+                break;
+        }
+        Group group;
+        group.color = color;
+        group.fills << shown;
+        group.bounds = shown;
+        groups << group;
+    }
+
+    void paint(QPainter &painter) const
+    {
+        for (const Group &group : groups) {
+            if (group.rects) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(group.color);
+                painter.drawRects(group.fills.constData(), int(group.fills.size()));
+                continue;
+            }
+            painter.save();
+            if (group.clipped)
+                painter.setClipRect(group.clip, Qt::IntersectClip);
+            painter.setTransform(group.transform, true);
+            painter.setPen(group.pen);
+            painter.setBrush(group.brush);
+            painter.drawPath(group.path);
+            painter.restore();
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+};
+
+// Records a layout's painting into a Decoration: rectangles and paths, not text (painted from
+// the lines) nor pictures (painted with the text, where they stand in it).
+class DecorationEngine : public QPaintEngine
+{
+public:
+    explicit DecorationEngine(Decoration &out) : QPaintEngine(AllFeatures), m_out(out) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+
+    void updateState(const QPaintEngineState &changed) override
+    {
+        const DirtyFlags dirty = changed.state();
+        if (dirty & DirtyTransform)
+            m_transform = changed.transform();
+        if (dirty & DirtyBrush)
+            m_brush = changed.brush();
+        if (dirty & DirtyPen)
+            m_pen = changed.pen();
+        if (dirty & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            m_clip.reset();
+            if (painter()->hasClipping()) {
+                const QPainterPath clip = painter()->clipPath();
+                const QRectF bounds = clip.boundingRect();
+                QPainterPath box;
+                box.addRect(bounds);
+                if (!m_transform.isIdentity() && m_transform.type() > QTransform::TxTranslate)
+                    m_out.faithful = false;
+                else if ((clip - box).isEmpty() && (box - clip).isEmpty())
+                    m_clip = m_transform.mapRect(bounds);
+                else
+                    m_out.faithful = false;
+            }
+        }
+        if (dirty & (DirtyOpacity | DirtyCompositionMode | DirtyBackgroundMode)) {
+            if (painter()->opacity() < 1.0 ||
+                painter()->compositionMode() != QPainter::CompositionMode_SourceOver)
+                m_out.faithful = false;
+        }
+    }
+
+    void drawRects(const QRectF *rects, int count) override
+    {
+        const bool plain = m_pen.style() == Qt::NoPen && m_brush.style() == Qt::SolidPattern &&
+                           m_transform.type() <= QTransform::TxScale;
+        for (int i = 0; i < count; ++i) {
+            if (plain) {
+                m_out.fill(m_transform.mapRect(rects[i]), m_brush.color(), m_clip);
+            } else {
+                QPainterPath path;
+                path.addRect(rects[i]);
+                other(path);
+            }
+        }
+    }
+    void drawRects(const QRect *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRectF rect(rects[i]);
+            drawRects(&rect, 1);
+        }
+    }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        QPainterPath path;
+        for (int i = 0; i < count; ++i) {
+            path.moveTo(lines[i].p1());
+            path.lineTo(lines[i].p2());
+        }
+        other(path);
+    }
+    void drawLines(const QLine *lines, int count) override
+    {
+        QPainterPath path;
+        for (int i = 0; i < count; ++i) {
+            path.moveTo(lines[i].p1());
+            path.lineTo(lines[i].p2());
+        }
+        other(path);
+    }
+    void drawEllipse(const QRectF &rect) override
+    {
+        QPainterPath path;
+        path.addEllipse(rect);
+        other(path);
+    }
+    void drawPath(const QPainterPath &path) override { other(path); }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        if (mode != PolylineMode)
+            path.closeSubpath();
+        path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        const QBrush brush = m_brush;
+        if (mode == PolylineMode)
+            m_brush = Qt::NoBrush;
+        other(path);
+        m_brush = brush;
+    }
+    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    {
+        QList<QPointF> real;
+        for (int i = 0; i < count; ++i)
+            real << QPointF(points[i]);
+        drawPolygon(real.constData(), count, mode);
+    }
+    void drawPoints(const QPointF *, int) override { m_out.faithful = false; }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &,
+                   Qt::ImageConversionFlags) override
+    {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override
+    {
+        m_out.faithful = false;
+    }
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+
+private:
+    void other(const QPainterPath &path)
+    {
+        Decoration::Group group;
+        group.rects = false;
+        group.path = path;
+        group.pen = m_pen;
+        group.brush = m_brush;
+        group.transform = m_transform;
+        group.clipped = m_clip.has_value();
+        if (m_clip)
+            group.clip = *m_clip;
+        group.bounds = m_transform.mapRect(path.controlPointRect()).adjusted(-4, -4, 4, 4);
+        m_out.groups << group;
+    }
+
+    Decoration &m_out;
+    QTransform m_transform;
+    QBrush m_brush;
+    QPen m_pen;
+    std::optional<QRectF> m_clip;
+};
+
+// A device that records what is painted on it, at the layouts' resolution.
+class DecorationDevice : public QPaintDevice
+{
+public:
+    explicit DecorationDevice(Decoration &out) : m_engine(out) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1 << 24;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return int((1 << 24) * 25.4 / kLayoutDpi);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return kLayoutDpi;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable DecorationEngine m_engine;
 };
 
 // A known page: which layout's which page, and the band row the layout's first blank row of
@@ -411,6 +696,48 @@ double rowTop(QTextDocument &doc, QTextTable *table, int row)
 // What a blank cell of a page layout holds until the document is built.
 constexpr char16_t kMark = u'X';
 
+const QList<double> &Probe::rowTops(const QTextTable *table) const
+{
+    auto found = tops.find(table);
+    if (found != tops.end())
+        return *found;
+    QList<double> list;
+    for (int row = 0; row < table->rows(); ++row)
+        list << rowTop(*doc, const_cast<QTextTable *>(table), row);
+    return *tops.insert(table, list);
+}
+
+const Probe::RowPlaces &Probe::placesOf(qsizetype rowsIndex) const
+{
+    if (places.size() < size_t(rows.size()))
+        places.resize(size_t(rows.size()));
+    std::unique_ptr<RowPlaces> &place = places[size_t(rowsIndex)];
+    if (place)
+        return *place;
+    place = std::make_unique<RowPlaces>();
+    const Rows &of = rows.at(rowsIndex);
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int firstColumn = of.columns.isEmpty() ? 0 : of.columns.first();
+    for (int r = 0; r < of.count; ++r) {
+        const QRectF box = layout->blockBoundingRect(
+            of.table->cellAt(of.firstRow + r, firstColumn).firstCursorPosition().block());
+        place->tops << box.top();
+        place->bottoms << box.bottom();
+        QList<Cell> cells;
+        for (const int column : of.columns) {
+            const QTextBlock block =
+                of.table->cellAt(of.firstRow + r, column).firstCursorPosition().block();
+            Cell cell;
+            cell.origin = layout->blockBoundingRect(block).topLeft();
+            for (int l = 0; l < block.layout()->lineCount(); ++l)
+                cell.lines << block.layout()->lineAt(l).position();
+            cells << cell;
+        }
+        place->cells << cells;
+    }
+    return *place;
+}
+
 // Why a band engine gives up on a template: the report is laid out whole.
 struct NotByBands
 {
@@ -449,6 +776,7 @@ private:
     void paginateOnce();
     void paintRows(QPainter &painter, const Probe &probe, const PageRef &ref,
                    const QRectF &view) const;
+    const Decoration &decorationOf(const Probe &layoutOfPage, int page) const;
     // The whole document.
     void learnWhole(const ReportProgressFunction &progress);
 
@@ -1005,8 +1333,7 @@ void TReportPages::Engine::paginateOnce()
     int lastPage = 0;
     for (const Probe::Rows &rows : std::as_const(layoutOfPage.rows)) {
         if (rows.band == open->band && rows.count > 0) {
-            const double top =
-                rowTop(*layoutOfPage.doc, rows.table, rows.firstRow + rows.count - 1);
+            const double top = layoutOfPage.rowTops(rows.table).at(rows.firstRow + rows.count - 1);
             lastPage = int(std::floor(top / m_body));
         }
     }
@@ -1022,7 +1349,7 @@ void TReportPages::Engine::paginateOnce()
     double offset = 0;
     for (const Probe::TableRows &table : std::as_const(layoutOfPage.tables)) {
         for (qsizetype r = 0; r < table.rows.size(); ++r) {
-            const double top = rowTop(*layoutOfPage.doc, table.text, table.headerRows + int(r));
+            const double top = layoutOfPage.rowTops(table.text).at(table.headerRows + int(r));
             if (top < pageTop - 0.01)
                 continue;
             const Probe::TableRows::Row &row = table.rows.at(r);
@@ -1057,7 +1384,7 @@ void TReportPages::Engine::paginateOnce()
         for (const Probe::TableRows &table : std::as_const(nextLayout.tables)) {
             if (table.table != nextTable || table.rows.isEmpty())
                 continue;
-            const double top = rowTop(*nextLayout.doc, table.text, table.headerRows);
+            const double top = nextLayout.rowTops(table.text).at(table.headerRows);
             same = std::abs(top - offset) < 0.01 && top < m_body;
         }
         m_verified.insert(pair, same);
@@ -1123,48 +1450,36 @@ void TReportPages::Engine::paintRows(QPainter &painter, const Probe &probe, cons
                                      const QRectF &view) const
 {
     const ProbeSpec &spec = m_specs.at(ref.probe);
-    QAbstractTextDocumentLayout *documentLayout = probe.doc->documentLayout();
-    for (const Probe::Rows &rows : probe.rows) {
-        const int cutBand =
-            spec.cutTable >= 0 &&
-                    m_tables.at(spec.cutTable).itemBand.value(spec.cutItem) == rows.band
-                ? rows.band
-                : -1;
-        const int first = rows.band == cutBand ? ref.cutFirst : 0;
+    const int cutBand =
+        spec.cutTable >= 0 ? m_tables.at(spec.cutTable).itemBand.value(spec.cutItem) : -1;
+    for (qsizetype index = 0; index < probe.rows.size(); ++index) {
+        const Probe::Rows &rows = probe.rows.at(index);
         const Band &band = m_bands.at(rows.band);
-        const int firstColumn = rows.columns.isEmpty() ? 0 : rows.columns.first();
-        // The blank rows on this page: from the first whose cells reach into it.
-        int from = rows.count;
-        int to = 0;
-        for (int r = 0; r < rows.count; ++r) {
-            const QTextBlock block =
-                rows.table->cellAt(rows.firstRow + r, firstColumn).firstCursorPosition().block();
-            const QRectF box = documentLayout->blockBoundingRect(block);
-            if (box.bottom() < view.top())
-                continue;
-            if (box.top() > view.bottom())
-                break;
-            from = std::min(from, r);
-            to = r + 1;
-        }
-        if (from >= to || band.cells.isEmpty())
+        if (band.cells.isEmpty())
+            continue;
+        const int first = rows.band == cutBand ? ref.cutFirst : 0;
+        const Probe::RowPlaces &places = probe.placesOf(index);
+        // The blank rows on this page: those whose cells reach into it.
+        const auto from =
+            std::lower_bound(places.bottoms.cbegin(), places.bottoms.cend(), view.top()) -
+            places.bottoms.cbegin();
+        const auto to = std::upper_bound(places.tops.cbegin(), places.tops.cend(), view.bottom()) -
+                        places.tops.cbegin();
+        if (from >= to)
             continue;
         const QList<QStringList> texts =
-            m_spools.at(size_t(rows.band)).read(first + from, to - from, int(band.cells.size()));
-        for (int r = from; r < to; ++r) {
+            m_spools.at(size_t(rows.band))
+                .read(first + int(from), int(to - from), int(band.cells.size()));
+        for (qsizetype r = from; r < to; ++r) {
             const QStringList &row = texts.at(r - from);
             for (qsizetype c = 0; c < band.cells.size(); ++c) {
                 const QString &text = row.at(c);
                 if (text.isEmpty())
                     continue;
                 const CellLook &look = m_looks.at(rows.band).at(c);
-                const QTextBlock block = rows.table->cellAt(rows.firstRow + r, rows.columns.at(c))
-                                             .firstCursorPosition()
-                                             .block();
-                const QTextLayout *blank = block.layout();
-                const QPointF origin = documentLayout->blockBoundingRect(block).topLeft();
+                const Probe::Cell &blank = places.cells.at(r).at(c);
                 painter.setPen(look.color);
-                if (blank->lineCount() == 1 && !text.contains(QChar::LineSeparator)) {
+                if (blank.lines.size() == 1 && !text.contains(QChar::LineSeparator)) {
                     // One line: shaped once per distinct value of the cell.
                     auto &shaped = m_shaped[rows.band][c];
                     if (shaped.size() > kShapedKept && !shaped.contains(text))
@@ -1181,7 +1496,7 @@ void TReportPages::Engine::paintRows(QPainter &painter, const Probe &probe, cons
                         line.setPosition(QPointF(0, 0));
                         layout->endLayout();
                     }
-                    layout->draw(&painter, origin + blank->lineAt(0).position());
+                    layout->draw(&painter, blank.origin + blank.lines.first());
                     continue;
                 }
                 QTextLayout layout(text, look.font, &layoutDevice());
@@ -1195,16 +1510,61 @@ void TReportPages::Engine::paintRows(QPainter &painter, const Probe &probe, cons
                     line.setLineWidth(look.lineWidth);
                     line.setLeadingIncluded(look.leadingIncluded);
                     // Each line where the blank cell has its line (across a page break too).
-                    if (l < blank->lineCount())
-                        y = blank->lineAt(l).y();
-                    line.setPosition(QPointF(l < blank->lineCount() ? blank->lineAt(l).x() : 0, y));
+                    double x = 0;
+                    if (l < blank.lines.size()) {
+                        x = blank.lines.at(l).x();
+                        y = blank.lines.at(l).y();
+                    }
+                    line.setPosition(QPointF(x, y));
                     y += line.height();
                 }
                 layout.endLayout();
-                layout.draw(&painter, origin);
+                layout.draw(&painter, blank.origin);
             }
         }
     }
+}
+
+const Decoration &TReportPages::Engine::decorationOf(const Probe &layoutOfPage, int page) const
+{
+    if (layoutOfPage.decorations.size() < size_t(layoutOfPage.pages))
+        layoutOfPage.decorations.resize(size_t(layoutOfPage.pages));
+    std::unique_ptr<Decoration> &decoration = layoutOfPage.decorations[size_t(page)];
+    if (decoration)
+        return *decoration;
+    decoration = std::make_unique<Decoration>();
+    if (page > 0) {
+        // A table that runs on from the page before repeats its titles here, drawn where its
+        // blocks are not: the page is painted by the layout itself. Pages of alike rows all
+        // use the first page of their layout.
+        decoration->faithful = false;
+        return *decoration;
+    }
+    const QRectF view(0, page * m_body, m_width, m_body);
+    QTextDocument &doc = *layoutOfPage.doc;
+    {
+        DecorationDevice device(*decoration);
+        QPainter recorder(&device);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        doc.documentLayout()->draw(&recorder, context);
+    }
+    // The blocks with text on the page; the blank cells hold none.
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c == QChar::LineSeparator; }) &&
+            !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            continue;
+        const QRectF box = doc.documentLayout()->blockBoundingRect(block);
+        if (!box.intersects(view))
+            continue;
+        if (block.textList())
+            decoration->faithful = false; // its markers are painted by the layout alone
+        decoration->texts << Decoration::Text{block, box.topLeft() - block.layout()->position()};
+    }
+    return *decoration;
 }
 
 void TReportPages::Engine::paintPage(QPainter &painter, int page, const QRectF &target) const
@@ -1219,10 +1579,20 @@ void TReportPages::Engine::paintPage(QPainter &painter, int page, const QRectF &
     painter.translate(0, -ref.page * m_body);
     const QRectF view(0, ref.page * m_body, m_width, m_body);
     painter.setClipRect(view, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    layoutOfPage.doc->documentLayout()->draw(&painter, context);
+    const Decoration &decoration = decorationOf(layoutOfPage, ref.page);
+    if (decoration.faithful) {
+        decoration.paint(painter);
+        painter.setPen(Qt::black);
+        for (const Decoration::Text &text : decoration.texts) {
+            painter.setPen(Qt::black);
+            text.block.layout()->draw(&painter, text.offset, {}, view);
+        }
+    } else {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layoutOfPage.doc->documentLayout()->draw(&painter, context);
+    }
     paintRows(painter, layoutOfPage, ref, view);
     painter.restore();
 

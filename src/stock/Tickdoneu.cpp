@@ -113,8 +113,8 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
                          {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
                          {u"custname"_s, agencyName},
                          {u"refer"_s, u"Tickserialdb.refer"_s},
-                         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
-                         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
+                         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s, TListColumn::Serial},
+                         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s, TListColumn::Serial}},
                         u"Tickserialdb"_s);
 
     auto *layout = new QVBoxLayout(this);

@@ -38,6 +38,16 @@ public:
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 
+    // A read that sees one state of the database from its first statement to its last, whatever
+    // other stations write meanwhile (a list read whole for a file or a print): a query whose
+    // first value is 0 when the database does not offer such a read (empty: it always does),
+    // the statements that begin it and those that end it. PostgreSQL: a read-only transaction
+    // at REPEATABLE READ; SQLite: a read transaction (the WAL journal keeps its snapshot);
+    // SQL Server: SNAPSHOT isolation, where the database allows it.
+    QString snapshotAvailableQuery() const;
+    QStringList beginSnapshotStatements() const;
+    QStringList endSnapshotStatements() const;
+
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 

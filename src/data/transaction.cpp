@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,12 +22,32 @@ bool noTransactionLeft(const QSqlError &error)
     return error.databaseText().contains(u"no transaction is active"_s, Qt::CaseInsensitive);
 }
 
+// The transactions open on each connection now: everything runs on one thread, one statement
+// at a time, so a plain table serves.
+struct OpenTransactions
+{
+    int reads = 0;         // ReadTransactions, the joined ones too
+    bool snapshot = false; // the outermost read began a snapshot of its own
+    bool write = false;    // a WriteTransaction is open
+};
+QHash<const TConnection *, OpenTransactions> &openTransactions()
+{
+    static QHash<const TConnection *, OpenTransactions> open;
+    return open;
+}
+
 } // namespace
 
 WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(connection)
 {
     if (!m_connection->connected())
         throw m_connection->failure(u"The database connection is not open."_s);
+    if (ReadTransaction::reading(m_connection))
+        throw m_connection->failure(
+            QSqlError(u"A list is being read whole on this connection"_s,
+                      u"Nothing can be written while a list is read for a file or a print; "
+                      "nothing was written. Try again once it is done."_s,
+                      QSqlError::TransactionError));
     if (m_connection->readOnly())
         throw m_connection->failure(m_connection->readOnlyMessage());
     const TConnection::LockWaitHandler &waiting = m_connection->lockWaitHandler();
@@ -84,12 +105,15 @@ bool WriteTransaction::begin(int waitMs)
             if (m_open || i > 0)
                 QSqlQuery(db).exec(dialect.rollbackTransaction());
             m_open = false;
+            openTransactions()[m_connection].write = false;
             if (held)
                 return false; // another station still records: the caller may wait on
             throw m_connection->failure(error, statements.at(i));
         }
-        if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive))
+        if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive)) {
             m_open = true;
+            openTransactions()[m_connection].write = true;
+        }
     }
     return true;
 }
@@ -112,6 +136,7 @@ void WriteTransaction::commit()
         throw m_connection->failure(error, statement);
     }
     m_open = false;
+    openTransactions()[m_connection].write = false;
 }
 
 void WriteTransaction::rollback()
@@ -119,9 +144,83 @@ void WriteTransaction::rollback()
     if (!m_open)
         return;
     m_open = false;
+    openTransactions()[m_connection].write = false;
     if (!m_connection->connected())
         return; // closing the connection already ended the transaction
     QSqlQuery q(m_connection->database());
     if (!q.exec(m_connection->dialect().rollbackTransaction()) && !noTransactionLeft(q.lastError()))
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
+}
+
+ReadTransaction::ReadTransaction(TConnection *connection) : m_connection(connection)
+{
+    if (!m_connection->connected())
+        throw m_connection->failure(u"The database connection is not open."_s);
+    OpenTransactions &open = openTransactions()[m_connection];
+    if (open.reads > 0 || open.write) {
+        m_joined = true;
+        ++open.reads;
+        return;
+    }
+    const Dialect &dialect = m_connection->dialect();
+    QSqlDatabase db = m_connection->database();
+    const QString available = dialect.snapshotAvailableQuery();
+    if (!available.isEmpty()) {
+        QSqlQuery q(db);
+        if (!q.exec(available))
+            throw m_connection->failure(q.lastError(), available);
+        if (!q.next() || q.value(0).toInt() == 0)
+            throw m_connection->failure(QSqlError(
+                u"The database does not allow snapshot isolation"_s,
+                u"A list cannot be read whole while other stations write to it: the database "
+                "does not allow snapshot isolation (ALTER DATABASE ... SET "
+                "ALLOW_SNAPSHOT_ISOLATION ON). Nothing was read."_s,
+                QSqlError::TransactionError));
+    }
+    const QStringList statements = dialect.beginSnapshotStatements();
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        QSqlQuery q(db);
+        if (!q.exec(statements.at(i))) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            if (i > 0)
+                QSqlQuery(db).exec(dialect.rollbackTransaction());
+            openTransactions().remove(m_connection);
+            throw m_connection->failure(error, statements.at(i));
+        }
+    }
+    OpenTransactions &begun = openTransactions()[m_connection];
+    begun.reads = 1;
+    begun.snapshot = true;
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    auto &all = openTransactions();
+    const auto it = all.find(m_connection);
+    if (it == all.end())
+        return;
+    if (--it->reads > 0 || m_joined) {
+        if (it->reads <= 0 && !it->write)
+            all.erase(it);
+        return;
+    }
+    all.erase(it);
+    if (!m_connection->connected())
+        return; // closing the connection ended the read
+    QSqlDatabase db = m_connection->database();
+    for (const QString &statement : m_connection->dialect().endSnapshotStatements()) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) {
+            qWarning("Ending a read failed: %s", qPrintable(q.lastError().text()));
+            q.finish();
+            QSqlQuery(db).exec(m_connection->dialect().rollbackTransaction());
+        }
+    }
+}
+
+bool ReadTransaction::reading(const TConnection *connection)
+{
+    const auto it = openTransactions().constFind(connection);
+    return it != openTransactions().cend() && it->reads > 0 && it->snapshot;
 }

@@ -2,12 +2,12 @@
 
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "data/wholelist.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
 #include <QSaveFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -27,8 +27,8 @@ const QString msgNotWritten = u"فايل %1 نوشته نشد: %2"_s;
 
 // Every so many rows (fewer for a short list) the caller hears how far the export is.
 constexpr qint64 progressEvery = 500;
-// Integers a double holds exactly; a larger one would come out changed.
-constexpr qint64 exactInDouble = qint64(1) << 53;
+// The largest integer a spreadsheet shows digit for digit: it keeps 15 significant digits.
+constexpr qint64 shownWhole = 999999999999999;
 // The most characters a spreadsheet cell holds.
 constexpr int cellTextMax = 32767;
 
@@ -57,34 +57,40 @@ bool isReal(const QVariant &v)
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-// Reads the rows and tells the caller how far it got; ExportCancelled when told to stop.
+// Reads every row of the list, from one consistent state of the database, and tells the
+// caller how far it got; ExportCancelled when told to stop.
 class RowReader
 {
 public:
     RowReader(const TRowSource &rows, const ExportRequest &request)
-        : m_rows(rows), m_request(request), m_total(rows.recordCount()),
+        : m_whole(rows), m_request(request), m_total(m_whole.count()),
           m_every(qBound<qint64>(1, m_total / 100, progressEvery))
     {
         for (const ExportColumn &c : request.columns) {
-            m_fields.append(rows.fieldIndex(c.field));
-            m_serial.append(isSerialField(c.field));
+            const int field = rows.fieldIndex(c.field);
+            m_fields.append(field);
+            // Which columns are serials, the list's own field list says.
+            m_serial.append(field >= 0 && rows.isSerialField(field));
         }
         step(0);
     }
     qint64 total() const { return m_total; }
     qsizetype columns() const { return m_fields.size(); }
     bool serial(qsizetype column) const { return m_serial.at(column); }
-    QVariant value(qint64 row, qsizetype column) const
+    // The next row; false after the last.
+    bool next() { return m_whole.next(); }
+    QVariant value(qsizetype column) const
     {
         const int field = m_fields.at(column);
-        return field < 0 ? QVariant() : m_rows.fetchValue(int(row), field);
+        return field < 0 ? QVariant() : m_whole.value(field);
     }
-    void rowDone(qint64 row)
+    void rowDone()
     {
-        const qint64 done = row + 1;
+        const qint64 done = m_whole.rowsRead();
         if (done % m_every == 0 || done == m_total)
             step(done);
     }
+    qint64 written() const { return m_whole.rowsRead(); }
 
 private:
     void step(qint64 done)
@@ -93,7 +99,7 @@ private:
             throw ExportCancelled();
     }
 
-    const TRowSource &m_rows;
+    TWholeList m_whole;
     const ExportRequest &m_request;
     qint64 m_total;
     qint64 m_every;
@@ -144,12 +150,12 @@ void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
     for (const ExportColumn &c : request.columns)
         cells << csvText(c.title);
     line(cells);
-    for (qint64 row = 0; row < reader.total(); ++row) {
+    while (reader.next()) {
         cells.clear();
         for (qsizetype column = 0; column < reader.columns(); ++column)
-            cells << csvText(reader.value(row, column));
+            cells << csvText(reader.value(column));
         line(cells);
-        reader.rowDone(row);
+        reader.rowDone();
     }
     out.flush();
     if (out.status() != QTextStream::Ok)
@@ -202,15 +208,15 @@ public:
         newSheet();
         const qint64 perSheet = qBound<qint64>(1, m_request.rowsPerSheet, xlsxRowsPerSheet);
         lxw_row_t sheetRow = 1;
-        for (qint64 row = 0; row < reader.total(); ++row) {
+        while (reader.next()) {
             if (sheetRow > perSheet) {
                 newSheet();
                 sheetRow = 1;
             }
             for (qsizetype column = 0; column < reader.columns(); ++column)
-                cell(sheetRow, lxw_col_t(column), reader.value(row, column), reader.serial(column));
+                cell(sheetRow, lxw_col_t(column), reader.value(column), reader.serial(column));
             ++sheetRow;
-            reader.rowDone(row);
+            reader.rowDone();
         }
     }
 
@@ -259,10 +265,12 @@ private:
         if (value.isNull())
             return;
         if (isInteger(value)) {
-            const bool exact = value.typeId() == QMetaType::ULongLong
-                                   ? value.toULongLong() <= quint64(exactInDouble)
-                                   : qAbs(value.toLongLong()) <= exactInDouble;
-            if (serial || !exact) {
+            // A number with more digits than a sheet shows whole would be shown rounded.
+            const bool whole =
+                value.typeId() == QMetaType::ULongLong
+                    ? value.toULongLong() <= quint64(shownWhole)
+                    : value.toLongLong() <= shownWhole && value.toLongLong() >= -shownWhole;
+            if (serial || !whole) {
                 check(worksheet_write_string(m_sheet, row, column,
                                              value.toString().toLatin1().constData(), m_text));
                 return;
@@ -313,13 +321,6 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
 
 } // namespace
 
-bool isSerialField(const QString &field)
-{
-    static const QSet<QString> serials{u"ticknum"_s, u"tickfnum"_s, u"ticklnum"_s, u"efnum"_s,
-                                       u"elnum"_s,   u"fnum"_s,     u"lnum"_s};
-    return serials.contains(field.toLower());
-}
-
 qint64 exportList(const TRowSource &rows, const ExportRequest &request)
 {
     if (request.fileName.isEmpty())
@@ -344,5 +345,5 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request)
     }
     if (!file.commit())
         throw ExportError(fileError(request.fileName, file.errorString()));
-    return reader.total();
+    return reader.written();
 }

@@ -50,6 +50,7 @@ void openSerialGaps(TDataSet &gaps, const QString &tkind, const QString &holder)
         where +
         u") g where g.reached is not null and g.Tickfnum - 1 > g.reached "
         u"order by g.Tkind, g.Tickercode, g.Tickfnum"_s);
+    gaps.setSerialFields({u"gapfirst"_s, u"gaplast"_s});
     if (!tkind.isEmpty())
         gaps.setParam(u"Tkind"_s, tkind);
     if (!holder.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "base/errorreport.h"
 #include "data/dberror.h"
+#include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
@@ -47,10 +48,8 @@ void widenSerialColumns(QTableView *grid)
     QHeaderView *header = grid->horizontalHeader();
     const int wanted = grid->fontMetrics().horizontalAdvance(u"0000000000000"_s) + 16;
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QString field = model->fieldNameOf(c);
-        if (field.compare(u"Ticknum"_s, Qt::CaseInsensitive) == 0 ||
-            field.compare(u"Tickfnum"_s, Qt::CaseInsensitive) == 0 ||
-            field.compare(u"Ticklnum"_s, Qt::CaseInsensitive) == 0)
+        // The list's field list says which columns hold serials.
+        if (model->dataSet()->isSerialField(model->fieldNameOf(c)))
             header->resizeSection(c, qMax(header->sectionSize(c), wanted));
     }
 }

@@ -1,6 +1,7 @@
 // The paged list against the same query read whole, on every test backend: every order, every
 // way of moving through it, locate, a title click, single-row writes and another station's.
 #include "support/dbfixture.h"
+#include "support/listwatch.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -112,6 +113,10 @@ private slots:
     void followsItsMaster();
     void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
     void countedAsItIsRead();
+    void scrolledWhileAnotherStationWrites_data();
+    void scrolledWhileAnotherStationWrites();
+    void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
+    void readsAfterAChangeFoundWithoutEvents();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -183,7 +188,7 @@ void TestPagedDataSet::jumpsAndMemory()
     TPagedDataSet list(db.connection());
     setUp(list, order);
     QVERIFY_SQL(list.open());
-    QCOMPARE(list.cachedRows(), 0); // opening counts, it reads no row
+    QCOMPARE(list.cachedRows(), kPage); // opening counts and reads the first page
     // Far jumps (a scroll-bar drag), then their neighbourhoods in both directions.
     auto *random = QRandomGenerator::global();
     for (int i = 0; i < 60; ++i) {
@@ -347,13 +352,14 @@ void TestPagedDataSet::anotherStationChangesTheList()
     QVERIFY_SQL(list.open());
     QVERIFY_SQL(list.value(0, 0));
     // Another station removes rows the list has not read yet: the list notices when it reads
-    // past them and reads itself afresh.
+    // past them, and the rows that are not there any more go from its end.
     QVERIFY_SQL(TCommand(second.get()).execute(u"delete from items where id > 600"_s));
-    QSignalSpy reopened(&list, &TRowSource::opened);
+    QSignalSpy removed(&list, &TRowSource::rowsAboutToBeRemoved);
     for (int row = 0; row < list.recordCount(); ++row)
         list.value(row, 0);
-    QTRY_VERIFY(reopened.count() > 0);
-    QCOMPARE(list.recordCount(), 600);
+    QTRY_COMPARE(list.recordCount(), 600);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(0).toInt(), 600);
     QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
 }
 
@@ -372,6 +378,8 @@ void TestPagedDataSet::gridModel()
     QCOMPARE(model.rowCount(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data(TDataSetModel::RecNoRole).toInt(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data().toString(), QString::number(kRows));
+    // Before every row, the list's first rows held: it comes first.
+    QCOMPARE(model.index(0, 0).data().toString(), u"1"_s);
     QVERIFY_SQL(
         TCommand(db.connection())
             .execute(
@@ -382,6 +390,20 @@ void TestPagedDataSet::gridModel()
     QCOMPARE(inserted.first().at(1).toInt(), 0);
     QCOMPARE(model.index(0, 0).data().toString(), u"0"_s);
     QCOMPARE(model.rowCount(), kRows + 1);
+    // Among rows not held (the list's last rows read, after a jump): the rows held keep their
+    // values, and it is read where it lies once the list gets there.
+    QVERIFY_SQL(list.last());
+    QVERIFY_SQL(
+        TCommand(db.connection())
+            .execute(
+                u"insert into items (id, code, name, n, serial) values (350, 'C0', 'x', 1, 1)"_s));
+    const QString lastShown = model.index(kRows, 0).data().toString();
+    QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(350)}}));
+    QCOMPARE(model.rowCount(), kRows + 2);
+    QCOMPARE(model.index(kRows + 1, 0).data().toString(), lastShown);
+    QList<qint64> all;
+    QVERIFY_SQL(all = idsForward(list));
+    QCOMPARE(all.count(350), 2);
 }
 
 void TestPagedDataSet::followsItsMaster()
@@ -461,6 +483,132 @@ void TestPagedDataSet::countedAsItIsRead()
     small.setCountOnDemand(true);
     QVERIFY_SQL(small.open());
     QVERIFY(small.countKnown());
+}
+
+void TestPagedDataSet::scrolledWhileAnotherStationWrites_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QList<TOrderKey>>("order");
+    QTest::addColumn<bool>("onDemand");
+    for (const QString &backend : dbtest::backends()) {
+        // New rows come before the rows read (the newest first), among them, and after them.
+        QTest::newRow(qPrintable(backend + u": newest first"_s))
+            << backend << QList<TOrderKey>{{u"id"_s, true}} << false;
+        QTest::newRow(qPrintable(backend + u": by code"_s))
+            << backend << QList<TOrderKey>{{u"code"_s}, {u"id"_s}} << false;
+        QTest::newRow(qPrintable(backend + u": by code descending, counted on demand"_s))
+            << backend << QList<TOrderKey>{{u"code"_s, true}, {u"id"_s}} << true;
+        QTest::newRow(qPrintable(backend + u": oldest first"_s))
+            << backend << QList<TOrderKey>{{u"id"_s}} << false;
+    }
+}
+
+// A grid scrolled down the list and back while another station adds rows and removes others:
+// no row shown twice, none of the rows that stay skipped, none blank, the ends reached.
+void TestPagedDataSet::scrolledWhileAnotherStationWrites()
+{
+    QFETCH(QString, backend);
+    QFETCH(QList<TOrderKey>, order);
+    QFETCH(bool, onDemand);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TCommand other(second.get());
+    // Rows that another station will remove while the list is read; the first 700 stay.
+    for (int i = 0; i < 120; ++i)
+        QVERIFY_SQL(other.execute(u"insert into items (id, code, name, n, serial) values "
+                                  "(:id, :code, 'x', 1, 1)"_s,
+                                  {{u"id"_s, qint64(5000 + i)}, {u"code"_s, u"C%1"_s.arg(i % 7)}}));
+    QList<qint64> lastingIds;
+    QVERIFY_SQL(lastingIds = expectedIds(db.connection(), order, u"id <= :n"_s, {{u"n"_s, kRows}}));
+    QStringList lasting;
+    for (qint64 id : lastingIds)
+        lasting << QString::number(id);
+
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    list.setCountOnDemand(onDemand);
+    TDataSetModel model(&list);
+    model.setColumns({{u"id"_s, u"id"_s}});
+    listwatch::ScreenWatch watch(
+        &model, [&model](int row) { return model.index(row, 0).data().toString(); }, 20);
+    QVERIFY_SQL(list.open());
+    watch.restart(lasting);
+
+    QRandomGenerator random(7);
+    int added = 0;
+    int removed = 0;
+    const auto write = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const int code = int(random.bounded(8));
+            other.execute(u"insert into items (id, code, name, n, serial) values "
+                          "(:id, :code, 'y', 2, 2)"_s,
+                          {{u"id"_s, qint64(10000 + added++)},
+                           {u"code"_s, code == 7 ? QVariant() : QVariant(u"C%1"_s.arg(code))}});
+        }
+        for (int i = 0; i < 2 && removed < 120; ++i)
+            other.execute(u"delete from items where id=:id"_s,
+                          {{u"id"_s, qint64(5000 + (removed++ * 37) % 120)}});
+    };
+    QVERIFY_SQL({
+        // Down a screen at a time to the end, up half a screen at a time to the top, then a row
+        // at a time; the other station writes between the screens.
+        for (int step = 0; step < 200 && watch.top() + 20 < model.rowCount(); ++step) {
+            watch.scroll(20);
+            write();
+        }
+        watch.show(model.rowCount());
+        for (int step = 0; step < 400 && watch.top() > 0; ++step) {
+            watch.scroll(-10);
+            write();
+        }
+        watch.show(0);
+        for (int step = 0; step < 60; ++step) {
+            watch.scroll(step < 30 ? 1 : -1);
+            if (step % 3 == 0)
+                write();
+        }
+    });
+    QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().mid(0, 12).join(u'\n')));
+    QVERIFY(watch.screens() > 100);
+}
+
+// A change found while the list is read, with no event loop to read it afresh later (a loop of
+// the program's own, a command-line run): the list still reads every row, and so does the same
+// list closed and opened again.
+void TestPagedDataSet::readsAfterAChangeFoundWithoutEvents()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(list.value(0, 0));
+    QVERIFY_SQL(TCommand(second.get()).execute(u"delete from items where id > 600"_s));
+    QVERIFY_SQL(
+        TCommand(second.get()).execute(u"delete from items where id between 100 and 110"_s));
+    int read = 0;
+    QVERIFY_SQL({
+        for (int row = 0; row < list.recordCount(); ++row)
+            if (!list.value(row, 0).isNull())
+                ++read;
+    });
+    QVERIFY2(read >= 589, qPrintable(QString::number(read)));
+    list.close();
+    QVERIFY_SQL(list.open());
+    QCOMPARE(list.recordCount(), 589);
+    QList<qint64> walked;
+    QVERIFY_SQL({
+        for (list.first(); !list.eof(); list.next())
+            walked << list.fieldByName(u"id"_s).toLongLong();
+    });
+    QCOMPARE(walked, expectedIds(db.connection(), {{u"id"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

@@ -6,6 +6,8 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/rowsource.h"
+#include "data/transaction.h"
+#include "data/wholelist.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -434,14 +436,15 @@ int TReport::columnOf(const Source &source, const QString &field) const
     return column;
 }
 
-QString TReport::fieldText(const Source &source, int row, const QString &field, int column) const
+QString TReport::fieldText(const Source &source, int row, const QString &field, int column,
+                           const QVariantList &values) const
 {
     if (field == kRowNumber)
         return QString::number(row + 1);
     const auto calc = source.calcFields.constFind(field.toLower());
     if (calc != source.calcFields.cend())
         return variantText((*calc)(row));
-    return variantText(source.dataSet->fetchValue(row, column));
+    return variantText(values.value(column));
 }
 
 void TReport::expandBands(QDomDocument &doc, const ReportProgressFunction &progress) const
@@ -458,12 +461,27 @@ void TReport::expandBands(QDomDocument &doc, const ReportProgressFunction &progr
                 columnOf(source, cell.attribute(kField));
         sources << source;
     }
-    ReportProgress told{ReportProgress::ReadingRows, 0, -1};
+    // Every band's list read whole, in its order, from one state of the database.
+    std::vector<std::unique_ptr<ReadTransaction>> snapshots;
+    QList<TConnection *> connections;
+    for (const Source &source : std::as_const(sources)) {
+        TConnection *connection = source.dataSet->connection();
+        if (connection && !connections.contains(connection)) {
+            connections << connection;
+            snapshots.push_back(std::make_unique<ReadTransaction>(connection));
+        }
+    }
+    std::vector<std::unique_ptr<TWholeList>> readers;
+    ReportProgress told{ReportProgress::ReadingRows, 0, 0};
+    for (const Source &source : std::as_const(sources)) {
+        readers.push_back(std::make_unique<TWholeList>(*source.dataSet));
+        told.total += int(readers.back()->count());
+    }
     constexpr int step = 500;
     for (qsizetype b = 0; b < bands.size(); ++b) {
         QDomElement band = bands.at(b);
         const Source &source = sources.at(b);
-        TRowSource *list = source.dataSet;
+        TWholeList &rows = *readers.at(size_t(b));
         QList<QDomElement> elements;
         collectElements(band, elements);
         QList<QPair<QString, int>> fields; // by element of the band, in document order
@@ -472,17 +490,7 @@ void TReport::expandBands(QDomDocument &doc, const ReportProgressFunction &progr
                                                          ? columnOf(source, e.attribute(kField))
                                                          : -1);
         QDomNode parent = band.parentNode();
-        // Read in the list's order, a page at a time as a paged list serves them, to its end
-        // (a list that learns its length is read on until it has no more); a failed read
-        // throws rather than printing empty rows.
-        for (int row = 0; list->active(); ++row) {
-            if (row >= list->recordCount()) {
-                if (!list->canFetchMore())
-                    break;
-                list->fetchMore();
-                if (row >= list->recordCount())
-                    break;
-            }
+        for (int row = 0; rows.next(); ++row) {
             if (row % step == 0 && progress && !progress(told))
                 throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
             QDomElement copy = band.cloneNode(true).toElement();
@@ -492,8 +500,8 @@ void TReport::expandBands(QDomDocument &doc, const ReportProgressFunction &progr
             for (qsizetype c = 0; c < cells.size(); ++c) {
                 QDomElement cell = cells[c];
                 if (cell.hasAttribute(kField))
-                    setElementText(cell,
-                                   fieldText(source, row, fields.at(c).first, fields.at(c).second));
+                    setElementText(cell, fieldText(source, row, fields.at(c).first,
+                                                   fields.at(c).second, rows.row()));
             }
             parent.insertBefore(copy, band);
             ++told.done;
@@ -516,7 +524,13 @@ void TReport::fillUnboundFields(QDomDocument &doc) const
             continue;
         const int row = std::max(0, it->dataSet->recNo() - 1);
         const QString field = e.attribute(kField);
-        setElementText(e, fieldText(*it, row, field, columnOf(*it, field)));
+        const int column = columnOf(*it, field);
+        QVariantList values;
+        if (column >= 0) {
+            values = QVariantList(column + 1);
+            values[column] = it->dataSet->fetchValue(row, column);
+        }
+        setElementText(e, fieldText(*it, row, field, column, values));
     }
 }
 

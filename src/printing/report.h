@@ -161,9 +161,10 @@ private:
     // The band's list, checked: offered and still there (ReportError otherwise).
     Source bandSource(const QString &name) const;
     int columnOf(const Source &source, const QString &field) const; // throws for a missing one
-    // The text one field shows for one row; column is columnOf's answer for a list field and
-    // ignored for "@row" and calculated fields.
-    QString fieldText(const Source &source, int row, const QString &field, int column) const;
+    // The text one field shows for one row (values: the row read from the list); column is
+    // columnOf's answer for a list field and ignored for "@row" and calculated fields.
+    QString fieldText(const Source &source, int row, const QString &field, int column,
+                      const QVariantList &values) const;
     // The template copied, with the fields outside bands filled from their lists' current rows.
     QDomDocument filledTemplate() const;
     void fillUnboundFields(QDomDocument &doc) const;

@@ -3,6 +3,8 @@
 #include "printing/reportparts.h"
 
 #include "data/rowsource.h"
+#include "data/transaction.h"
+#include "data/wholelist.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDeadlineTimer>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <list>
 #include <optional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace reportparts;
@@ -359,6 +362,45 @@ struct Decoration
         group.fills << shown;
         group.bounds = shown;
         groups << group;
+    }
+
+    // Rectangles of one group that lie one on another's edge, the same width or height, become
+    // one: the same pixels in fewer strokes (the left borders of a column of cells, say).
+    void merge()
+    {
+        for (Group &group : groups) {
+            if (!group.rects || group.fills.size() < 2)
+                continue;
+            for (int pass = 0; pass < 2; ++pass) {
+                const bool down = pass == 0;
+                QList<QRectF> &rects = group.fills;
+                std::sort(rects.begin(), rects.end(), [down](const QRectF &a, const QRectF &b) {
+                    const auto key = [down](const QRectF &r) {
+                        return down ? std::make_tuple(r.left(), r.width(), r.top())
+                                    : std::make_tuple(r.top(), r.height(), r.left());
+                    };
+                    return key(a) < key(b);
+                });
+                QList<QRectF> merged;
+                for (const QRectF &r : std::as_const(rects)) {
+                    if (!merged.isEmpty()) {
+                        QRectF &last = merged.last();
+                        if (down && last.left() == r.left() && last.width() == r.width() &&
+                            last.bottom() == r.top()) {
+                            last.setBottom(r.bottom());
+                            continue;
+                        }
+                        if (!down && last.top() == r.top() && last.height() == r.height() &&
+                            last.right() == r.left()) {
+                            last.setRight(r.right());
+                            continue;
+                        }
+                    }
+                    merged << r;
+                }
+                rects = merged;
+            }
+        }
     }
 
     void paint(QPainter &painter) const
@@ -756,6 +798,12 @@ public:
     QString title;
 
     bool learn(const QDeadlineTimer &deadline, const ReportProgressFunction &progress);
+    // Begins reading the bands' lists, so that how many rows they hold is known.
+    void beginReading()
+    {
+        if (m_layout == Layout::Bands && !m_complete)
+            startReading();
+    }
     bool complete() const { return m_complete; }
     int pageCount() const { return int(m_pages.size()); }
     int rowsRead() const;
@@ -767,6 +815,7 @@ private:
     // Bands.
     void readTemplate();
     void measureCells();
+    void startReading();
     bool readChunk(int band, int rows);
     void ensureRows(int band, int upTo);
     ProbeSpec specFor(int cutTable, int cutItem, int cutFirst, int candidates);
@@ -793,6 +842,11 @@ private:
     QList<QList<quint16>> m_shapes;    // per band, per row read: 0 one line a cell, else 1 + index
     QList<QList<quint8>> m_shapeLines; // the lines per cell of each other shape
     QList<bool> m_readAll;             // per band: its list read to its end
+    // While the lists are read: the read they are read in, and a reader per band.
+    bool m_readingStarted = false;
+    std::vector<std::unique_ptr<ReadTransaction>> m_snapshots;
+    std::vector<std::unique_ptr<TWholeList>> m_readers;
+    int m_rowsExpected = -1;
     mutable QHash<QString, QImage> m_pictures;
 
     QList<ProbeSpec> m_specs;
@@ -861,18 +915,7 @@ int TReportPages::Engine::rowsRead() const
 
 int TReportPages::Engine::rowsExpected() const
 {
-    int rows = 0;
-    for (qsizetype b = 0; b < m_bands.size(); ++b) {
-        if (m_readAll.at(b)) {
-            rows += m_spools.at(size_t(b)).count();
-            continue;
-        }
-        TRowSource *list = m_bands.at(b).source.dataSet;
-        if (!list || list->canFetchMore())
-            return -1;
-        rows += list->active() ? list->recordCount() : 0;
-    }
-    return rows;
+    return m_rowsExpected;
 }
 
 void TReportPages::Engine::readTemplate()
@@ -1029,37 +1072,59 @@ void TReportPages::Engine::measureCells()
         m_shaped[b].resize(m_bands.at(b).cells.size());
 }
 
+void TReportPages::Engine::startReading()
+{
+    if (m_readingStarted)
+        return;
+    m_readingStarted = true;
+    // Every band's list read whole, in its order, from one state of the database: one read
+    // for all of them, ended as soon as the last row is read.
+    QList<TConnection *> connections;
+    for (const Band &band : std::as_const(m_bands)) {
+        if (!band.source.dataSet)
+            throw ReportError(u"داده‌های «%1» گزارش در دسترس نیست"_s.arg(
+                band.dataset));
+        TConnection *connection = band.source.dataSet->connection();
+        if (connection && !connections.contains(connection)) {
+            connections << connection;
+            m_snapshots.push_back(std::make_unique<ReadTransaction>(connection));
+        }
+    }
+    for (const Band &band : std::as_const(m_bands))
+        m_readers.push_back(std::make_unique<TWholeList>(*band.source.dataSet));
+    m_rowsExpected = 0;
+    for (const auto &reader : m_readers)
+        m_rowsExpected += int(reader->count());
+}
+
 bool TReportPages::Engine::readChunk(int band, int rows)
 {
     if (m_readAll.at(band))
         return false;
+    startReading();
     const Band &spec = m_bands.at(band);
-    TRowSource *list = spec.source.dataSet;
-    if (!list)
-        throw ReportError(
-            u"داده‌های «%1» گزارش در دسترس نیست"_s.arg(spec.dataset));
+    TWholeList &reader = *m_readers.at(size_t(band));
     RowSpool &spool = m_spools[size_t(band)];
     QStringList texts;
     QList<quint8> lines(spec.cells.size());
     const QList<CellLook> &looks = m_looks.at(band);
     for (int n = 0; n < rows; ++n) {
         const int row = spool.count();
-        // Read to the list's end: a list that learns its length is read on until it has no
-        // more rows.
-        if (!list->active() || row >= list->recordCount()) {
-            if (list->active() && list->canFetchMore())
-                list->fetchMore();
-            if (!list->active() || row >= list->recordCount()) {
-                m_readAll[band] = true;
-                return false;
+        if (!reader.next()) {
+            m_readAll[band] = true;
+            if (!m_readAll.contains(false)) {
+                m_readers.clear();
+                m_snapshots.clear();
             }
+            return false;
         }
         texts.clear();
         bool single = true;
         for (qsizetype c = 0; c < spec.cells.size(); ++c) {
             QString text;
             for (const Piece &piece : spec.cells.at(c).pieces)
-                text += piece.field ? m_report.fieldText(spec.source, row, piece.text, piece.column)
+                text += piece.field ? m_report.fieldText(spec.source, row, piece.text, piece.column,
+                                                         reader.row())
                                     : piece.text;
             text = shownText(text);
             const int count = std::min(255, linesOf(looks.at(c), text));
@@ -1550,6 +1615,7 @@ const Decoration &TReportPages::Engine::decorationOf(const Probe &layoutOfPage, 
         context.palette.setColor(QPalette::Text, Qt::black);
         doc.documentLayout()->draw(&recorder, context);
     }
+    decoration->merge();
     // The blocks with text on the page; the blank cells hold none.
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
@@ -1631,6 +1697,7 @@ bool TReportPages::learn(int milliseconds)
 
 void TReportPages::learnAll(const ReportProgressFunction &progress)
 {
+    m_engine->beginReading(); // the rows to read are known from the start
     while (!m_engine->complete()) {
         const bool reading = m_engine->rowsExpected() != m_engine->rowsRead();
         if (progress) {

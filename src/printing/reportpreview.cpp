@@ -275,13 +275,18 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     m_pageCount->setObjectName(u"PagesLabel"_s);
     m_learning = new QProgressBar(this);
     m_learning->setObjectName(u"LearnProgress"_s);
-    m_learning->setMaximumWidth(220);
+    m_learning->setMinimumWidth(
+        fontMetrics().horizontalAdvance(u"ردیف 000,000,000 از 000,000,000"_s) + 24);
     m_learning->setVisible(false);
     m_stop = toolButton(u"StopButton"_s, u"انصراف"_s, this);
     m_stop->setVisible(false);
     m_status = new QStatusBar(this);
     m_status->setObjectName(u"StatusBar"_s);
     m_status->setSizeGripEnabled(false);
+    // A label of its own: the bar's passing messages are drawn left to right.
+    m_statusText = new QLabel(m_status);
+    m_statusText->setObjectName(u"StatusText"_s);
+    m_status->addWidget(m_statusText, 1);
 
     connect(print, &QPushButton::clicked, this, &TReportPreview::printReport);
     connect(pdf, &QPushButton::clicked, this, &TReportPreview::exportPdf);
@@ -313,16 +318,17 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_status);
 
-    // Sized to the screen it opens on, title bar and task bar included: the whole sheet's width
-    // and as much of its height as there is room for.
+    // Sized to the screen it opens on, task bar and a usual desktop's title bar and borders
+    // included (the frame it gets is checked once it shows): a whole sheet's width and as much
+    // of its height as there is room for.
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight) +
-                         2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int height = std::max(200, room.height() - titleBar);
-    const int width = std::min(room.width(), std::max(600, int(height * 1.2)));
+    constexpr int titleBar = 30;
+    constexpr int border = 4;
+    const int height = std::max(200, room.height() - titleBar - 2 * border);
+    const int width = std::min(room.width() - 2 * border, std::max(600, int(height * 1.2)));
     resize(width, height);
-    move(room.left() + (room.width() - width) / 2, room.top() + titleBar);
+    move(room.left() + (room.width() - width - 2 * border) / 2, room.top());
     fit->fit(ReportPageView::Fit::Width);
 
     showLearning();
@@ -395,10 +401,10 @@ void TReportPreview::showLearning()
         if (expected >= 0 && read < expected) {
             m_learning->setRange(0, expected);
             m_learning->setValue(read);
-            m_learning->setFormat(u"%1 از %2 ردیف"_s.arg(countText(read), countText(expected)));
+            m_learning->setFormat(u"ردیف %1 از %2"_s.arg(countText(read), countText(expected)));
         } else {
             m_learning->setRange(0, 0);
-            m_learning->setFormat(u"%1 صفحه"_s.arg(countText(pages)));
+            m_learning->setFormat(u"صفحه %1"_s.arg(countText(pages)));
         }
     }
     m_learning->setVisible(show);
@@ -534,7 +540,7 @@ void TReportPreview::exportPdfTo(const QString &fileName)
     withProgress(u"ذخیره PDF"_s, [&](const ReportProgressFunction &progress) {
         pages = m_pages->exportPdf(fileName, progress);
     });
-    m_status->showMessage(u"فایل PDF در %1 ذخیره شد: %2 صفحه"_s.arg(
+    m_statusText->setText(u"فایل PDF در %1 ذخیره شد: %2 صفحه"_s.arg(
         isolated(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
         countText(pages)));
 }
@@ -548,10 +554,10 @@ bool TReportPreview::exportPdf()
     try {
         exportPdfTo(fileName);
     } catch (const ReportCancelled &) {
-        m_status->showMessage(u"ذخیره PDF متوقف شد؛ فایلی نوشته نشد"_s);
+        m_statusText->setText(u"ذخیره PDF متوقف شد؛ فایلی نوشته نشد"_s);
         return false;
     } catch (const ReportError &e) {
-        m_status->showMessage(u"فایل PDF نوشته نشد"_s);
+        m_statusText->setText(u"فایل PDF نوشته نشد"_s);
         ShowMessage(e.message());
         return false;
     } catch (const DbError &e) {
@@ -578,9 +584,9 @@ void TReportPreview::printReport()
         withProgress(u"چاپ"_s, [&](const ReportProgressFunction &progress) {
             pages = m_pages->print(*m_printer, progress, [this] { m_printer->abort(); });
         });
-        m_status->showMessage(u"%1 صفحه به چاپگر فرستاده شد"_s.arg(countText(pages)));
+        m_statusText->setText(u"%1 صفحه به چاپگر فرستاده شد"_s.arg(countText(pages)));
     } catch (const ReportCancelled &) {
-        m_status->showMessage(u"چاپ متوقف شد"_s);
+        m_statusText->setText(u"چاپ متوقف شد"_s);
     } catch (const ReportError &e) {
         ShowMessage(e.message());
     } catch (const DbError &e) {

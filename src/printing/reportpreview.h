@@ -25,8 +25,8 @@ class TReportPages;
 // The first page shows as soon as it is known; the others are learned while the window is
 // open (the page count grows in the tool bar, with a progress bar and "انصراف" that ends the
 // print while it lasts) and painted when they come into view. Printing and saving show their
-// progress and can be stopped; the status bar says where a PDF was saved and how many pages
-// it holds.
+// progress and can be stopped; the status bar ("StatusText") says where a PDF was saved and
+// how many pages it holds.
 class TReportPreview : public QDialog
 {
     Q_OBJECT
@@ -87,6 +87,7 @@ private:
     QProgressBar *m_learning = nullptr;
     QPushButton *m_stop = nullptr;
     QStatusBar *m_status = nullptr;
+    QLabel *m_statusText = nullptr; // what the last print or save came to
     QTimer *m_learnTimer = nullptr;
     qint64 m_openedAt = 0; // when the pages began to be learned (ms since the epoch)
 };

@@ -806,6 +806,8 @@ public:
     }
     bool complete() const { return m_complete; }
     int pageCount() const { return int(m_pages.size()); }
+    // The printed area's width to its height.
+    double aspect() const { return m_width / (m_body + m_footer); }
     int rowsRead() const;
     int rowsExpected() const;
     void paintPage(QPainter &painter, int page, const QRectF &target) const;
@@ -1743,7 +1745,16 @@ int TReportPages::print(QPagedPaintDevice &device, const ReportProgressFunction 
     QPainter painter;
     if (!painter.begin(&device))
         throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
-    const QRectF target(0, 0, device.width(), device.height());
+    // The printed area fills the device's; on other paper its proportions are kept.
+    QSizeF size(device.width(), device.height());
+    const double aspect = m_engine->aspect();
+    if (std::abs(size.width() / size.height() - aspect) > 0.005) {
+        if (size.width() / size.height() > aspect)
+            size.setWidth(size.height() * aspect);
+        else
+            size.setHeight(size.width() / aspect);
+    }
+    const QRectF target(QPointF((device.width() - size.width()) / 2, 0), size);
     const int pages = pageCount();
     for (int page = 0; page < pages; ++page) {
         if (progress && !progress({ReportProgress::WritingPages, page, pages})) {

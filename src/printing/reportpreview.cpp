@@ -252,7 +252,7 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     // The first page is known after a page of rows: it is there when the window shows, and a
     // short report is learned whole.
     m_openedAt = now();
-    const QDeadlineTimer first(300);
+    const QDeadlineTimer first(100);
     while (!m_pages->complete() && (m_pages->pageCount() == 0 || !first.hasExpired()))
         m_pages->learn(20);
 

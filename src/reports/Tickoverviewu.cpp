@@ -63,6 +63,18 @@ QValueAxis *ticketAxis(qint64 largest, bool reversed)
     return axis;
 }
 
+// The names under (or beside) the bars, in a smaller type: Qt Charts cuts a label short that
+// is larger than its bar's room.
+QBarCategoryAxis *categoryAxis(const QStringList &names)
+{
+    auto *axis = new QBarCategoryAxis;
+    axis->append(names);
+    QFont small = axis->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    axis->setLabelsFont(small);
+    return axis;
+}
+
 } // namespace
 
 QString persianNumber(qint64 value)
@@ -103,7 +115,9 @@ TTickoverviewform::TTickoverviewform(QWidget *owner) : TListWindow(owner)
         auto *view = new QChartView(this);
         view->setObjectName(u"chart%1"_s.arg(i + 1));
         view->setRenderHint(QPainter::Antialiasing);
-        view->setLayoutDirection(Qt::RightToLeft);
+        // The charts lay themselves out right to left through their axes (categories on the
+        // right, values growing leftwards); a mirrored view would elide every label.
+        view->setLayoutDirection(Qt::LeftToRight);
         view->setMinimumSize(300, 220);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         m_views.append(view);
@@ -159,8 +173,11 @@ void TTickoverviewform::openfigures()
     m_overview = readStockOverview(connection, today);
     m_ageing = readTicketAgeing(connection, cur.companycode, today);
     drawAgencies();
-    drawParties(ciHolders, m_overview.holders, m_titles.at(ciHolders));
-    drawParties(ciKinds, m_overview.kinds, m_titles.at(ciKinds));
+    // Ten bars at most, the rest as one: beyond that no name can be read.
+    drawParties(ciHolders, largestWithRest(m_overview.holders, u"ساير (%1 صاحب امتياز)"_s),
+                m_titles.at(ciHolders));
+    drawParties(ciKinds, largestWithRest(m_overview.kinds, u"ساير (%1 نوع)"_s),
+                m_titles.at(ciKinds));
     drawMonths();
     drawAgeing();
     qint64 held = 0;
@@ -193,9 +210,25 @@ void TTickoverviewform::drawAgencies()
     QList<PartyRemainder> bars = m_overview.topAgencies;
     if (m_overview.otherAgencyCount > 0)
         bars.append({QString(),
-                     u"ساير آژانس ها (%1 آژانس)"_s.arg(persianNumber(m_overview.otherAgencyCount)),
+                     u"ساير (%1 آژانس)"_s.arg(persianNumber(m_overview.otherAgencyCount)),
                      m_overview.otherAgencies});
     drawParties(ciAgencies, bars, m_titles.at(ciAgencies));
+}
+
+QList<PartyRemainder> largestWithRest(QList<PartyRemainder> parties, const QString &restName)
+{
+    constexpr int shown = 10;
+    if (parties.size() <= shown + 1)
+        return parties;
+    std::stable_sort(
+        parties.begin(), parties.end(),
+        [](const PartyRemainder &a, const PartyRemainder &b) { return a.remaining > b.remaining; });
+    PartyRemainder rest{QString(), restName.arg(persianNumber(parties.size() - shown)), 0};
+    for (qsizetype i = shown; i < parties.size(); ++i)
+        rest.remaining += parties.at(i).remaining;
+    parties.resize(shown);
+    parties.append(rest);
+    return parties;
 }
 
 void TTickoverviewform::drawParties(int index, const QList<PartyRemainder> &parties,
@@ -219,13 +252,17 @@ void TTickoverviewform::drawParties(int index, const QList<PartyRemainder> &part
         largest = qMax(largest, p.remaining);
     }
     set->setLabelColor(Qt::black);
+    // The sum of the others (the last bar, drawn first) stands apart in grey.
+    if (!parties.isEmpty() && parties.last().code.isEmpty()) {
+        set->setSelectedColor(QColor(0x9a, 0x9a, 0x9a));
+        set->selectBar(0);
+    }
     auto *series = new QHorizontalBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(series);
-    auto *categories = new QBarCategoryAxis;
-    categories->append(names);
+    QBarCategoryAxis *categories = categoryAxis(names);
     chart->addAxis(categories, Qt::AlignRight);
     series->attachAxis(categories);
     QValueAxis *values = ticketAxis(largest, true);
@@ -257,9 +294,8 @@ void TTickoverviewform::drawMonths()
         months << persianDigits(m.month);
     }
     chart->addSeries(series);
-    auto *categories = new QBarCategoryAxis;
-    categories->append(months);
-    categories->setLabelsAngle(-60);
+    QBarCategoryAxis *categories = categoryAxis(months);
+    categories->setLabelsAngle(-90);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     QValueAxis *values = ticketAxis(largest, false);
@@ -285,7 +321,14 @@ void TTickoverviewform::drawAgeing()
         if (b == abUnknown && bands[b] == 0)
             continue;
         *set << double(bands[b]);
-        names << ageBandName(b);
+        names << (b == abUnknown   ? u"بدون تاريخ"_s
+                  : b == abOver180 ? u"بيش از ۱۸۰"_s
+                                   : u"%1 تا %2"_s.arg(persianNumber(b == abUpTo30   ? 0
+                                                                     : b == abUpTo90 ? 31
+                                                                                     : 91),
+                                                       persianNumber(b == abUpTo30   ? 30
+                                                                     : b == abUpTo90 ? 90
+                                                                                     : 180)));
         largest = qMax(largest, bands[b]);
     }
     auto *series = new QBarSeries;
@@ -293,8 +336,8 @@ void TTickoverviewform::drawAgeing()
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(series);
-    auto *categories = new QBarCategoryAxis;
-    categories->append(names);
+    QBarCategoryAxis *categories = categoryAxis(names);
+    categories->setTitleText(u"روز از تاريخ ارسال"_s);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     QValueAxis *values = ticketAxis(largest, false);

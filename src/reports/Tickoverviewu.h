@@ -72,5 +72,9 @@ extern TTickoverviewform *Tickoverviewform;
 
 // A number with Persian digits, as every label of the overview shows it.
 QString persianNumber(qint64 value);
+// The ten parties holding the most, most first, and the rest as one party without a code
+// named restName (its "%1" the number of parties summed); a list of at most eleven as it is.
+QList<PartyRemainder> largestWithRest(QList<PartyRemainder> parties, const QString &restName);
+
 // A text with its ASCII digits as Persian digits (a date, a month).
 QString persianDigits(const QString &text);

@@ -264,9 +264,9 @@ void TmainForm::FormShow()
     if (version != appVersion) {
         ShowMessage(u"سیستم شما بروز نیست "_s);
         requestTerminate();
-        return;
+    } else {
+        refreshLowStock();
     }
-    refreshLowStock();
     setWindowTitle(formcaption(u"سيستم رزرواسيون بليت و تور"_s));
 }
 

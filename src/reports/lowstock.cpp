@@ -93,13 +93,15 @@ QString setThreshold(TConnection *connection, const QString &code, std::optional
         if (known.value(0, 0).toLongLong() == 0)
             return u"کد آژانس %1 تعريف نشده است"_s.arg(code);
     }
+    // The default's code is the empty text, never a null (which no row would match).
+    const QString key = code.isEmpty() ? QString::fromLatin1("") : code;
     WriteTransaction transaction(connection);
     TCommand command(connection);
-    command.execute(u"delete from Ticklowstockdb where custcode=:code"_s, {{u"code"_s, code}});
+    command.execute(u"delete from Ticklowstockdb where custcode=:code"_s, {{u"code"_s, key}});
     if (threshold)
         command.execute(
             u"insert into Ticklowstockdb(custcode,threshold) values(:code,:threshold)"_s,
-            {{u"code"_s, code}, {u"threshold"_s, *threshold}});
+            {{u"code"_s, key}, {u"threshold"_s, *threshold}});
     transaction.commit();
     return {};
 }

@@ -18,6 +18,7 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
     build-essential cmake ninja-build git ca-certificates python3 clang-format \
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n libsqlite3-dev \
+    qt6-charts-dev libqt6opengl6-dev \
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc \
     unixodbc tdsodbc \
     postgresql postgresql-client \
@@ -25,4 +26,10 @@ apt-get install -y -q --no-install-recommends \
     clang libclang-rt-14-dev \
     libxlsxwriter-dev pkg-config python3-openpyxl \
     fonts-noto-core fonts-dejavu-core fontconfig \
-    poppler-utils xvfb xauth
+    poppler-utils xvfb xauth \
+    nodejs
+# npm installs the T-SQL grammar of tools/tsqlcheck. A Node.js from another source than Debian
+# brings its own npm, which Debian's npm package would conflict with.
+if ! command -v npm >/dev/null 2>&1; then
+    apt-get install -y -q --no-install-recommends npm
+fi

@@ -5,6 +5,8 @@
 # SQLite and on PostgreSQL, and runs, in this order:
 #   1. every test (CTest), the stress suite (label "stress") apart;
 #   2. the stress suite: four stations racing, a recording station killed 50 times;
+#   then every statement steps 1 and 2 ran, as SQL Server would receive it, and the SQL Server
+#   schema parsed with a T-SQL grammar (tools/tsqlcheck; tests/README.md);
 #   3. every test again, stress suite included, in a build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (${ASAN_BUILD_DIR:-build-asan}); any finding fails;
 #   4. the libFuzzer targets, ${FUZZ_SECONDS:-60} s each (tools/fuzz.sh).
@@ -30,6 +32,16 @@ t=$SECONDS; step "build"
 BUILD_DIR="$build" bash tools/build.sh
 took "build" $t
 
+# The T-SQL grammar, as pinned by tools/tsqlcheck/package-lock.json, from the npm registry.
+t=$SECONDS; step "T-SQL grammar"
+npm ci --prefix tools/tsqlcheck --no-audit --no-fund --loglevel=error
+took "T-SQL grammar" $t
+# Every statement of the tests is recorded here, translated for SQL Server.
+statements=$(cd "$build" && pwd)/sqlserver-statements
+rm -rf "$statements"
+mkdir -p "$statements"
+export QUILLON_SQLSERVER_STATEMENTS=$statements
+
 pgdir=$(mktemp -d /tmp/quillon-pg.XXXXXX)
 chmod 755 "$pgdir" # the server runs as the postgres user and must reach its folder
 trap 'bash "$top/tools/pg-test-server.sh" stop "$pgdir/data"; rm -rf "$pgdir"' EXIT
@@ -45,6 +57,11 @@ took "tests" $t
 t=$SECONDS; step "stress suite"
 (cd "$build" && ctest --output-on-failure --timeout 1800 -L stress)
 took "stress suite" $t
+
+t=$SECONDS; step "SQL Server statements"
+node tools/tsqlcheck/check.js --schema schema/sqlserver.sql "$statements"
+unset QUILLON_SQLSERVER_STATEMENTS
+took "SQL Server statements" $t
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
     asan=${ASAN_BUILD_DIR:-build-asan}

@@ -27,12 +27,21 @@ const Dialect &sqlServer()
     return dialect;
 }
 
-// A regular expression matching what a dialect writes for the placeholders' values: each
-// "\x01" of the text stands for an identifier.
+// A regular expression matching what a dialect writes for two names: "\x01" of the text
+// stands for the first (captured as "a"), "\x02" for the second ("b"), each the same name
+// wherever it recurs.
 QRegularExpression patternOf(const QString &written)
 {
     QString pattern = QRegularExpression::escape(written);
-    pattern.replace(QRegularExpression::escape(u"\x01"_s), u"([A-Za-z_][A-Za-z0-9_.]*)"_s);
+    for (const auto &[marker, group] :
+         {std::pair{u"\x01"_s, u"a"_s}, std::pair{u"\x02"_s, u"b"_s}}) {
+        const QString escaped = QRegularExpression::escape(marker);
+        const qsizetype first = pattern.indexOf(escaped);
+        if (first < 0)
+            continue;
+        pattern.replace(first, escaped.size(), u"(?<"_s + group + u">[A-Za-z_][A-Za-z0-9_.]*)"_s);
+        pattern.replace(escaped, u"\\k<"_s + group + u'>');
+    }
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
@@ -102,10 +111,10 @@ QString forSqlServer(const Dialect &running, const QString &sql)
     if (sql == running.eticketNumbersInsert())
         return sqlServer().eticketNumbersInsert();
     QString text = sql;
-    const QRegularExpression distinct = patternOf(running.distinctValues(u"\x01"_s, u"\x01"_s));
+    const QRegularExpression distinct = patternOf(running.distinctValues(u"\x01"_s, u"\x02"_s));
     for (auto m = distinct.match(text); m.hasMatch(); m = distinct.match(text))
         text.replace(m.capturedStart(), m.capturedLength(),
-                     sqlServer().distinctValues(m.captured(1), m.captured(2)));
+                     sqlServer().distinctValues(m.captured(u"a"_s), m.captured(u"b"_s)));
     // The pieces it put into a statement of the program.
     text.replace(running.nameCollation(), sqlServer().nameCollation(), Qt::CaseInsensitive);
     const QString runningCast = running.textOf(u"\x01"_s).section(u'\x01', 1);

@@ -101,6 +101,11 @@ function foreignConstructs(node, found = new Set()) {
     // LIMIT n [OFFSET m] parses as {seperator, value: [...]}; OFFSET ... FETCH as {offset, fetch}.
     if (node.limit && Array.isArray(node.limit.value) && node.limit.value.length > 0)
         found.add('LIMIT (SQL Server pages with TOP or OFFSET ... FETCH)');
+    // A word that is no keyword reads as an assignment to a variable without "@" ("selec x").
+    if (node.type === 'assign' && node.left && !String(node.left.name || '').startsWith('@'))
+        found.add('no statement SQL Server knows (an unknown first word)');
+    if (node.type === 'column_ref' && String(node.column).includes('::'))
+        found.add('a cast with "::" (SQL Server casts with CAST or CONVERT)');
     if (node.type === 'function' || node.type === 'aggr_func') {
         const name = node.name && (typeof node.name === 'string' ? node.name
             : (node.name.name || []).map((n) => n.value).join('.'));
@@ -198,7 +203,7 @@ function main(argv) {
             console.log(`note: allowed.tsv entry no statement needed: ${entry.source}`);
     console.log(`tsqlcheck: ${sources.size} distinct statements from ${schemas.length} script(s) ` +
                 `and ${recordedFiles} recorded file(s)`);
-    console.log(`${sources.size - failed} passed, ${failed} failed`);
+    console.log(`tsqlcheck: ${sources.size - failed} parse as T-SQL, ${failed} do not`);
     return failed ? 1 : 0;
 }
 

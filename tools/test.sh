@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh Debian 12 machine, as root or as a normal user: installs the
 # packages (tools/install-deps.sh, which asks sudo for them when not root), checks the format
-# and the includes, builds, starts a private PostgreSQL server so the database suites run on
-# SQLite and on PostgreSQL, and runs, in this order:
+# and the includes, configures the build and checks that every library and include folder it
+# uses comes from a package install-deps.sh installs (tools/check-deps.py), builds, starts a
+# private PostgreSQL server so the database suites run on SQLite and on PostgreSQL, and runs, in
+# this order:
 #   1. every test (CTest), the stress suite (label "stress") apart;
 #   2. the stress suite: four stations racing, a recording station killed 50 times;
 #   then every statement steps 1 and 2 ran, as SQL Server would receive it, and the SQL Server
@@ -28,6 +30,11 @@ bash tools/format.sh --check
 python3 tools/check-layers.py
 
 build=${BUILD_DIR:-build}
+# What the configured build links and includes must come from packages install-deps.sh
+# installs: a machine that has a package by chance would hide the gap from everyone else.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+python3 tools/check-deps.py "$build"
+
 t=$SECONDS; step "build"
 BUILD_DIR="$build" bash tools/build.sh
 took "build" $t

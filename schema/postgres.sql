@@ -206,3 +206,5 @@ CREATE TABLE IF NOT EXISTS Ticklowstockdb (
 -- Ticket ageing: the tickets outside the company's stock counted per holder-now and placing
 -- movement from the index alone.
 CREATE INDEX IF NOT EXISTS ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
+-- ... and the date of each placing movement read from an index.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);

@@ -171,7 +171,7 @@ void TTickoverviewform::openfigures()
     TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
     const QString today = curdate();
     m_overview = readStockOverview(connection, today);
-    m_ageing = readTicketAgeing(connection, cur.companycode, today);
+    m_ageing = readTicketAgeing(connection, cur.companycode, today, m_overview.agencies);
     drawAgencies();
     // Ten bars at most, the rest as one: beyond that no name can be read.
     drawParties(ciHolders, largestWithRest(m_overview.holders, u"ساير (%1 صاحب امتياز)"_s),

@@ -59,7 +59,8 @@ StockOverview readStockOverview(TConnection *connection, const QString &today, i
     TDataSet sums(connection);
 
     openPartySums(sums, StockParty::Agency);
-    QList<PartyRemainder> agencies = remainders(sums, partyField(StockParty::Agency));
+    overview.agencies = remainders(sums, partyField(StockParty::Agency));
+    QList<PartyRemainder> agencies = overview.agencies;
     agencies.removeIf([](const PartyRemainder &a) { return a.remaining <= 0; });
     std::stable_sort(
         agencies.begin(), agencies.end(),

@@ -29,6 +29,8 @@ struct MonthMovements
 
 struct StockOverview
 {
+    // Every agency of the agency report, by code, with its remainder.
+    QList<PartyRemainder> agencies;
     // The agencies holding the most tickets, most first (ties by code); only agencies that
     // hold tickets.
     QList<PartyRemainder> topAgencies;

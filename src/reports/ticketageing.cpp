@@ -56,29 +56,38 @@ QList<AgencyAgeing> readTicketAgeing(TConnection *connection, const QString &com
     // The agencies as the agency report knows them (named in custdb), by code.
     TDataSet sums(connection);
     openPartySums(sums, StockParty::Agency);
-    QList<AgencyAgeing> list;
-    QHash<QString, qsizetype> at;
+    QList<PartyRemainder> agencies;
     const int code = sums.fieldIndex(partyField(StockParty::Agency));
     const int name = sums.fieldIndex(u"custname"_s);
-    for (int row = 0; row < sums.recordCount(); ++row) {
+    for (int row = 0; row < sums.recordCount(); ++row)
+        agencies.append({sums.value(row, code).toString(), sums.value(row, name).toString(), 0});
+    return readTicketAgeing(connection, companycode, today, agencies);
+}
+
+QList<AgencyAgeing> readTicketAgeing(TConnection *connection, const QString &companycode,
+                                     const QString &today, const QList<PartyRemainder> &agencies)
+{
+    QList<AgencyAgeing> list;
+    QHash<QString, qsizetype> at;
+    for (const PartyRemainder &agency : agencies) {
         AgencyAgeing a;
-        a.code = sums.value(row, code).toString();
-        a.name = sums.value(row, name).toString();
+        a.code = agency.code;
+        a.name = agency.name;
         at.insert(a.code, list.size());
         list.append(a);
     }
 
-    // The tickets outside the company's stock counted per holder-now and placing movement (one
-    // pass over an index), then per sending date. A ticket whose holder-now is its own holder
-    // was delivered back, unless a sending put it there (the holder is also an agency).
+    // The tickets outside the company's stock counted per holder-now and placing movement in
+    // index order, with those whose holder-now is their own holder apart: such a ticket was
+    // delivered back, unless a sending put it there (the holder is also an agency). Then the
+    // date of each placing movement, from an index of its own.
     TDataSet placed(connection);
     placed.setSQL(
-        u"select g.custcode,s.artdate,sum(g.n) as n from (select custcode,serialid,"
-        "case when custcode=Tickercode then 1 else 0 end as own,count(*) as n from Ticketdb "
-        "where custcode<>:company group by custcode,serialid,"
-        "case when custcode=Tickercode then 1 else 0 end) g "
-        "left join Tickserialdb s on s.artid=g.serialid where g.own=0 or s.artkind=21 "
-        "group by g.custcode,s.artdate"_s);
+        u"select g.custcode,s.artdate,g.n-g.own+case when s.artkind=21 then g.own else 0 end "
+        "as n from (select custcode,serialid,"
+        "sum(case when custcode=Tickercode then 1 else 0 end) as own,count(*) as n "
+        "from Ticketdb where custcode<>:company group by custcode,serialid) g "
+        "left join Tickserialdb s on s.artid=g.serialid"_s);
     placed.setParam(u"company"_s, companycode);
     placed.open();
     QHash<QString, int> daysOf; // each date counted once

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/stockoverview.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -41,6 +43,9 @@ struct AgencyAgeing
 // One row per agency of the agency report that holds tickets, by code. Throws DbError.
 QList<AgencyAgeing> readTicketAgeing(TConnection *connection, const QString &companycode,
                                      const QString &today);
+// The same for these agencies (the agency report's, as the overview has read them already).
+QList<AgencyAgeing> readTicketAgeing(TConnection *connection, const QString &companycode,
+                                     const QString &today, const QList<PartyRemainder> &agencies);
 
 // The fields of the ageing list as the window and the print read it: custcode, custname,
 // band0 .. band3, unknown, total.

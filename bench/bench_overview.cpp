@@ -80,8 +80,7 @@ struct AgeingWindow
     std::unique_ptr<TTickageingform> form;
 };
 
-template <typename W>
-Timing openTimed(TConnection *c, W &w, void (*floor)(TConnection *))
+template <typename W> Timing openTimed(TConnection *c, W &w, void (*floor)(TConnection *))
 {
     Timing t;
     w.form.reset();

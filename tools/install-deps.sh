@@ -43,8 +43,3 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${packages[@]}"
-# npm installs the T-SQL grammar of tools/tsqlcheck. A Node.js from another source than Debian
-# brings its own npm, which Debian's npm package would conflict with.
-if ! command -v npm >/dev/null 2>&1; then
-    apt-get install -y -q --no-install-recommends npm
-fi

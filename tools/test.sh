@@ -39,10 +39,6 @@ t=$SECONDS; step "build"
 BUILD_DIR="$build" bash tools/build.sh
 took "build" $t
 
-# The T-SQL grammar, as pinned by tools/tsqlcheck/package-lock.json, from the npm registry.
-t=$SECONDS; step "T-SQL grammar"
-npm ci --prefix tools/tsqlcheck --no-audit --no-fund --loglevel=error
-took "T-SQL grammar" $t
 # Every statement of the tests is recorded here, translated for SQL Server.
 statements=$(cd "$build" && pwd)/sqlserver-statements
 rm -rf "$statements"

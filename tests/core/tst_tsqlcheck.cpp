@@ -26,13 +26,13 @@ struct CheckRun
     QString out;
 };
 
-// Runs tools/tsqlcheck on recorded statements; code -1 when node or the parser is missing.
+// Runs tools/tsqlcheck on recorded statements; code -1 when node is missing.
 CheckRun runCheck(const QStringList &statements, const QStringList &extra = {})
 {
     const QString tool = QStringLiteral(QUILLON_TSQLCHECK_DIR);
     CheckRun run;
     const QString node = QStandardPaths::findExecutable(u"node"_s);
-    if (node.isEmpty() || !QDir(tool + u"/node_modules/node-sql-parser"_s).exists())
+    if (node.isEmpty())
         return run;
     QTemporaryDir dir;
     QFile file(dir.filePath(u"planted.jsonl"_s));
@@ -52,8 +52,7 @@ CheckRun runCheck(const QStringList &statements, const QStringList &extra = {})
 #define REQUIRE_CHECKER(run)                                                                       \
     do {                                                                                           \
         if ((run).code == -1)                                                                      \
-            QSKIP(                                                                                 \
-                "node or tools/tsqlcheck/node_modules missing: npm ci --prefix tools/tsqlcheck");  \
+            QFAIL("node is missing: tools/install-deps.sh installs nodejs");                       \
     } while (false)
 
 } // namespace

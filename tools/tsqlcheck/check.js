@@ -12,7 +12,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { Parser } = require('node-sql-parser/build/transactsql');
+// The grammar's T-SQL build, kept in the tree (vendor/README.md) so the check needs no network.
+const { Parser } = require('./vendor/node_modules/node-sql-parser/build/transactsql');
 
 const parser = new Parser();
 const options = { database: 'transactsql' };

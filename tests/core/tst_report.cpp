@@ -96,6 +96,13 @@ QByteArray nested(int depth)
     return text + "</body></html>";
 }
 
+// Whether a template has no band at all (nothing repeats: laid out as one document).
+bool withoutBands(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && !in.readAll().contains("data-band");
+}
+
 // The stored templates filled as the program fills them, over rows made up by the database:
 // each band's list and the memos, for a look at the print.
 struct StoredPrint
@@ -169,6 +176,21 @@ struct StoredPrint
                      "5000000000+n*50 as Tickfnum,5000000049+n*50 as Ticklnum,"
                      "case when n%3=0 then 0 else 50 end as tnumsend,case when n%3=0 then 50 "
                      "else 0 end as tnumback,50 as tnumin,0 as tnumout from s"_s));
+        } else if (name == u"frageingrep.html"_s) {
+            for (const QString &total : {u"band0memo"_s, u"band1memo"_s, u"band2memo"_s,
+                                         u"band3memo"_s, u"unknownmemo"_s, u"totalmemo"_s})
+                memo(total, QString::number(rows * 7));
+            report.addDataset(u"frageingds"_s,
+                              list(numbers(rows) +
+                                   u"select 'A'||n as custcode,'آژانس گردشگری '||n as custname,"
+                                   "n%5 as band0,n%7 as band1,n%3 as band2,n%11 as band3,"
+                                   "0 as unknown,n%5+n%7+n%3+n%11 as total from s"_s));
+        } else if (name == u"frchartrep.html"_s) {
+            QImage chart(640, 300, QImage::Format_RGB32);
+            chart.fill(Qt::darkCyan);
+            const QString picture = QDir::temp().filePath(u"quillon-chart-%1.png"_s.arg(rows));
+            chart.save(picture);
+            report.object(u"chartpicture"_s).loadPicture(picture);
         } else if (name == u"frmissingrep.html"_s) {
             memo(u"rangememo"_s, u"K1: 1000 - 1399"_s);
             memo(u"totalmemo"_s, u"400"_s);
@@ -410,6 +432,7 @@ void tst_report::storedPrintsLookAsBefore_data()
     QTest::newRow("agency movement list") << u"frcustTickrevrep.html"_s << 70;
     QTest::newRow("holder movement list") << u"frTickerrevrep.html"_s << 70;
     QTest::newRow("missing numbers, two bands") << u"frmissingrep.html"_s << 60;
+    QTest::newRow("ticket ageing") << u"frageingrep.html"_s << 90;
 }
 
 // The prints laid out by bands look as the whole report laid out as one document (as prints
@@ -450,14 +473,14 @@ void tst_report::storedPrintsLookAsBefore()
         QCOMPARE(pdftest::pdfText(after, page), pdftest::pdfText(before, page));
 }
 
-// Every template the program ships loads, fills and prints by bands.
+// Every template the program ships loads, fills and prints, by bands where it has any.
 void tst_report::everyStoredTemplateFills()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
     const QStringList templates = QDir(QStringLiteral(QUILLON_INSTALL_DIR) + u"/Reports"_s)
                                       .entryList({u"*.html"_s}, QDir::Files, QDir::Name);
-    QCOMPARE(templates.size(), 6);
+    QCOMPARE(templates.size(), 8);
     for (const QString &name : templates) {
         StoredPrint print;
         TReport report;
@@ -466,7 +489,11 @@ void tst_report::everyStoredTemplateFills()
         const QString pdf = db.folder() + name + u".pdf"_s;
         int written = 0;
         QVERIFY_SQL(written = pages.exportPdf(pdf));
-        QVERIFY2(pages.layout() == TReportPages::Layout::Bands, qPrintable(name));
+        const bool whole =
+            withoutBands(QStringLiteral(QUILLON_INSTALL_DIR) + u"/Reports/"_s + name);
+        QVERIFY2(pages.layout() ==
+                     (whole ? TReportPages::Layout::WholeDocument : TReportPages::Layout::Bands),
+                 qPrintable(name));
         QCOMPARE(pdftest::pdfPages(pdf), written);
         QVERIFY2(pdftest::pdfText(pdf).contains(u"آژانس مسافرتی نمونه"_s), qPrintable(name));
     }

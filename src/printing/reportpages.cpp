@@ -116,15 +116,19 @@ private:
 
     void spill()
     {
+        if (m_memoryOnly)
+            return;
         if (!m_file) {
             m_file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(u"quillon-print"_s));
             if (!m_file->open()) {
                 // No room for the spool on disk: the rows stay in memory.
                 m_file.reset();
+                m_memoryOnly = true;
                 return;
             }
         }
-        if (m_file->write(m_memory) != m_memory.size())
+        // Reading a page may have moved the file's position: the rows go at its end.
+        if (!m_file->seek(m_onFile) || m_file->write(m_memory) != m_memory.size())
             throw ReportError(u"فایل موقت چاپ نوشته نشد: %1"_s.arg(m_file->errorString()));
         m_onFile += m_memory.size();
         m_memory.clear();
@@ -160,6 +164,7 @@ private:
 
     QByteArray m_memory;
     std::unique_ptr<QTemporaryFile> m_file;
+    bool m_memoryOnly = false;
     qint64 m_onFile = 0;
     QList<qint64> m_checkpoints; // where every kCheckpoint-th row starts
     int m_count = 0;

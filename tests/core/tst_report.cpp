@@ -232,6 +232,7 @@ private slots:
     void everyStoredTemplateFills();
     void pagesLearnedAsRowsAreRead();
     void listCountedOnDemandPrintedWhole();
+    void longListSpooledOnDisk();
     void pdfWrittenWholeOrNotAtAll_data();
     void pdfWrittenWholeOrNotAtAll();
 };
@@ -562,6 +563,45 @@ void tst_report::listCountedOnDemandPrintedWhole()
     QCOMPARE(pages.rowsRead(), 6000);
     const QString last = pdftest::pdfText(pdf, written);
     QVERIFY2(last.contains(u"7000000006000"_s) && last.contains(u"6000"_s), qPrintable(last));
+}
+
+// A list whose texts pass the spool's few megabytes in memory goes on to a temporary file;
+// pages painted while it is still being written read their rows back right, and so does every
+// later page.
+void tst_report::longListSpooledOnDisk()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    StoredPrint print;
+    TReport report;
+    QVERIFY_SQL(print.fill(report, u"frTickagbackrep.html"_s, 60000));
+    TReportPages pages(report, reportPageLayout());
+    QImage image(300, 425, QImage::Format_RGB32);
+    QPainter painter(&image);
+    while (!pages.complete()) {
+        QVERIFY_SQL(pages.learn(0));
+        if (pages.pageCount() > 0)
+            pages.paintPage(painter, pages.pageCount() - 1, QRectF(0, 0, 300, 425));
+    }
+    painter.end();
+    const QString pdf = db.folder() + u"long.pdf"_s;
+    int written = 0;
+    QVERIFY_SQL(written = pages.exportPdf(pdf));
+    // On every page looked at, each row's serial is its own: 1000000000000 and its number.
+    // Read as laid out, left to right: a row's serial stands left of its number.
+    static const QRegularExpression row(u"(1000000\\d{6})\\s+(\\d{1,5})\\s*$"_s,
+                                        QRegularExpression::MultilineOption);
+    for (const int page : {2, written / 3, written / 2, written - 1, written}) {
+        const QString text = pdftest::pdfText(pdf, page, true);
+        int rows = 0;
+        for (auto it = row.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            QCOMPARE(m.captured(1).toLongLong() - 1000000000000, m.captured(2).toLongLong());
+            ++rows;
+        }
+        QVERIFY2(rows >= 20 || (page == written && rows >= 1), qPrintable(text));
+    }
+    QVERIFY(pdftest::pdfText(pdf, written).contains(u"1000000060000"_s));
 }
 
 void tst_report::pdfWrittenWholeOrNotAtAll_data()

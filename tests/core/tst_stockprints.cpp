@@ -85,6 +85,8 @@ private slots:
     void compactPrintOfSeventyThousand();
     void pagedListPrintedOnceWithProgress();
     void failedReadEndsThePrint();
+    void printReadFromOneState_data();
+    void printReadFromOneState();
 };
 
 void tst_stockprints::compactLines_data()
@@ -261,6 +263,54 @@ void tst_stockprints::failedReadEndsThePrint()
     QVERIFY_SQL(print.setUp(db.folder(), 500));
     QVERIFY_SQL(exec(u"alter table Ticketdb rename to Ticketdb_away"_s));
     QVERIFY_EXCEPTION_THROWN(print.report.prepare(), DbError);
+}
+
+void tst_stockprints::printReadFromOneState_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << u"sqlite"_s;
+    QTest::newRow("postgres") << u"postgres"_s;
+}
+
+// A print reads its list whole from one state of the database: another station writing while
+// the preview learns its pages (tickets coming before and after those read so far, tickets not
+// read yet going) neither cuts the print nor mixes in its rows.
+void tst_stockprints::printReadFromOneState()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    PagedPrint print;
+    QVERIFY_SQL(print.setUp(db.folder(), 4000));
+    auto other = db.openSecondConnection();
+    QVERIFY2(other, qPrintable(db.errorText()));
+    TReportPages pages(print.report, reportPageLayout());
+    QVERIFY_SQL(pages.learn(0));
+    QVERIFY(pages.rowsRead() > 0 && pages.rowsRead() < 4000);
+    QVERIFY_SQL([&] {
+        TCommand write(other.get());
+        write.execute(u"delete from Ticketdb where Ticknum>3990"_s);
+        write.execute(u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) values "
+                      "(0,'K1','H1','AG1'),(9000,'K1','H1','AG1')"_s);
+    }());
+    const QString pdf = db.folder() + u"state.pdf"_s;
+    int written = 0;
+    QVERIFY_SQL(written = pages.exportPdf(pdf));
+    QCOMPARE(pdftest::pdfPages(pdf), written);
+    QCOMPARE(pages.rowsRead(), 4000);
+    const QString all = pdftest::pdfText(pdf);
+    QVERIFY2(all.contains(u"3991"_s) && all.contains(u"4000"_s), "rows gone since were cut");
+    QVERIFY(!all.contains(u"9000"_s));
+    // The first ticket is the one that was first when the print began.
+    const QString first = pdftest::pdfText(pdf, 1, true);
+    const QStringList lines = first.split(u'\n').filter(u"K1"_s);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first().simplified().split(u' ').last(), u"1"_s);
+    // A new print reads the list as it is now.
+    print.list.refresh();
+    TReportPages now(print.report, reportPageLayout());
+    QVERIFY_SQL(now.learnAll());
+    QCOMPARE(now.rowsRead(), 3992);
 }
 
 QTEST_MAIN(tst_stockprints)

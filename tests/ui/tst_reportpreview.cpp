@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -286,6 +287,8 @@ void tst_reportpreview::previewLearnsItsPagesAndStops()
     LongPrint print;
     QVERIFY_SQL(print.setUp(150000));
     for (const bool byKey : {false, true}) {
+        QElapsedTimer clock;
+        clock.start();
         TReportPreview preview(print.report);
         QVERIFY(preview.pageCount() >= 1);
         QVERIFY(!preview.pagesComplete());
@@ -298,7 +301,10 @@ void tst_reportpreview::previewLearnsItsPagesAndStops()
         const int known = preview.pageCount();
         QTRY_VERIFY(preview.pageCount() > known);
         QVERIFY2(label->text().endsWith(u"..."_s), qPrintable(label->text()));
-        QVERIFY(stop->isVisible());
+        // Its progress and stop within half a second of the print's start.
+        QTRY_VERIFY_WITH_TIMEOUT(stop->isVisible(), 2000);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY(preview.findChild<QProgressBar *>(u"LearnProgress"_s)->isVisible());
         QCOMPARE(stop->text(), u"انصراف"_s);
         if (byKey)
             QTest::keyClick(&preview, Qt::Key_Escape);

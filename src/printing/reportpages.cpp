@@ -53,8 +53,8 @@ constexpr int kProbesKept = 12;
 constexpr int kShapedKept = 2048;
 
 // ---------------------------------------------------------------------------------------------
-// The texts of a band's rows, in order, as its cells show them. Kept in memory up to a few
-// megabytes and then in a temporary file, so that a list of any length costs no more memory
+// The texts of a band's rows, in order, as its cells show them. Kept in memory up to a
+// megabyte and then in a temporary file, so that a list of any length costs no more memory
 // than its first rows.
 class RowSpool
 {
@@ -109,7 +109,7 @@ public:
 
 private:
     static constexpr int kCheckpoint = 64;
-    static constexpr qsizetype kInMemory = 4 * 1024 * 1024;
+    static constexpr qsizetype kInMemory = 1024 * 1024;
     static constexpr qint64 kReadBlock = 256 * 1024;
 
     qint64 size() const { return m_onFile + m_memory.size(); }

@@ -16,7 +16,7 @@ class QRectF;
 //
 // A report whose bands are rows of tables of their own (every stored template) is laid out by
 // bands. Each band's list is read once, in its order, into a spool of the texts its cells show
-// (kept on disk past a few megabytes, so memory does not grow with the rows). The layout of a
+// (kept on disk past a megabyte, so memory does not grow with the rows). The layout of a
 // page is taken from a small document laid out like the report with the page's rows left
 // blank: the heading, the column titles, the borders and every text that is not a field come
 // from it, so page breaks, repeated titles and the table's frame fall where the whole report

@@ -565,7 +565,7 @@ void tst_report::listCountedOnDemandPrintedWhole()
     QVERIFY2(last.contains(u"7000000006000"_s) && last.contains(u"6000"_s), qPrintable(last));
 }
 
-// A list whose texts pass the spool's few megabytes in memory goes on to a temporary file;
+// A list whose texts pass the spool's megabyte in memory goes on to a temporary file;
 // pages painted while it is still being written read their rows back right, and so does every
 // later page.
 void tst_report::longListSpooledOnDisk()
@@ -580,8 +580,11 @@ void tst_report::longListSpooledOnDisk()
     QPainter painter(&image);
     while (!pages.complete()) {
         QVERIFY_SQL(pages.learn(0));
-        if (pages.pageCount() > 0)
+        // The first page's rows are back from the file, the latest page's from memory.
+        if (pages.pageCount() > 0) {
+            pages.paintPage(painter, 0, QRectF(0, 0, 300, 425));
             pages.paintPage(painter, pages.pageCount() - 1, QRectF(0, 0, 300, 425));
+        }
     }
     painter.end();
     const QString pdf = db.folder() + u"long.pdf"_s;

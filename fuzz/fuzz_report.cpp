@@ -113,9 +113,12 @@ void printAll(const TReport &report, TReportPages::Layout layout)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Filling lays text out, which needs the fonts of a GUI application (no screen).
+    // Filling lays text out, which needs the fonts of a GUI application (no screen). The
+    // application goes before the leak check at exit, and with it the font database and the
+    // fontconfig patterns it holds for every family the inputs named.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
+    std::atexit([] { delete app; });
     return 0;
 }
 

@@ -47,6 +47,11 @@ public:
     QString snapshotAvailableQuery() const;
     QStringList beginSnapshotStatements() const;
     QStringList endSnapshotStatements() const;
+    // Inside such a read, a cursor over a statement that binds no value, fetched a batch at a
+    // time (PostgreSQL); empty where the backend has none to offer (the rows are read by key).
+    QString declareCursor(const QString &name, const QString &select) const;
+    QString fetchCursor(const QString &name, int rows) const;
+    QString closeCursor(const QString &name) const;
 
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;

@@ -9,7 +9,6 @@
 #include <QMetaType>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <xlsxwriter.h>
 
@@ -79,10 +78,11 @@ public:
     bool serial(qsizetype column) const { return m_serial.at(column); }
     // The next row; false after the last.
     bool next() { return m_whole.next(); }
-    QVariant value(qsizetype column) const
+    const QVariant &value(qsizetype column) const
     {
+        static const QVariant none;
         const int field = m_fields.at(column);
-        return field < 0 ? QVariant() : m_whole.value(field);
+        return field < 0 ? none : m_whole.row().at(field);
     }
     void rowDone()
     {
@@ -140,26 +140,65 @@ QString csvText(const QVariant &value)
     return text;
 }
 
+// A value's CSV cell appended to a line: a text of plain ASCII with nothing to quote (codes,
+// dates) as its bytes, anything else as csvText makes it.
+void appendCsvCell(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull())
+        return;
+    if (isInteger(value) && value.typeId() != QMetaType::ULongLong) {
+        line += QByteArray::number(value.toLongLong());
+        return;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        static const QString formulaStart = u"=+-@\t\r"_s;
+        bool plain = !text.isEmpty() && !formulaStart.contains(text.front());
+        for (qsizetype i = 0; plain && i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            plain = c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
+        }
+        if (plain) {
+            const qsizetype at = line.size();
+            line.resize(at + text.size());
+            char *to = line.data() + at;
+            for (const QChar c : text)
+                *to++ = char(c.unicode());
+            return;
+        }
+    }
+    line += csvText(value).toUtf8();
+}
+
 void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
 {
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(true);
-    const auto line = [&out](const QStringList &cells) { out << cells.join(u',') << "\r\n"; };
-    QStringList cells;
-    for (const ExportColumn &c : request.columns)
-        cells << csvText(c.title);
-    line(cells);
+    // Lines are made as UTF-8 bytes and written a few tens of kilobytes at a time.
+    QByteArray buffer;
+    buffer.reserve(1 << 17);
+    const auto flush = [&] {
+        if (file.write(buffer) != buffer.size())
+            throw ExportError(fileError(request.fileName, file.errorString()));
+        buffer.clear();
+    };
+    buffer += "\xEF\xBB\xBF"; // the byte-order mark
+    for (qsizetype i = 0; i < request.columns.size(); ++i) {
+        if (i > 0)
+            buffer += ',';
+        buffer += csvText(request.columns.at(i).title).toUtf8();
+    }
+    buffer += "\r\n";
     while (reader.next()) {
-        cells.clear();
-        for (qsizetype column = 0; column < reader.columns(); ++column)
-            cells << csvText(reader.value(column));
-        line(cells);
+        for (qsizetype column = 0; column < reader.columns(); ++column) {
+            if (column > 0)
+                buffer += ',';
+            appendCsvCell(buffer, reader.value(column));
+        }
+        buffer += "\r\n";
+        if (buffer.size() >= (1 << 16))
+            flush();
         reader.rowDone();
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw ExportError(fileError(request.fileName, file.errorString()));
+    flush();
 }
 
 // The sheet's name as a spreadsheet takes it: at most 31 characters, none of []:*?/\.

@@ -1364,11 +1364,29 @@ public:
             return;
         m_consistent.emplace(list.m_connection);
         m_count = list.countWhere({}, true);
-        // Where the backend keeps a cursor open inside the read, a statement of the list's
-        // that binds no value is read through one, a batch at a time, without keys to seek.
         const Dialect &dialect = list.m_connection->dialect();
         const QString select = u"select "_s + list.selectList() + u" from "_s + list.m_from +
                                joinConditions({list.m_condition}) + list.orderBy(false);
+        if (dialect.interleavesResults()) {
+            // Other statements may run while this one is read (a grid painting): the list is
+            // one statement, read as it goes.
+            m_stream.emplace(list.m_connection->database());
+            m_stream->setForwardOnly(true);
+            runStatement(list.m_connection, *m_stream, select,
+                         [&list](const QString &name, QVariant *value) {
+                             const auto it = list.m_params.constFind(name.toLower());
+                             if (it == list.m_params.cend())
+                                 return false;
+                             *value = *it;
+                             return true;
+                         });
+            const QSqlRecord record = m_stream->record();
+            for (int i = 0; i < record.count(); ++i)
+                m_streamFields << record.field(i);
+            return;
+        }
+        // Where the backend keeps a cursor open inside the read, a statement of the list's
+        // that binds no value is read through one, a batch at a time, without keys to seek.
         static int cursors = 0;
         const QString name = u"quillon_whole_%1"_s.arg(++cursors);
         const QString declare = dialect.declareCursor(name, select);
@@ -1389,6 +1407,21 @@ public:
 
     bool next(QVariantList *row) override
     {
+        if (m_stream) {
+            if (!m_stream->next()) {
+                if (m_stream->lastError().isValid())
+                    throw m_list.m_connection->failure(m_stream->lastError(),
+                                                       m_list.describeSource());
+                m_stream.reset();
+                return finished();
+            }
+            if (row->size() != m_fields)
+                row->resize(m_fields);
+            for (int i = 0; i < m_fields; ++i)
+                (*row)[i] = normalisedValue(m_stream->value(i), m_streamFields.at(i));
+            ++m_read;
+            return true;
+        }
         if (m_next >= m_rows) {
             if (!readPage())
                 return finished();
@@ -1517,7 +1550,9 @@ private:
     int m_next = 0;
     qint64 m_sameRead = 0;
     bool m_ended = false;
-    QString m_cursor; // the server's cursor the rows are fetched from, if any
+    QString m_cursor;                  // the server's cursor the rows are fetched from, if any
+    std::optional<QSqlQuery> m_stream; // or the one statement read as it goes
+    QList<QSqlField> m_streamFields;
 };
 
 std::unique_ptr<TRowCursor> TPagedDataSet::wholeCursor() const

@@ -1351,9 +1351,12 @@ void TPagedDataSet::takeMasterValues()
 // ---------------------------------------------------------------------------------------------
 // The whole list, for a file or a print
 
-// Reads every row in the list's order by key, a large page at a time (its values side by side
-// in one list), apart from the rows the grid holds, inside one consistent read: the count and
-// every page see the same rows.
+// Reads every row in the list's order, apart from the rows the grid holds, inside one
+// consistent read: the count and every row see the same state. SQLite reads the one statement
+// as it goes (other statements may run beside it); elsewhere a result is read to its end
+// before anything else runs, so the rows come in large batches held as values side by side:
+// fetched from a cursor of the server where the statement binds no value (PostgreSQL), else
+// read by key a page after another.
 class PagedWholeCursor : public TRowCursor
 {
 public:

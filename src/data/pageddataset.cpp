@@ -390,7 +390,7 @@ void TPagedDataSet::open(OpenAt at)
     m_failed = false;
     {
         // The count and the first screen of rows agree: they are read in one state.
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         const qint64 count = openingCount();
         m_run.clear();
         m_count = int(count);
@@ -516,7 +516,7 @@ void TPagedDataSet::refresh()
         emit currentChanged(recNo());
     });
     {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         m_failed = false;
         const qint64 count = openingCount();
         dropRun();
@@ -606,7 +606,7 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     dropRun();
     m_learned = -1;
     if (current) {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         row = positionOf(*current, m_count);
         readAround(*current, row);
     }
@@ -1150,7 +1150,7 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
     int found = -1;
     Row row;
     {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         const QList<Row> rows = selectRows({condition, extra}, false, 1);
         if (rows.isEmpty())
             return false;

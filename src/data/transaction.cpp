@@ -152,19 +152,23 @@ void WriteTransaction::rollback()
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
 }
 
-ReadTransaction::ReadTransaction(TConnection *connection) : m_connection(connection)
+ReadTransaction::ReadTransaction(TConnection *connection, Need need) : m_connection(connection)
 {
     if (!m_connection->connected())
         throw m_connection->failure(u"The database connection is not open."_s);
+    const Dialect &dialect = m_connection->dialect();
+    const QString available = dialect.snapshotAvailableQuery();
     OpenTransactions &open = openTransactions()[m_connection];
     if (open.reads > 0 || open.write) {
         m_joined = true;
         ++open.reads;
         return;
     }
-    const Dialect &dialect = m_connection->dialect();
+    if (need == Need::WhereOffered && !available.isEmpty()) {
+        m_idle = true;
+        return;
+    }
     QSqlDatabase db = m_connection->database();
-    const QString available = dialect.snapshotAvailableQuery();
     if (!available.isEmpty()) {
         QSqlQuery q(db);
         if (!q.exec(available))
@@ -196,6 +200,8 @@ ReadTransaction::ReadTransaction(TConnection *connection) : m_connection(connect
 
 ReadTransaction::~ReadTransaction()
 {
+    if (m_idle)
+        return;
     auto &all = openTransactions();
     const auto it = all.find(m_connection);
     if (it == all.end())

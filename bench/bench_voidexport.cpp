@@ -3,7 +3,8 @@
 // 1M tickets, each against its floor measured in the same iteration: the same rows and columns
 // read raw by the engine in one forward-only statement in the list's order, every value
 // touched. The export reads every row from one consistent read (TWholeList) and writes all of
-// them, whatever the grid has counted.
+// them, whatever the grid has counted. Beside it, the read alone (WholeRead) and what any
+// reader sharing the connection must do on PostgreSQL (HeldBatches).
 #include "benchsupport.h"
 
 #include "data/connection.h"
@@ -93,6 +94,60 @@ Operation voidExport(const char *name, ExportFormat format)
         }};
 }
 
+// What any reader of the whole list must do on PostgreSQL while other statements may run on the
+// same connection between its rows (a window's grid painting): the rows fetched from a cursor
+// inside one read-only transaction in batches of 20,000, each batch held until it is read
+// (the driver reads a forward-only result as it comes, and no other statement may run before
+// it ends); on SQLite, where statements run side by side, the raw read itself.
+qint64 heldBatches(TConnection *c)
+{
+    if (c->dialect().backend() != Backend::Postgres)
+        return rawRead(c);
+    const auto run = [c](const QString &sql) {
+        QSqlQuery q(c->database());
+        if (!q.exec(sql)) {
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            std::abort();
+        }
+    };
+    run(u"BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s);
+    run(u"DECLARE floor_rows NO SCROLL CURSOR FOR select Ticknum,Tkind,void,Ticketdb.custcode "
+        "from Ticketdb where waysold=0 order by Ticknum,Tkind"_s);
+    qint64 rows = 0;
+    QVariantList held;
+    for (;;) {
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        if (!q.exec(u"FETCH FORWARD 20000 FROM floor_rows"_s))
+            std::abort();
+        held.resize(0);
+        while (q.next())
+            for (int i = 0; i < 4; ++i)
+                held << q.value(i);
+        for (const QVariant &v : std::as_const(held))
+            benchmark::DoNotOptimize(v);
+        if (held.isEmpty())
+            break;
+        rows += held.size() / 4;
+    }
+    run(u"COMMIT"_s);
+    return rows;
+}
+
+Operation heldBatchesRead()
+{
+    return {"HeldBatches", [](TConnection *c) {
+                Run run;
+                run.iteration = [c] {
+                    Timing t;
+                    t.seconds = timed([&] { heldBatches(c); });
+                    t.floorSeconds = timed([&] { rawRead(c); });
+                    return t;
+                };
+                return run;
+            }};
+}
+
 // The part of an export that reads: every row through TWholeList (counted first, then read
 // by key or through a cursor inside one consistent read), every value touched.
 Operation wholeRead()
@@ -123,7 +178,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return runOperations(argc, argv,
-                         {wholeRead(), voidExport("VoidListCsv", ExportFormat::Csv),
+                         {heldBatchesRead(), wholeRead(),
+                          voidExport("VoidListCsv", ExportFormat::Csv),
                           voidExport("VoidListXlsx", ExportFormat::Xlsx)},
                          iterations);
 }

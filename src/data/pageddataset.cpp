@@ -1420,8 +1420,11 @@ public:
             }
             if (row->size() != m_fields)
                 row->resize(m_fields);
-            for (int i = 0; i < m_fields; ++i)
-                (*row)[i] = normalisedValue(m_stream->value(i), m_streamFields.at(i));
+            for (int i = 0; i < m_fields; ++i) {
+                QVariant &value = (*row)[i];
+                value = m_stream->value(i);
+                normaliseValue(value, m_streamFields.at(i));
+            }
             ++m_read;
             return true;
         }
@@ -1432,9 +1435,10 @@ public:
         // The caller's row is filled in place, the values moved over: no list is made per row.
         if (row->size() != m_fields)
             row->resize(m_fields);
-        const qsizetype base = qsizetype(m_next) * m_fields;
+        QVariant *to = row->data();
+        QVariant *from = m_values.data() + qsizetype(m_next) * m_fields;
         for (int i = 0; i < m_fields; ++i)
-            (*row)[i] = std::move(m_values[base + i]);
+            to[i] = std::move(from[i]);
         ++m_next;
         ++m_read;
         return true;
@@ -1460,8 +1464,10 @@ private:
                                 for (int i = 0; i < record.count(); ++i)
                                     fields << record.field(i);
                             }
-                            for (int i = 0; i < m_fields; ++i)
-                                m_values << normalisedValue(q.value(i), fields.at(i));
+                            for (int i = 0; i < m_fields; ++i) {
+                                m_values << q.value(i);
+                                normaliseValue(m_values.last(), fields.at(i));
+                            }
                             ++m_rows;
                         });
     }
@@ -1475,8 +1481,10 @@ private:
                 for (int i = 0; i < record.count(); ++i)
                     fields << record.field(i);
             }
-            for (int i = 0; i < m_fields; ++i)
-                m_values << normalisedValue(q.value(i), fields.at(i));
+            for (int i = 0; i < m_fields; ++i) {
+                m_values << q.value(i);
+                normaliseValue(m_values.last(), fields.at(i));
+            }
             ++m_rows;
         });
     }

@@ -12,6 +12,7 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -140,30 +141,48 @@ QString csvText(const QVariant &value)
     return text;
 }
 
-// A value's CSV cell appended to a line: a text of plain ASCII with nothing to quote (codes,
-// dates) as its bytes, anything else as csvText makes it.
+// A value's CSV cell appended to a line: a whole number as its digits, a text of plain ASCII
+// with nothing to quote (codes, dates) as its bytes, anything else as csvText makes it.
 void appendCsvCell(QByteArray &line, const QVariant &value)
 {
     if (value.isNull())
         return;
     if (isInteger(value) && value.typeId() != QMetaType::ULongLong) {
-        line += QByteArray::number(value.toLongLong());
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+        line.append(digits, end - digits);
         return;
     }
     if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        static const QString formulaStart = u"=+-@\t\r"_s;
-        bool plain = !text.isEmpty() && !formulaStart.contains(text.front());
-        for (qsizetype i = 0; plain && i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
+        const auto *text = static_cast<const QString *>(value.constData());
+        const qsizetype size = text->size();
+        const QChar *chars = text->constData();
+        bool plain = size > 0;
+        if (plain) {
+            // A formula's first sign, which csvText guards.
+            switch (chars[0].unicode()) {
+            case u'=':
+            case u'+':
+            case u'-':
+            case u'@':
+            case u'\t':
+            case u'\r':
+                plain = false;
+                break;
+            default:
+                break;
+            }
+        }
+        for (qsizetype i = 0; plain && i < size; ++i) {
+            const char16_t c = chars[i].unicode();
             plain = c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
         }
         if (plain) {
             const qsizetype at = line.size();
-            line.resize(at + text.size());
+            line.resize(at + size);
             char *to = line.data() + at;
-            for (const QChar c : text)
-                *to++ = char(c.unicode());
+            for (qsizetype i = 0; i < size; ++i)
+                to[i] = char(chars[i].unicode());
             return;
         }
     }

@@ -128,6 +128,7 @@ public:
     QString fieldName(int index) const override;
     int fieldIndex(const QString &name) const override;
     bool isSerialField(int index) const override;
+    using TRowSource::isSerialField;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
     QVariant fetchValue(int row, int column) const override;

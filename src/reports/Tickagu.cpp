@@ -8,6 +8,8 @@
 #include "data/pageddataset.h"
 #include "reports/agencytickets.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,6 +102,7 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
     Panel2 = search.panel;
     Label1 = search.label;
     Edit1 = search.box;
+    makeNumericSearch(Edit1);
     Button3 = new QPushButton(u"حذف"_s, Panel2);
     Button3->setObjectName(u"Button3"_s);
     // Enter belongs to the search box: no button of this window presses on it.
@@ -202,7 +205,11 @@ bool TTickagForm::searchEntered()
     // Enter in an empty box is not this window's: it does nothing and presses nothing.
     if (Edit1->text().isEmpty())
         return false;
-    guarded([this] { locateAgencyTicket(*DataSet1, Edit1->text()); });
+    clearStatusText(this);
+    guarded([this] {
+        if (!locateAgencyTicket(*DataSet1, Edit1->text()))
+            showStatusText(this, u"بليت %1 پيدا نشد"_s.arg(Edit1->text().trimmed()));
+    });
     return true;
 }
 

@@ -883,6 +883,7 @@ void TTickdoneform::pickAgencyInto(QLineEdit *box, QWidget *next)
 
 void TTickdoneform::filterChosen()
 {
+    showStatus({});
     guarded([this] {
         ApplyFilter(ordfield);
         dbGrid->setFocus(Qt::TabFocusReason);
@@ -894,6 +895,7 @@ void TTickdoneform::titleClick(int column)
     const auto &columns = movementListColumns();
     if (column < 0 || column >= columns.size())
         return;
+    showStatus({});
     guarded([this, &columns, column] {
         ordfield = columns.at(column).orderBy;
         ApplyFilter(ordfield);
@@ -907,10 +909,23 @@ void TTickdoneform::titleClick(int column)
 
 QStringList TTickdoneform::formState() const
 {
-    QStringList state;
-    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
-        state << e->text();
-    return state << QString::number(curid);
+    // Everything the save reads (movementForm): the date, the boxes, the kind of movement and
+    // the picked movement; the looked-up names follow their codes.
+    const MovementForm f = movementForm();
+    return {f.date,
+            f.ticketKind,
+            f.firstSerial,
+            f.count,
+            f.lastSerial,
+            f.kindName,
+            f.holder,
+            f.agency,
+            f.holderName,
+            f.agencyName,
+            f.reference,
+            QString::number(f.holderEditable),
+            QString::number(f.artkind),
+            QString::number(f.pickedArtid)};
 }
 
 std::function<void(const QString &)> TTickdoneform::statusEcho()
@@ -921,7 +936,8 @@ std::function<void(const QString &)> TTickdoneform::statusEcho()
 
 void TTickdoneform::showStatus(const QString &text)
 {
-    StatusText->setText(text);
+    // One line: a refusal's detail follows its message.
+    StatusText->setText(QString(text).replace(u'\n', u"؛ "_s));
 }
 
 void TTickdoneform::focusTarget(FocusTarget target)
@@ -952,6 +968,7 @@ void TTickdoneform::focusTarget(FocusTarget target)
 
 void TTickdoneform::button1Click()
 {
+    showStatus({});
     clearedits();
     hdate->setFocus(Qt::TabFocusReason);
 }
@@ -965,6 +982,7 @@ void TTickdoneform::button2Click()
          formState() == m_formAfterSave))
         return;
     m_saving = true;
+    showStatus({}); // what the last action said is not this one's
     const auto ended = qScopeGuard([this] {
         m_saving = false;
         m_saveEnded.start();
@@ -996,12 +1014,15 @@ void TTickdoneform::button2Click()
         if (outcome.written)
             if (const MovementKindInfo *kind = movementKind(form.artkind))
                 showStatus(kind->doneMessage.arg(form.count.trimmed()));
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::button3Click()
 {
+    showStatus({});
     guarded([this] {
         MovementOutcome outcome;
         {
@@ -1021,12 +1042,15 @@ void TTickdoneform::button3Click()
         afterWrite(outcome, outcome.artid, true);
         if (outcome.written)
             showStatus(u"حرکت حذف شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::Button4Click()
 {
+    showStatus({});
     guarded([this] {
         const MovementForm listed = listedMovement(*DataSet1);
         const qint32 artid = listed.pickedArtid;
@@ -1040,6 +1064,8 @@ void TTickdoneform::Button4Click()
         afterWrite(outcome, target, false);
         if (outcome.written)
             showStatus(u"عطف حرکت اصلاح شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);
@@ -1073,6 +1099,7 @@ void TTickdoneform::afterWrite(const MovementOutcome &outcome, qint32 artid, boo
 
 void TTickdoneform::N13Click()
 {
+    showStatus({});
     guarded([this] { printMovementReceipt(true, true); });
 }
 

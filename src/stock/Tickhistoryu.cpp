@@ -1,6 +1,7 @@
 #include "stock/Tickhistoryu.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
@@ -8,6 +9,8 @@
 #include "lookup/userlistu.h"
 #include "stock/historylist.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,7 +44,7 @@ QLineEdit *numberBox(const QString &name, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(name);
-    box->setMaxLength(9);
+    makeNumericSearch(box, 9);
     box->setAlignment(Qt::AlignCenter);
     box->setLayoutDirection(Qt::LeftToRight);
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(u"000000000"_s) + 16);
@@ -165,7 +168,7 @@ void TTickhistoryform::ApplyFilter()
     DataSet1->setFilter(condition.where, condition.params);
     DataSet1->open();
     DataSet1->last();
-    StatusBar1->showMessage(u"%1 رديف"_s.arg(DataSet1->recordCount()));
+    showStatusText(this, u"%1 رديف"_s.arg(countText(DataSet1->recordCount())));
 }
 
 void TTickhistoryform::formShow()

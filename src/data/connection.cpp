@@ -147,6 +147,8 @@ bool TConnection::open(const ConnectionSettings &settings)
     m_readOnly = false;
     m_lost = false;
     m_everOpened = false;
+    m_reopenTried = false;
+    m_reopenErrors.clear();
     m_settings = settings;
     m_dialect = Dialect(settings.backend);
     if (openDatabase(settings)) {

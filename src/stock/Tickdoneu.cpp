@@ -28,6 +28,7 @@
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -305,6 +306,7 @@ void TTickdoneform::buildTopPanel()
     Button6->setAutoDefault(false);
     Button6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(Button6, &QPushButton::clicked, this, [this] {
+        showStatus({});
         guarded([this] {
             setfilters();
             ApplyFilter(ordfield);
@@ -936,6 +938,10 @@ std::function<void(const QString &)> TTickdoneform::statusEcho()
 
 void TTickdoneform::showStatus(const QString &text)
 {
+    if (text.isEmpty()) {
+        clearStatusText(this); // an action starts
+        return;
+    }
     // One line: a refusal's detail follows its message.
     StatusText->setText(QString(text).replace(u'\n', u"؛ "_s));
 }

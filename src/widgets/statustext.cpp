@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString labelName = u"StatusText"_s;
+const QString noticeName = u"ReopenNotice"_s;
+constexpr int noticeMs = 30000;
 
 // The window's own status bar, not one of a window it owns.
 QStatusBar *barOf(const QWidget *window)
@@ -62,6 +65,14 @@ void clearStatusText(QWidget *window)
     showStatusText(window, QString());
 }
 
+QString reopenNotice(const QWidget *window)
+{
+    QStatusBar *bar = barOf(window);
+    const auto *notice =
+        bar ? bar->findChild<QLabel *>(noticeName, Qt::FindDirectChildrenOnly) : nullptr;
+    return notice ? notice->text() : QString();
+}
+
 QString statusText(const QWidget *window)
 {
     QStatusBar *bar = barOf(window);
@@ -77,6 +88,24 @@ void installReopenNotice(TConnection *connection)
         QWidget *window = QApplication::activeModalWidget();
         if (!window)
             window = QApplication::activeWindow();
-        showStatusText(window, message);
+        QStatusBar *bar = nearestBar(window);
+        if (!bar)
+            return;
+        // Beside what the actions say, for a while: the action that reopened the connection may
+        // be a name looked up as the user types, with the save that follows still to come.
+        auto *notice = bar->findChild<QLabel *>(noticeName, Qt::FindDirectChildrenOnly);
+        if (!notice) {
+            notice = new QLabel(bar);
+            notice->setObjectName(noticeName);
+            notice->setLayoutDirection(Qt::RightToLeft);
+            notice->setTextFormat(Qt::PlainText);
+            notice->setStyleSheet(u"QLabel { color: #1d5c1d; }"_s);
+            bar->addPermanentWidget(notice);
+        }
+        notice->setText(message);
+        QTimer::singleShot(noticeMs, notice, [notice, message] {
+            if (notice->text() == message)
+                notice->clear();
+        });
     });
 }

@@ -17,5 +17,7 @@ void clearStatusText(QWidget *window);
 // What the status line of `window` shows now (empty when it has none).
 QString statusText(const QWidget *window);
 
-// A lost database connection opened again is told in the status line of the active window.
+// A lost database connection opened again is told beside the status line of the active window
+// (its label "ReopenNotice"), where it stays half a minute, next to what the actions say.
 void installReopenNotice(TConnection *connection);
+QString reopenNotice(const QWidget *window);

@@ -7,6 +7,7 @@
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
 #include "support/windowtest.h"
+#include "widgets/statustext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +143,9 @@ public:
     {
         QTest::keyClick(form.get(), Qt::Key_F3);
         form->Edit1->selectAll();
-        QTest::keyClicks(form->Edit1, text);
+        // Characters beyond Latin-1 arrive as a Persian keyboard sends them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString(c), {});
         QTest::keyClick(form->Edit1, Qt::Key_Return);
     }
 
@@ -478,6 +481,9 @@ void TickagTest::searchExactThenPrefix_data()
                    [](QTestData &r) { r << u"12"_s << u"1234 K1 A2 1"_s; });
     newBackendRows("prefix of a serial only",
                    [](QTestData &r) { r << u"30"_s << u"300 K1 A1 0"_s; });
+    newBackendRows("Persian digits", [](QTestData &r) { r << u"۱۲۳"_s << u"123 K1 A3 0"_s; });
+    newBackendRows("pasted with direction marks",
+                   [](QTestData &r) { r << u"\u200F1\u200E23 "_s << u"123 K1 A3 0"_s; });
     newBackendRows("not found", [](QTestData &r) { r << u"99"_s << QString(); });
     newBackendRows("not a number", [](QTestData &r) { r << u"1x"_s << QString(); });
 }
@@ -497,6 +503,9 @@ void TickagTest::searchExactThenPrefix()
     QCOMPARE(fx.current(), found.isEmpty() ? before : found);
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
     QVERIFY(fx.shown().isEmpty());
+    // A search that finds nothing says so below the list.
+    QCOMPARE(statusText(fx.form.get()),
+             found.isEmpty() ? u"بليت %1 پيدا نشد"_s.arg(typed) : QString());
 }
 
 void TickagTest::keys()

@@ -9,6 +9,7 @@
 #include "reports/agencytickets.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/numberbox.h"
+#include "widgets/screenfit.h"
 #include "widgets/statustext.h"
 
 #include <QApplication>
@@ -130,9 +131,9 @@ TTickagForm::~TTickagForm()
 
 void TTickagForm::formShow()
 {
-    // Maximised; where no window manager does that, the window takes the screen's room.
-    if (QScreen *screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    // Maximised; where no window manager does that, the window takes the screen's room, its
+    // title bar included.
+    fillScreen(this);
     setWindowTitle(formcaption(u"بليتهاي ساير آژانس ها"_s));
     Edit1->clear();
     opentable(u"Ticknum"_s);

@@ -185,7 +185,7 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
         guarded([this, &text] { edit8->setText(custcodename(text)); });
     });
     watchKeys();
-    resize(1100, 700);
+    designScreenSize(QSize(1100, 690));
 }
 
 TTickmissingform::~TTickmissingform()

@@ -74,7 +74,7 @@ TTickauditform::TTickauditform(QWidget *owner) : TListWindow(owner)
     layout->addWidget(StatusBar1);
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { runaudit(); }); });
     watchKeys();
-    resize(1200, 600);
+    designScreenSize(QSize(1200, 600));
 }
 
 TTickauditform::~TTickauditform()

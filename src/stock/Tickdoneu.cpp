@@ -28,6 +28,7 @@
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
+#include "widgets/screenfit.h"
 #include "widgets/statustext.h"
 #include "widgets/stripedrows.h"
 
@@ -725,12 +726,9 @@ void TTickdoneform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The list gets what the screen offers; the columns need about 1000 pixels.
-        if (QScreen *screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            resize(qMin(room.width() - 40, 1280), qMin(room.height() - 60, 900));
-            move(room.center() - rect().center());
-        }
+        // The list gets what the screen offers (the columns need about 1000 pixels), title bar
+        // and taskbar left room.
+        fitToScreen(this, QSize(1280, 700));
         guarded([this] { FormShow(); });
     }
 }

@@ -143,7 +143,7 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
     });
     setSearchBox(artidedit, DBGrid);
     watchKeys();
-    resize(1280, 640);
+    designScreenSize(QSize(1280, 640));
 }
 
 TTickhistoryform::~TTickhistoryform()

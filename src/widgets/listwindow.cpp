@@ -5,6 +5,7 @@
 #include "export/exportmenu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/popups.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -145,11 +146,15 @@ void TListWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred at its first showing, unless its owner placed it (a report's detail window).
+    // Fitted to its screen and centred at its first showing, unless its owner placed it (a
+    // report's detail window): that one is only kept on the screen.
     if (!m_placed) {
         m_placed = true;
-        if (QScreen *screen = this->screen(); screen && !testAttribute(Qt::WA_Moved))
-            move(screen->availableGeometry().center() - rect().center());
+        if (testAttribute(Qt::WA_Moved))
+            keepOnScreen(this);
+        else
+            fitToScreen(this, m_designed.isValid() ? m_designed : size(),
+                        m_designed.isValid() && m_grow);
     }
     guarded([this] { formShow(); });
 }

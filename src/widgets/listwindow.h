@@ -93,6 +93,15 @@ protected:
     // Esc with nothing open: closes the window.
     virtual void escapePressed() { close(); }
 
+    // The window's size on a screen of 1366x768; at its first showing it takes that size (more
+    // on a larger screen when `grow`, never more than the screen holds with the title bar and the
+    // taskbar), centred. Without one the window keeps the size it has, shrunk to fit.
+    void designScreenSize(QSize size, bool grow = true)
+    {
+        m_designed = size;
+        m_grow = grow;
+    }
+
     // What the window does each time it is shown (opens its lists, empties its search box).
     virtual void formShow() {}
     // The first showing centres the window on its screen; every showing runs formShow().
@@ -103,4 +112,6 @@ private:
     QLineEdit *m_searchBox = nullptr;
     QAbstractItemView *m_list = nullptr;
     bool m_placed = false;
+    QSize m_designed;
+    bool m_grow = true;
 };

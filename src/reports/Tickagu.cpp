@@ -86,6 +86,11 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
     DBGrid1 = makeGrid(Panel1, u"DBGrid1"_s, Selection::Cell, std::nullopt);
     setGridColour(DBGrid1, QColor(252, 249, 207));
     showRows(DBGrid1, DataSet2, saleColumns());
+    // A ticket's few sales: the short columns (the passenger's kind under its blank title, the
+    // codes) as wide as what they hold, never cut.
+    for (int i = 0; i < saleColumns().size(); ++i)
+        if (saleColumns().at(i).field != u"name"_s)
+            DBGrid1->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     top->addWidget(DBGrid1);
     layout->addWidget(Panel1);
 

@@ -112,6 +112,14 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
         columns.append({c.field, c.title, c.width, c.centred});
     showRows(DBGrid, DataSet1, columns);
     DBGrid->setSortingEnabled(false);
+    // The values before and after take the width left and wrap onto three lines: a movement's
+    // every field is read whole.
+    DBGrid->setWordWrap(true);
+    DBGrid->setTextElideMode(Qt::ElideNone);
+    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().lineSpacing() * 3 + 6);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).field == u"oldvalues"_s || columns.at(i).field == u"newvalues"_s)
+            DBGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString field = historyListColumns().value(column).field;
         if (field.isEmpty() || !DataSet1->active())

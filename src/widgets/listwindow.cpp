@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSet>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -68,6 +69,15 @@ QTableView *TListWindow::makeGrid(QWidget *parent, const QString &name, Selectio
     return grid;
 }
 
+bool TListWindow::isCountField(const QString &field)
+{
+    // The movement counters, the e-ticket count, the reports' sums, the gap sizes.
+    static const QSet<QString> counts{u"tnumin"_s, u"tnumsend"_s, u"tnumback"_s, u"tnumout"_s,
+                                      u"tnum"_s,   u"sb"_s,       u"sl"_s,       u"sr"_s,
+                                      u"ss"_s,     u"tickets"_s,  u"gapsize"_s};
+    return counts.contains(field.toLower());
+}
+
 TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
                                      const QList<TGridColumn> &columns)
 {
@@ -76,7 +86,8 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
     for (const TGridColumn &c : columns)
         modelColumns.append({c.field, c.title,
                              c.centred ? Qt::Alignment(Qt::AlignCenter)
-                                       : Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter)});
+                                       : Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter),
+                             isCountField(c.field)});
     model->setColumns(modelColumns);
     QItemSelectionModel *previous = grid->selectionModel();
     grid->setModel(model);

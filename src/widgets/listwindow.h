@@ -59,6 +59,9 @@ public:
                                    const QList<TGridColumn> &columns);
     // The grid's background colour.
     static void setGridColour(QTableView *grid, const QColor &colour);
+    // Whether a field of the program's lists holds a count (its thousands shown apart), as
+    // opposed to a serial, an id or a code.
+    static bool isCountField(const QString &field);
 
     // A caption and a box side by side on a panel of their own (the search box, a name box);
     // a box without a width takes the rest of the row.

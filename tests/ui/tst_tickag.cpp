@@ -198,6 +198,7 @@ private slots:
     void opensOnTheRegistrationsInSerialOrder_data() { backendRows(); }
     void opensOnTheRegistrationsInSerialOrder();
     void salesFollowTheCurrentRegistration();
+    void salesColumnsShowTheirWholeText();
     void titleClickOrdersTiesBySerialAndKind_data();
     void titleClickOrdersTiesBySerialAndKind();
     void deleteRemovesOnlyTheRowShown_data();
@@ -278,6 +279,26 @@ void TickagTest::salesFollowTheCurrentRegistration()
     QCOMPARE(fx.passengers().size(), 3);
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Up);
     QVERIFY(fx.passengers().isEmpty());
+}
+
+// The short columns of the sales, the blank-titled passenger kind among them, show their whole
+// text.
+void TickagTest::salesColumnsShowTheirWholeText()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s, someRegistrations);
+    QVERIFY_SQL(fx.exec(u"insert into selw (Ticknum,Tkind,seldate,selercode,name,kind,alcode,"
+                        "flnum,fldate,sourcecode,destcode,userid) values (100,'K2','1403/05/12',"
+                        "'AG3','مسافر دو','بزرگسال','AIR12','4521','1403/05/20','THR','MHD',2)"_s));
+    fx.clickRow(2);
+    QTableView *sales = fx.form->DBGrid1;
+    QCOMPARE(sales->model()->rowCount(), 1);
+    for (int c = 0; c < sales->model()->columnCount(); ++c) {
+        const QString text = sales->model()->index(0, c).data().toString();
+        if (text.isEmpty() || c == 2) // the passenger's name takes what is left
+            continue;
+        QVERIFY2(sales->columnWidth(c) >= sales->fontMetrics().horizontalAdvance(text) + 6,
+                 qPrintable(u"%1 in %2 pixels"_s.arg(text).arg(sales->columnWidth(c))));
+    }
 }
 
 void TickagTest::titleClickOrdersTiesBySerialAndKind_data()

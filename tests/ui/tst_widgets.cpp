@@ -1,4 +1,6 @@
+#include "data/dataset.h"
 #include "locale/FarDialogs.h"
+#include "widgets/listwindow.h"
 #include "widgets/numberbox.h"
 #include "widgets/popups.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,6 +58,7 @@ private slots:
     void numberBoxTyping();
     void numberBoxPaste();
     void searchBoxes();
+    void countsShowTheirThousands();
     void escapeBelongsToAnOpenPopup();
 };
 
@@ -182,6 +186,26 @@ void TestWidgets::searchBoxes()
     makeNameSearch(&name);
     name.insert(QString(1 << 20, u'ن'));
     QCOMPARE(name.text().size(), nameSearchLength);
+}
+
+// A list's counts show their thousands apart; serials and ids are read digit by digit.
+void TestWidgets::countsShowTheirThousands()
+{
+    TDataSet rows(nullptr);
+    rows.openRows({u"Tnumin"_s, u"gapsize"_s, u"Ticknum"_s, u"artid"_s},
+                  {{qint64(999960), qint64(12), qint64(9000000000000000001LL), 123456}});
+    QWidget window;
+    QTableView *grid =
+        TListWindow::makeGrid(&window, u"grid"_s, TListWindow::Selection::SingleRow, {});
+    TListWindow::showRows(grid, &rows,
+                          {{u"Tnumin"_s, u"ورود"_s, 60, true},
+                           {u"gapsize"_s, u"تعداد"_s, 60, true},
+                           {u"Ticknum"_s, u"شماره"_s, 150, true},
+                           {u"artid"_s, u"حرکت"_s, 60, true}});
+    QStringList shown;
+    for (int c = 0; c < 4; ++c)
+        shown << grid->model()->index(0, c).data().toString();
+    QCOMPARE(shown, (QStringList{u"999,960"_s, u"12"_s, u"9000000000000000001"_s, u"123456"_s}));
 }
 
 void TestWidgets::escapeBelongsToAnOpenPopup()

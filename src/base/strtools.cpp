@@ -108,7 +108,9 @@ void kbdfarsi()
 
 QString ltrIsolated(const QString &text)
 {
-    return QChar(0x2066) + text + QChar(0x2069);
+    // Marks rather than an isolate or an embedding: Qt's text layout does not keep every font's
+    // text in order inside LRI ... PDI or LRE ... PDF, and always does between two marks.
+    return QChar(0x200E) + text + QChar(0x200E);
 }
 
 QString countText(qint64 count)

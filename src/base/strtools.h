@@ -31,8 +31,8 @@ void kbdeng();
 void kbdfarsi();
 
 // A left-to-right text (a path, a file name, a server, a range of serials) inside a
-// right-to-left one: wrapped in LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE, so that its
-// slashes, dots and signs stay where they are and do not move to the other end.
+// right-to-left one: between two LEFT-TO-RIGHT MARKs, so that its slashes, dots and signs stay
+// where they are and do not move to the other end.
 QString ltrIsolated(const QString &text);
 
 // A count for the user, its thousands separated ("999,960"). Serials and ids are never written

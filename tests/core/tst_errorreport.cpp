@@ -108,7 +108,7 @@ void TestErrorReport::translation_data()
     QTest::newRow("named file")
         << named << namedFa << QStringList{u"The file \"/var/db/x.db\" could not be written."_s}
         << QStringList{u"1 - The file \"/var/db/x.db\" could not be written."_s}
-        << QStringList{u"1 - فايل «\u2066/var/db/x.db\u2069» نوشته نشد"_s};
+        << QStringList{u"1 - فايل «\u200E/var/db/x.db\u200E» نوشته نشد"_s};
     QTest::newRow("nothing named")
         << named << namedFa << QStringList{u"The file could not be written."_s}
         << QStringList{u"1 - The file could not be written."_s}

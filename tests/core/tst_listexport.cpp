@@ -418,7 +418,7 @@ void TestListExport::fullDiskIsToldInPersian()
     } catch (const ExportError &e) {
         message = e.message();
     }
-    QCOMPARE(message, u"فايل «\u2066"_s + name + u"\u2069» نوشته نشد: فضاي ديسک پر است"_s);
+    QCOMPARE(message, u"فايل «\u200E"_s + name + u"\u200E» نوشته نشد: فضاي ديسک پر است"_s);
     QVERIFY(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -434,7 +434,7 @@ void TestListExport::systemErrorsInPersian_data()
     QTest::newRow("no permission")
         << EACCES << QString() << u"اجازه نوشتن در اين پوشه يا فايل نيست"_s;
     QTest::newRow("anything else keeps the system's words")
-        << 0 << u"Zip generic error"_s << u"خطاي نوشتن فايل (\u2066Zip generic error\u2069)"_s;
+        << 0 << u"Zip generic error"_s << u"خطاي نوشتن فايل (\u200EZip generic error\u200E)"_s;
 }
 
 // Every reason a file is not written is told in Persian with the file named; what the system
@@ -445,7 +445,7 @@ void TestListExport::systemErrorsInPersian()
     QFETCH(QString, systemText);
     QFETCH(QString, reason);
     QCOMPARE(fileNotWrittenText(u"/tmp/exp/moves.csv"_s, error, systemText),
-             u"فايل «\u2066moves.csv\u2069» نوشته نشد: "_s + reason);
+             u"فايل «\u200Emoves.csv\u200E» نوشته نشد: "_s + reason);
 }
 
 void TestListExport::fileNameTakesTheFormatsExtension_data()

@@ -20,7 +20,7 @@ namespace {
 // The station's server as the messages name it, left to right inside the Persian text.
 QString shownServer(const TConnection *connection)
 {
-    return u"«\u2066"_s + connection->serverName() + u"\u2069»"_s;
+    return u"«\u200E"_s + connection->serverName() + u"\u200E»"_s;
 }
 
 // The Persian lines the error window shows for these provider errors.

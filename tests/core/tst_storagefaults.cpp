@@ -155,7 +155,7 @@ void TestStorageFaults::diskFullRollsBackOnce()
              u"The database file \"%1\" could not be written: the disk is full."_s.arg(file));
     QCOMPARE(
         buildErrorReport(errors, QStringLiteral(QUILLON_INSTALL_DIR)).persian.last(),
-        u"%1 - فايل پايگاه داده «\u2066%2\u2069» نوشته نشد: فضاي ديسک پر است"_s.arg(errors.size())
+        u"%1 - فايل پايگاه داده «\u200E%2\u200E» نوشته نشد: فضاي ديسک پر است"_s.arg(errors.size())
             .arg(file));
     QVERIFY(!transactionOpen(s.connection()));
     QVERIFY_SQL(QCOMPARE(stockDump(s.connection()), before));

@@ -154,7 +154,7 @@ void TestExportMenu::operationsListFromItsMenu()
     QVERIFY(answer.messages.isEmpty());
     // The count with its thousands apart; the path left to right inside the Persian sentence,
     // so that its slashes stay where they are.
-    QCOMPARE(statusText(&form), u"%1 رديف در فايل \u2066%2\u2069 ذخيره شد"_s.arg(
+    QCOMPARE(statusText(&form), u"%1 رديف در فايل \u200E%2\u200E ذخيره شد"_s.arg(
                                     countText(listed), QDir::toNativeSeparators(answer.file)));
 }
 

@@ -93,7 +93,7 @@ void TestReconnectWindow::stationSurvivesARestart()
     QVERIFY(errorWindows.isEmpty());
     QCOMPARE(statusText(form.get()), u"10 بليت خام از صاحب امتياز دريافت شد"_s);
     QCOMPARE(reopenNotice(form.get()),
-             u"ارتباط با سرور پايگاه داده «\u2066%1\u2069» قطع شده بود و دوباره برقرار شد"_s.arg(
+             u"ارتباط با سرور پايگاه داده «\u200E%1\u200E» قطع شده بود و دوباره برقرار شد"_s.arg(
                  connection->serverName()));
     QCoreApplication::processEvents();
     QCOMPARE(stored(), demo + 2);
@@ -107,7 +107,7 @@ void TestReconnectWindow::stationSurvivesARestart()
     for (const ErrorReport &shown : std::as_const(errorWindows))
         QVERIFY2(
             shown.persian.last().contains(
-                u"ارتباط با سرور پايگاه داده «\u2066%1\u2069» قطع شد و دوباره برقرار نشد"_s.arg(
+                u"ارتباط با سرور پايگاه داده «\u200E%1\u200E» قطع شد و دوباره برقرار نشد"_s.arg(
                     connection->serverName())),
             qPrintable(shown.persian.join(u'\n')));
     errorWindows.clear();

@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/statementtrace.h"
 
 #include <QObject>
 
@@ -77,7 +78,12 @@ public:
     const QString &connectionName() const { return m_connectionName; }
     const ConnectionSettings &settings() const { return m_settings; }
     const Dialect &dialect() const { return m_dialect; }
-    QString translate(const QString &sql) const { return m_dialect.translate(sql); }
+    // The statement in this backend's dialect; every statement the connection runs passes here.
+    QString translate(const QString &sql) const
+    {
+        traceStatement(m_dialect, sql);
+        return m_dialect.translate(sql);
+    }
 
     // The provider errors of the last failure on this connection. setErrors blanks out the
     // value of every password option ("password=...", "PWD={...}") a provider may have echoed;

@@ -15,9 +15,12 @@
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "reports/TickTickerrepu.h"
+#include "reports/Tickageingu.h"
 #include "reports/Tickagrepu.h"
 #include "reports/Tickagu.h"
+#include "reports/Ticklowstocku.h"
 #include "reports/Tickmissingu.h"
+#include "reports/Tickoverviewu.h"
 #include "stock/Tickauditu.h"
 #include "stock/Tickhistoryu.h"
 #include "stock/Ticksearchu.h"
@@ -229,6 +232,34 @@ void TTickdoneform::buildMenu()
     connect(N44, &QAction::triggered, this, [this] {
         guarded([this] {
             TTickauditform form(this);
+            form.exec();
+        });
+    });
+
+    reports->addSeparator();
+    // The stock in pictures, how long tickets have sat at the agencies, and the agencies about
+    // to run out.
+    N45 = reports->addAction(u"نمای کلی موجودی"_s);
+    N45->setObjectName(u"N45"_s);
+    N46 = reports->addAction(u"سن بليت هاي نزد آژانس ها"_s);
+    N46->setObjectName(u"N46"_s);
+    N47 = reports->addAction(u"هشدار کمبود موجودي آژانس ها"_s);
+    N47->setObjectName(u"N47"_s);
+    connect(N45, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickoverviewform form(this);
+            form.exec();
+        });
+    });
+    connect(N46, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickageingform form(this);
+            form.exec();
+        });
+    });
+    connect(N47, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTicklowstockform form(this, false);
             form.exec();
         });
     });

@@ -2,6 +2,7 @@
 // the list's order and filter; a stopped or failed export leaves the file as it was.
 #include "support/dbfixture.h"
 #include "support/exportread.h"
+#include "support/sqlserverstatements.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -296,6 +297,7 @@ void TestListExport::longListReadInBoundedMemory()
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
     TCommand cmd(db.connection());
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
     QVERIFY_SQL(cmd.executeDirect(u"insert into big with recursive s(n) as (select 1 union all "
                                   "select n + 1 from s where n < 20000) select n from s"_s));

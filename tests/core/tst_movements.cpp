@@ -7,6 +7,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/sqlserverstatements.h"
 #include "support/stockfixture.h"
 
 #include <QtTest>
@@ -761,6 +762,7 @@ void TestMovements::deleteOverLongRange()
     QVERIFY_SQL(cmd.execute(
         u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
         u"artkind,Tnumin) values (1,'1403/01/01','K1','H1','CO',100000,101999,11,2000)"_s));
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(cmd.execute(
         u"WITH RECURSIVE s(n) AS (SELECT 100000 UNION ALL SELECT n+1 FROM s WHERE n<101999) "
         u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
@@ -793,6 +795,7 @@ void TestMovements::deleteOverManyEarlierMovements()
     CREATE_STATION(s, backend);
     // As an older installation left them: 500 entries and 500 sendings to AG1 of one ticket each,
     // serial 7000 + k entered by movement k + 1 and sent by movement 501 + k.
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     TCommand cmd(s.connection());
     const QString serials =
         u"WITH RECURSIVE s(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM s WHERE k<499) "_s;

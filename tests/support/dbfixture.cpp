@@ -1,4 +1,5 @@
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 
 #include "base/datau.h"
 #include "base/strtools.h"
@@ -37,6 +38,7 @@ bool onServer(const QString &statement, QString *error)
 
 bool onServer(const ConnectionSettings &maintenance, const QString &statement, QString *error)
 {
+    const sqlserverstatements::Unrecorded testsOwn;
     TConnection admin(u"TestServer"_s);
     if (!admin.open(maintenance)) {
         *error = admin.errors().join(u'\n');
@@ -88,7 +90,11 @@ QString describe(const DbError &error)
            QString::fromUtf8(error.what()) + u")"_s;
 }
 
-TestDatabase::TestDatabase() = default;
+TestDatabase::TestDatabase()
+{
+    // Every statement of a database test is also checked as SQL Server would receive it.
+    sqlserverstatements::recordFromEnvironment();
+}
 
 TestDatabase::~TestDatabase()
 {
@@ -218,6 +224,7 @@ QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &
 void installFault(TConnection *connection, const QString &table, const QString &event,
                   const QString &condition, QString message)
 {
+    const sqlserverstatements::Unrecorded testsOwn;
     message.replace(u'\'', u"''"_s);
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
@@ -238,6 +245,7 @@ void installFault(TConnection *connection, const QString &table, const QString &
 
 void removeFault(TConnection *connection, const QString &table)
 {
+    const sqlserverstatements::Unrecorded testsOwn;
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
         cmd.executeDirect(u"DROP TRIGGER quillon_fault ON "_s + table);

@@ -6,6 +6,7 @@
 #include "reports/Tickagu.h"
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 #include "support/windowtest.h"
 #include "widgets/statustext.h"
 
@@ -547,6 +548,7 @@ void TickagTest::longListCountsTheRestOnceShown()
 {
     Fixture fx;
     QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(fx.exec(u"with recursive s(n) as (select 1 union all select n + 1 from s "
                         "where n < 3000) insert into Ticketagdb (Ticknum,Tkind,Tickercode,"
                         "custcode,waysold) select 7000 + n, 'K1', 'H1', 'A1', n % 2 from s"_s));

@@ -122,7 +122,7 @@ TTicklowstockform::TTicklowstockform(QWidget *owner, bool warnedOnly) : TListWin
         guarded([this, &upper] { edit3->setText(custcodename(upper)); });
     });
     watchKeys();
-    resize(900, 620);
+    designScreenSize(QSize(900, 620));
 }
 
 TTicklowstockform::~TTicklowstockform()

@@ -1,5 +1,6 @@
 #include "export/listexport.h"
 
+#include "base/strtools.h"
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "data/wholelist.h"
@@ -12,7 +13,9 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -108,9 +111,21 @@ private:
     QList<bool> m_serial;
 };
 
+// The system's words for an error number, as Qt's file errors give them.
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString fileError(const QString &fileName, const QString &reason)
 {
-    return msgNotWritten.arg(QFileInfo(fileName).fileName(), reason);
+    return fileNotWrittenText(fileName, 0, reason);
+}
+
+// A failure of the file just written to: errno still tells why.
+QString lastFileError(const QString &fileName, const QString &systemText)
+{
+    return fileNotWrittenText(fileName, errno, systemText);
 }
 
 // A text that a spreadsheet program would take for a formula when it opens the CSV file is
@@ -196,7 +211,7 @@ void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
     buffer.reserve(1 << 17);
     const auto flush = [&] {
         if (file.write(buffer) != buffer.size())
-            throw ExportError(fileError(request.fileName, file.errorString()));
+            throw ExportError(lastFileError(request.fileName, file.errorString()));
         buffer.clear();
     };
     buffer += "\xEF\xBB\xBF"; // the byte-order mark
@@ -280,10 +295,11 @@ public:
 
     void close()
     {
+        errno = 0;
         const lxw_error error = workbook_close(m_workbook.release());
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
 private:
@@ -291,7 +307,7 @@ private:
     {
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
     void newSheet()
@@ -373,7 +389,7 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
         if (chunk.isEmpty() && !in.atEnd())
             throw ExportError(fileError(fileName, in.errorString()));
         if (to.write(chunk) != chunk.size())
-            throw ExportError(fileError(fileName, to.errorString()));
+            throw ExportError(lastFileError(fileName, to.errorString()));
     }
 }
 
@@ -382,10 +398,10 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
 qint64 exportList(const TRowSource &rows, const ExportRequest &request)
 {
     if (request.fileName.isEmpty())
-        throw ExportError(fileError(request.fileName, u"no file name"_s));
+        throw ExportError(u"فايلي براي ذخيره انتخاب نشده است"_s);
     QSaveFile file(request.fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     RowReader reader(rows, request);
     if (request.format == ExportFormat::Csv) {
         writeCsv(reader, request, file);
@@ -401,7 +417,46 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request)
         }
         copyInto(built, file, request.fileName);
     }
+    if (!file.flush())
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     if (!file.commit())
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     return reader.written();
+}
+
+QString exportFileName(const QString &fileName, ExportFormat format)
+{
+    const QString wanted = format == ExportFormat::Xlsx ? u"xlsx"_s : u"csv"_s;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == wanted)
+        return fileName;
+    static const QStringList listSuffixes{u"csv"_s, u"xlsx"_s, u"xls"_s, u"txt"_s};
+    if (listSuffixes.contains(suffix))
+        return fileName.left(fileName.size() - info.suffix().size()) + wanted;
+    return fileName + u'.' + wanted;
+}
+
+QString fileNotWrittenText(const QString &fileName, int systemError, const QString &systemText)
+{
+    const auto is = [&](int error) {
+        return systemError == error || (!systemText.isEmpty() && systemText == systemWords(error));
+    };
+    QString reason;
+    if (is(ENOSPC) || is(EDQUOT))
+        reason = u"فضاي ديسک پر است"_s;
+    else if (is(EIO))
+        reason = u"خطاي خواندن يا نوشتن ديسک"_s;
+    else if (is(EROFS))
+        reason = u"ديسک فقط خواندني است"_s;
+    else if (is(EACCES) || is(EPERM))
+        reason = u"اجازه نوشتن در اين پوشه يا فايل نيست"_s;
+    else if (is(EFBIG))
+        reason = u"فايل از اندازه اي که ديسک مي پذيرد بزرگتر است"_s;
+    else if (is(ENOENT))
+        reason = u"پوشه آن پيدا نشد"_s;
+    else
+        reason = systemText.isEmpty() ? u"خطاي نوشتن فايل"_s
+                                      : u"خطاي نوشتن فايل ("_s + ltrIsolated(systemText) + u')';
+    return msgNotWritten.arg(u"«"_s + ltrIsolated(QFileInfo(fileName).fileName()) + u"»"_s, reason);
 }

@@ -12,6 +12,7 @@
 #include "stock/voidticket.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/sqlserverstatements.h"
 #include "support/windowtest.h"
 
 #include <QAction>
@@ -240,6 +241,8 @@ void VoidTicketTest::markWithoutValueCountsAsNotVoided()
     QUILLON_CREATE_TEST_DB(fx.db, backend, dbtest::TestDatabase::Demo);
     // A database whose void column admits no value, as an older installation's may.
     QVERIFY_SQL({
+        const sqlserverstatements::Unrecorded
+            testsOwn; // the column changed in the backend's own way
         TCommand cmd(fx.db.connection());
         if (backend == u"postgres"_s) {
             cmd.executeDirect(u"alter table Ticketdb alter column void drop not null"_s);
@@ -523,6 +526,7 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
 void addManyTickets(VoidFixture &fx)
 {
     fx.exec(u"delete from Ticketdb"_s);
+    const sqlserverstatements::Unrecorded testsOwn; // the tickets made in one statement
     fx.exec(fx.db.connection()->dialect().backend() == Backend::Postgres
                 ? u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,"
                   "void) select n,'T1','AIR1','C1',1,11,0,0 from generate_series(5000000, "

@@ -12,6 +12,7 @@
 #include "reports/lowstock.h"
 #include "stock/Tickdoneu.h"
 #include "widgets/popups.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QFrame>
@@ -123,12 +124,9 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSize(10);
     setFont(tahoma);
-    // Maximised where a window manager honours the request; sized to the screen where none
-    // runs, so the window fills the desktop either way.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    else
-        resize(900, 600);
+    // Maximised where a window manager honours the request; sized to the screen's work area,
+    // title bar included, where none runs, so the window fills the desktop either way.
+    fillScreen(this);
     setWindowState(Qt::WindowMaximized);
 
     MainMenu1 = new QMenuBar(this);

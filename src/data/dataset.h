@@ -52,6 +52,7 @@ public:
     int fieldIndex(const QString &name) const override;
     QVariant field(int index) const override;
     bool isSerialField(int index) const override;
+    using TRowSource::isSerialField;
     QVariant value(int row, int column) const override; // row in the current (sorted) order
 
     bool locate(const QString &fieldName, const QVariant &value,

@@ -233,6 +233,23 @@ QStringList Dialect::endSnapshotStatements() const
     return {};
 }
 
+QString Dialect::declareCursor(const QString &name, const QString &select) const
+{
+    if (m_backend != Backend::Postgres)
+        return {};
+    return u"DECLARE "_s + name + u" NO SCROLL CURSOR FOR "_s + select;
+}
+
+QString Dialect::fetchCursor(const QString &name, int rows) const
+{
+    return u"FETCH FORWARD %1 FROM %2"_s.arg(rows).arg(name);
+}
+
+QString Dialect::closeCursor(const QString &name) const
+{
+    return u"CLOSE "_s + name;
+}
+
 QString Dialect::driverName() const
 {
     switch (m_backend) {

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -44,7 +45,24 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 TPagedDataSet::TPagedDataSet(TConnection *connection, QObject *parent)
     : TRowSource(connection, parent)
-{}
+{
+    // A connection opened again after it was lost: the list reads what it shows afresh, once
+    // the statement that reopened it is over.
+    if (connection)
+        connect(
+            connection, &TConnection::reopened, this,
+            [this] {
+                if (!m_active)
+                    return;
+                try {
+                    refresh();
+                } catch (const DbError &e) {
+                    m_failed = true;
+                    reportDatabaseError(e.providerErrors());
+                }
+            },
+            Qt::QueuedConnection);
+}
 
 void TPagedDataSet::setSource(const QList<TListColumn> &columns, const QString &from)
 {
@@ -223,7 +241,8 @@ TPagedDataSet::Bound TPagedDataSet::matchKey(const QVariantMap &key, int *serial
     return b;
 }
 
-QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVariantMap &params) const
+void TPagedDataSet::readRows(const QString &sql, const QVariantMap &params,
+                             const std::function<void(const QSqlQuery &)> &take) const
 {
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -235,21 +254,29 @@ QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVarian
         return true;
     });
     // Read to the end before anything else runs on the connection.
+    while (q.next())
+        take(q);
+    if (q.lastError().isValid())
+        throw m_connection->failure(q.lastError(), sql);
+    q.finish();
+}
+
+QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVariantMap &params) const
+{
     QList<Row> rows;
-    const QSqlRecord record = q.record();
     QList<QSqlField> fields; // read once, not once per value
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.field(i);
-    while (q.next()) {
+    readRows(sql, params, [&](const QSqlQuery &q) {
+        if (fields.isEmpty()) {
+            const QSqlRecord record = q.record();
+            for (int i = 0; i < record.count(); ++i)
+                fields << record.field(i);
+        }
         Row row;
         row.reserve(fields.size());
         for (int i = 0; i < int(fields.size()); ++i)
             row << normalisedValue(q.value(i), fields.at(i));
         rows << row;
-    }
-    if (q.lastError().isValid())
-        throw m_connection->failure(q.lastError(), sql);
-    q.finish();
+    });
     return rows;
 }
 
@@ -380,7 +407,7 @@ void TPagedDataSet::open(OpenAt at)
     m_failed = false;
     {
         // The count and the first screen of rows agree: they are read in one state.
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         const qint64 count = openingCount();
         m_run.clear();
         m_count = int(count);
@@ -506,7 +533,7 @@ void TPagedDataSet::refresh()
         emit currentChanged(recNo());
     });
     {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         m_failed = false;
         const qint64 count = openingCount();
         dropRun();
@@ -596,7 +623,7 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     dropRun();
     m_learned = -1;
     if (current) {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         row = positionOf(*current, m_count);
         readAround(*current, row);
     }
@@ -1140,7 +1167,7 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
     int found = -1;
     Row row;
     {
-        ReadTransaction consistent(m_connection);
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         const QList<Row> rows = selectRows({condition, extra}, false, 1);
         if (rows.isEmpty())
             return false;
@@ -1341,74 +1368,192 @@ void TPagedDataSet::takeMasterValues()
 // ---------------------------------------------------------------------------------------------
 // The whole list, for a file or a print
 
-// Reads every row in the list's order by key, a large page at a time, apart from the rows the
-// grid holds, inside one consistent read: the count and every page see the same rows.
+// Reads every row in the list's order, apart from the rows the grid holds, inside one
+// consistent read: the count and every row see the same state. SQLite reads the one statement
+// as it goes (other statements may run beside it); elsewhere a result is read to its end
+// before anything else runs, so the rows come in large batches held as values side by side:
+// fetched from a cursor of the server where the statement binds no value (PostgreSQL), else
+// read by key a page after another.
 class PagedWholeCursor : public TRowCursor
 {
 public:
     explicit PagedWholeCursor(const TPagedDataSet &list)
-        : m_list(list), m_page(std::max(list.m_pageSize, 2000))
+        : m_list(list), m_fields(int(list.m_columns.size()))
     {
         if (!list.m_active)
             return;
         m_consistent.emplace(list.m_connection);
         m_count = list.countWhere({}, true);
+        const Dialect &dialect = list.m_connection->dialect();
+        const QString select = u"select "_s + list.selectList() + u" from "_s + list.m_from +
+                               joinConditions({list.m_condition}) + list.orderBy(false);
+        if (dialect.interleavesResults()) {
+            // Other statements may run while this one is read (a grid painting): the list is
+            // one statement, read as it goes.
+            m_stream.emplace(list.m_connection->database());
+            m_stream->setForwardOnly(true);
+            runStatement(list.m_connection, *m_stream, select,
+                         [&list](const QString &name, QVariant *value) {
+                             const auto it = list.m_params.constFind(name.toLower());
+                             if (it == list.m_params.cend())
+                                 return false;
+                             *value = *it;
+                             return true;
+                         });
+            const QSqlRecord record = m_stream->record();
+            for (int i = 0; i < record.count(); ++i)
+                m_streamFields << record.field(i);
+            return;
+        }
+        // Where the backend keeps a cursor open inside the read, a statement of the list's
+        // that binds no value is read through one, a batch at a time, without keys to seek.
+        static int cursors = 0;
+        const QString name = u"quillon_whole_%1"_s.arg(++cursors);
+        const QString declare = dialect.declareCursor(name, select);
+        if (!declare.isEmpty() && Dialect::placeholders(select).isEmpty() && list.m_keysUnique) {
+            list.readRows(declare, {}, [](const QSqlQuery &) {});
+            m_cursor = name;
+        }
+    }
+
+    ~PagedWholeCursor() override
+    {
+        if (!m_cursor.isEmpty() && m_list.m_connection->connected())
+            QSqlQuery(m_list.m_connection->database())
+                .exec(m_list.m_connection->dialect().closeCursor(m_cursor));
     }
 
     qint64 count() const override { return m_count; }
 
     bool next(QVariantList *row) override
     {
-        if (m_next >= m_rows.size()) {
+        if (m_stream) {
+            if (!m_stream->next()) {
+                if (m_stream->lastError().isValid())
+                    throw m_list.m_connection->failure(m_stream->lastError(),
+                                                       m_list.describeSource());
+                m_stream.reset();
+                return finished();
+            }
+            if (row->size() != m_fields)
+                row->resize(m_fields);
+            for (int i = 0; i < m_fields; ++i) {
+                QVariant &value = (*row)[i];
+                value = m_stream->value(i);
+                normaliseValue(value, m_streamFields.at(i));
+            }
+            ++m_read;
+            return true;
+        }
+        if (m_next >= m_rows) {
             if (!readPage())
                 return finished();
         }
-        *row = m_rows.at(m_next++);
+        // The caller's row is filled in place, the values moved over: no list is made per row.
+        if (row->size() != m_fields)
+            row->resize(m_fields);
+        QVariant *to = row->data();
+        QVariant *from = m_values.data() + qsizetype(m_next) * m_fields;
+        for (int i = 0; i < m_fields; ++i)
+            to[i] = std::move(from[i]);
+        ++m_next;
         ++m_read;
         return true;
     }
 
 private:
+    TPagedDataSet::Row rowOf(int index) const
+    {
+        return m_values.mid(qsizetype(index) * m_fields, m_fields);
+    }
+
+    // Appends the rows of a statement to the page, as many as `wanted` at most.
+    void read(const TPagedDataSet::Bound &extra, int wanted)
+    {
+        QList<QSqlField> fields;
+        m_list.readRows(u"select "_s + m_list.selectList() + u" from "_s + m_list.m_from +
+                            joinConditions({m_list.m_condition, extra.sql}) +
+                            m_list.orderBy(false) +
+                            m_list.m_connection->dialect().limitClause(wanted),
+                        m_list.paramsWith(extra), [&](const QSqlQuery &q) {
+                            if (fields.isEmpty()) {
+                                const QSqlRecord record = q.record();
+                                for (int i = 0; i < record.count(); ++i)
+                                    fields << record.field(i);
+                            }
+                            for (int i = 0; i < m_fields; ++i) {
+                                m_values << q.value(i);
+                                normaliseValue(m_values.last(), fields.at(i));
+                            }
+                            ++m_rows;
+                        });
+    }
+
+    void readFetched(const QString &fetch)
+    {
+        QList<QSqlField> fields;
+        m_list.readRows(fetch, {}, [&](const QSqlQuery &q) {
+            if (fields.isEmpty()) {
+                const QSqlRecord record = q.record();
+                for (int i = 0; i < record.count(); ++i)
+                    fields << record.field(i);
+            }
+            for (int i = 0; i < m_fields; ++i) {
+                m_values << q.value(i);
+                normaliseValue(m_values.last(), fields.at(i));
+            }
+            ++m_rows;
+        });
+    }
+
     bool readPage()
     {
         if (m_ended || m_read >= m_count)
             return false;
-        QList<TPagedDataSet::Row> rows;
-        if (!m_read) {
-            rows = m_list.selectRows({}, false, m_page);
+        // The first page small, so the caller is told soon; then large ones.
+        const int page = m_read == 0 ? std::max(m_list.m_pageSize, 2000) : 20000;
+        const TPagedDataSet::Row last = m_last;
+        m_values.resize(0);
+        m_values.reserve(qsizetype(page) * m_fields);
+        m_rows = 0;
+        m_next = 0;
+        if (!m_cursor.isEmpty()) {
+            readFetched(m_list.m_connection->dialect().fetchCursor(m_cursor, page));
+        } else if (last.isEmpty()) {
+            read({}, page);
         } else {
-            const TPagedDataSet::Row &last = m_rows.last();
             // Rows the keys cannot tell apart from the last one read: as many as are left of
             // them, counted.
             if (!m_list.m_keysUnique) {
                 int serial = 0;
                 const qint64 same = m_list.countWhere(m_list.sameKey(last, &serial), true);
-                for (qint64 i = m_sameRead; i < same && rows.size() < m_page; ++i)
-                    rows << last;
+                for (qint64 i = m_sameRead; i < same && m_rows < page; ++i) {
+                    m_values += last;
+                    ++m_rows;
+                }
             }
-            const int wanted = m_page - int(rows.size());
-            if (wanted > 0) {
-                int serial = 0;
-                rows += m_list.selectBeyond(m_list.beyond(last, false, &serial), false, wanted);
+            int serial = 0;
+            for (const TPagedDataSet::Bound &part : m_list.beyond(last, false, &serial)) {
+                if (m_rows >= page)
+                    break;
+                read(part, page - m_rows);
             }
         }
-        if (rows.isEmpty()) {
+        if (m_rows == 0) {
             m_ended = true;
             return false;
         }
+        m_last = rowOf(m_rows - 1); // the key the next page is read beyond
         // How many rows at the page's end agree on every key with its last one.
         if (!m_list.m_keysUnique) {
-            const TPagedDataSet::Row &last = rows.last();
+            const TPagedDataSet::Row end = rowOf(m_rows - 1);
             qint64 run = 0;
-            for (qsizetype i = rows.size() - 1; i >= 0 && m_list.sameKeyValues(rows.at(i), last);
-                 --i)
+            for (int i = m_rows - 1; i >= 0 && m_list.sameKeyValues(rowOf(i), end); --i)
                 ++run;
-            const bool continues = !m_rows.isEmpty() && run == rows.size() &&
-                                   m_list.sameKeyValues(m_rows.last(), last);
+            const bool continues =
+                !last.isEmpty() && run == m_rows && m_list.sameKeyValues(last, end);
             m_sameRead = continues ? m_sameRead + run : run;
         }
-        m_rows = std::move(rows);
-        m_next = 0;
         return true;
     }
 
@@ -1424,13 +1569,18 @@ private:
 
     const TPagedDataSet &m_list;
     std::optional<ReadTransaction> m_consistent;
-    const int m_page;
+    const int m_fields;
     qint64 m_count = 0;
     qint64 m_read = 0;
-    QList<TPagedDataSet::Row> m_rows;
-    qsizetype m_next = 0;
+    QVariantList m_values;     // the page's rows, one after another
+    TPagedDataSet::Row m_last; // the last row read
+    int m_rows = 0;            // in the page
+    int m_next = 0;
     qint64 m_sameRead = 0;
     bool m_ended = false;
+    QString m_cursor;                  // the server's cursor the rows are fetched from, if any
+    std::optional<QSqlQuery> m_stream; // or the one statement read as it goes
+    QList<QSqlField> m_streamFields;
 };
 
 std::unique_ptr<TRowCursor> TPagedDataSet::wholeCursor() const

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+class QSqlQuery;
 
 // One column of a paged list: the name the program reads it by, the SQL that yields it, and
 // whether it holds ticket or voucher serials (a sheet keeps those as text, every digit).
@@ -125,6 +128,7 @@ public:
     QString fieldName(int index) const override;
     int fieldIndex(const QString &name) const override;
     bool isSerialField(int index) const override;
+    using TRowSource::isSerialField;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
     QVariant fetchValue(int row, int column) const override;
@@ -175,6 +179,9 @@ private:
     Bound sameKey(const Row &row, int *paramSerial) const;
     Bound matchKey(const QVariantMap &key, int *paramSerial) const;
     QList<Row> query(const QString &sql, const QVariantMap &params) const;
+    // Runs a statement and hands each row to `take`, read to its end.
+    void readRows(const QString &sql, const QVariantMap &params,
+                  const std::function<void(const QSqlQuery &)> &take) const;
     QVariantMap paramsWith(const Bound &extra) const;
     // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
     QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;

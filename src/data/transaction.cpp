@@ -40,8 +40,7 @@ QHash<const TConnection *, OpenTransactions> &openTransactions()
 
 WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(connection)
 {
-    if (!m_connection->connected())
-        throw m_connection->failure(u"The database connection is not open."_s);
+    m_connection->ensureOpen();
     if (ReadTransaction::reading(m_connection))
         throw m_connection->failure(
             QSqlError(u"A list is being read whole on this connection"_s,
@@ -50,6 +49,32 @@ WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(conne
                       QSqlError::TransactionError));
     if (m_connection->readOnly())
         throw m_connection->failure(m_connection->readOnlyMessage());
+    try {
+        start();
+    } catch (const DbError &) {
+        // The connection was found lost (the server restarted since the last statement) before
+        // anything was written: the transaction begins on a new one, once.
+        if (!m_connection->lost() || m_open || !m_connection->mayRetryAfterLoss(u"select"_s))
+            throw;
+        m_connection->ensureOpen();
+        start();
+    }
+}
+
+void WriteTransaction::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    openTransactions()[m_connection].write = open;
+    if (open)
+        m_connection->transactionOpened();
+    else
+        m_connection->transactionClosed();
+}
+
+void WriteTransaction::start()
+{
     const TConnection::LockWaitHandler &waiting = m_connection->lockWaitHandler();
     if (!waiting) {
         begin(0);
@@ -102,18 +127,15 @@ bool WriteTransaction::begin(int waitMs)
         }
         q.finish();
         if (!ok) {
-            if (m_open || i > 0)
+            if ((m_open || i > 0) && m_connection->connected())
                 QSqlQuery(db).exec(dialect.rollbackTransaction());
-            m_open = false;
-            openTransactions()[m_connection].write = false;
+            setOpen(false);
             if (held)
                 return false; // another station still records: the caller may wait on
             throw m_connection->failure(error, statements.at(i));
         }
-        if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive)) {
-            m_open = true;
-            openTransactions()[m_connection].write = true;
-        }
+        if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive))
+            setOpen(true);
     }
     return true;
 }
@@ -135,16 +157,14 @@ void WriteTransaction::commit()
         rollback();
         throw m_connection->failure(error, statement);
     }
-    m_open = false;
-    openTransactions()[m_connection].write = false;
+    setOpen(false);
 }
 
 void WriteTransaction::rollback()
 {
     if (!m_open)
         return;
-    m_open = false;
-    openTransactions()[m_connection].write = false;
+    setOpen(false);
     if (!m_connection->connected())
         return; // closing the connection already ended the transaction
     QSqlQuery q(m_connection->database());
@@ -152,19 +172,22 @@ void WriteTransaction::rollback()
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
 }
 
-ReadTransaction::ReadTransaction(TConnection *connection) : m_connection(connection)
+ReadTransaction::ReadTransaction(TConnection *connection, Need need) : m_connection(connection)
 {
-    if (!m_connection->connected())
-        throw m_connection->failure(u"The database connection is not open."_s);
+    m_connection->ensureOpen();
+    const Dialect &dialect = m_connection->dialect();
+    const QString available = dialect.snapshotAvailableQuery();
     OpenTransactions &open = openTransactions()[m_connection];
     if (open.reads > 0 || open.write) {
         m_joined = true;
         ++open.reads;
         return;
     }
-    const Dialect &dialect = m_connection->dialect();
+    if (need == Need::WhereOffered && !available.isEmpty()) {
+        m_idle = true;
+        return;
+    }
     QSqlDatabase db = m_connection->database();
-    const QString available = dialect.snapshotAvailableQuery();
     if (!available.isEmpty()) {
         QSqlQuery q(db);
         if (!q.exec(available))
@@ -192,10 +215,15 @@ ReadTransaction::ReadTransaction(TConnection *connection) : m_connection(connect
     OpenTransactions &begun = openTransactions()[m_connection];
     begun.reads = 1;
     begun.snapshot = true;
+    // A connection lost meanwhile is not opened again under the read: its rows would come from
+    // another state.
+    m_connection->transactionOpened();
 }
 
 ReadTransaction::~ReadTransaction()
 {
+    if (m_idle)
+        return;
     auto &all = openTransactions();
     const auto it = all.find(m_connection);
     if (it == all.end())
@@ -206,6 +234,7 @@ ReadTransaction::~ReadTransaction()
         return;
     }
     all.erase(it);
+    m_connection->transactionClosed();
     if (!m_connection->connected())
         return; // closing the connection ended the read
     QSqlDatabase db = m_connection->database();

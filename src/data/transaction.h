@@ -20,6 +20,8 @@ public:
     void rollback();
 
 private:
+    void start();
+    void setOpen(bool open);
     // Begins and takes the lock, waiting at most waitMs for it (0: as long as the connection's
     // time-out); false when another station still holds it after that short wait.
     bool begin(int waitMs);
@@ -39,10 +41,19 @@ private:
 // One opened while another read (or a write transaction) is open on the same connection
 // joins it: several lists read in one such read agree with one another. Throws DbError when
 // the read cannot begin.
+//
+// A list's own reads (its count and first screen, a locate) only gain from such a read: they
+// ask for it where the backend offers it without asking (WhereOffered: PostgreSQL, SQLite) and
+// go on without it elsewhere.
 class ReadTransaction
 {
 public:
-    explicit ReadTransaction(TConnection *connection);
+    enum class Need
+    {
+        Required,    // the rows must come from one state, or nothing is read
+        WhereOffered // one state where the backend offers it at no cost, else as they come
+    };
+    explicit ReadTransaction(TConnection *connection, Need need = Need::Required);
     ~ReadTransaction(); // ends the read (there is nothing to commit)
     ReadTransaction(const ReadTransaction &) = delete;
     ReadTransaction &operator=(const ReadTransaction &) = delete;
@@ -55,4 +66,5 @@ public:
 private:
     TConnection *m_connection;
     bool m_joined = false;
+    bool m_idle = false; // nothing was begun (WhereOffered where the backend asks first)
 };

@@ -9,10 +9,11 @@ class TRowCursor;
 class TRowSource;
 
 // Every row of a list, in its current order and filter, read for a file or a print: a paged
-// list is read by key in large pages inside one ReadTransaction, so the rows are those of one
-// state of the database (counted to the end first, however far the grid has counted), neither
-// cut nor mixed by another station's writes; a snapshot list (TDataSet) gives the rows it
-// holds. What the grid on the list holds is left as it is.
+// list is read inside one ReadTransaction (as one statement, or in large batches by key or
+// from a cursor of the server, as the backend allows), so the rows are those of one state of
+// the database (counted to the end first, however far the grid has counted), neither cut nor
+// mixed by another station's writes; a snapshot list (TDataSet) gives the rows it holds. What
+// the grid on the list holds is left as it is.
 //
 //     TWholeList rows(*list);              // throws DbError
 //     progress.setMaximum(rows.count());

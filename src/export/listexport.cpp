@@ -1,5 +1,6 @@
 #include "export/listexport.h"
 
+#include "base/strtools.h"
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "data/wholelist.h"
@@ -9,10 +10,12 @@
 #include <QMetaType>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -79,10 +82,11 @@ public:
     bool serial(qsizetype column) const { return m_serial.at(column); }
     // The next row; false after the last.
     bool next() { return m_whole.next(); }
-    QVariant value(qsizetype column) const
+    const QVariant &value(qsizetype column) const
     {
+        static const QVariant none;
         const int field = m_fields.at(column);
-        return field < 0 ? QVariant() : m_whole.value(field);
+        return field < 0 ? none : m_whole.row().at(field);
     }
     void rowDone()
     {
@@ -107,9 +111,21 @@ private:
     QList<bool> m_serial;
 };
 
+// The system's words for an error number, as Qt's file errors give them.
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString fileError(const QString &fileName, const QString &reason)
 {
-    return msgNotWritten.arg(QFileInfo(fileName).fileName(), reason);
+    return fileNotWrittenText(fileName, 0, reason);
+}
+
+// A failure of the file just written to: errno still tells why.
+QString lastFileError(const QString &fileName, const QString &systemText)
+{
+    return fileNotWrittenText(fileName, errno, systemText);
 }
 
 // A text that a spreadsheet program would take for a formula when it opens the CSV file is
@@ -140,26 +156,83 @@ QString csvText(const QVariant &value)
     return text;
 }
 
+// A value's CSV cell appended to a line: a whole number as its digits, a text of plain ASCII
+// with nothing to quote (codes, dates) as its bytes, anything else as csvText makes it.
+void appendCsvCell(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull())
+        return;
+    if (isInteger(value) && value.typeId() != QMetaType::ULongLong) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+        line.append(digits, end - digits);
+        return;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const auto *text = static_cast<const QString *>(value.constData());
+        const qsizetype size = text->size();
+        const QChar *chars = text->constData();
+        bool plain = size > 0;
+        if (plain) {
+            // A formula's first sign, which csvText guards.
+            switch (chars[0].unicode()) {
+            case u'=':
+            case u'+':
+            case u'-':
+            case u'@':
+            case u'\t':
+            case u'\r':
+                plain = false;
+                break;
+            default:
+                break;
+            }
+        }
+        for (qsizetype i = 0; plain && i < size; ++i) {
+            const char16_t c = chars[i].unicode();
+            plain = c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
+        }
+        if (plain) {
+            const qsizetype at = line.size();
+            line.resize(at + size);
+            char *to = line.data() + at;
+            for (qsizetype i = 0; i < size; ++i)
+                to[i] = char(chars[i].unicode());
+            return;
+        }
+    }
+    line += csvText(value).toUtf8();
+}
+
 void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
 {
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(true);
-    const auto line = [&out](const QStringList &cells) { out << cells.join(u',') << "\r\n"; };
-    QStringList cells;
-    for (const ExportColumn &c : request.columns)
-        cells << csvText(c.title);
-    line(cells);
+    // Lines are made as UTF-8 bytes and written a few tens of kilobytes at a time.
+    QByteArray buffer;
+    buffer.reserve(1 << 17);
+    const auto flush = [&] {
+        if (file.write(buffer) != buffer.size())
+            throw ExportError(lastFileError(request.fileName, file.errorString()));
+        buffer.clear();
+    };
+    buffer += "\xEF\xBB\xBF"; // the byte-order mark
+    for (qsizetype i = 0; i < request.columns.size(); ++i) {
+        if (i > 0)
+            buffer += ',';
+        buffer += csvText(request.columns.at(i).title).toUtf8();
+    }
+    buffer += "\r\n";
     while (reader.next()) {
-        cells.clear();
-        for (qsizetype column = 0; column < reader.columns(); ++column)
-            cells << csvText(reader.value(column));
-        line(cells);
+        for (qsizetype column = 0; column < reader.columns(); ++column) {
+            if (column > 0)
+                buffer += ',';
+            appendCsvCell(buffer, reader.value(column));
+        }
+        buffer += "\r\n";
+        if (buffer.size() >= (1 << 16))
+            flush();
         reader.rowDone();
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw ExportError(fileError(request.fileName, file.errorString()));
+    flush();
 }
 
 // The sheet's name as a spreadsheet takes it: at most 31 characters, none of []:*?/\.
@@ -222,10 +295,11 @@ public:
 
     void close()
     {
+        errno = 0;
         const lxw_error error = workbook_close(m_workbook.release());
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
 private:
@@ -233,7 +307,7 @@ private:
     {
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
     void newSheet()
@@ -315,7 +389,7 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
         if (chunk.isEmpty() && !in.atEnd())
             throw ExportError(fileError(fileName, in.errorString()));
         if (to.write(chunk) != chunk.size())
-            throw ExportError(fileError(fileName, to.errorString()));
+            throw ExportError(lastFileError(fileName, to.errorString()));
     }
 }
 
@@ -324,10 +398,10 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
 qint64 exportList(const TRowSource &rows, const ExportRequest &request)
 {
     if (request.fileName.isEmpty())
-        throw ExportError(fileError(request.fileName, u"no file name"_s));
+        throw ExportError(u"فايلي براي ذخيره انتخاب نشده است"_s);
     QSaveFile file(request.fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     RowReader reader(rows, request);
     if (request.format == ExportFormat::Csv) {
         writeCsv(reader, request, file);
@@ -343,7 +417,46 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request)
         }
         copyInto(built, file, request.fileName);
     }
+    if (!file.flush())
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     if (!file.commit())
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     return reader.written();
+}
+
+QString exportFileName(const QString &fileName, ExportFormat format)
+{
+    const QString wanted = format == ExportFormat::Xlsx ? u"xlsx"_s : u"csv"_s;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == wanted)
+        return fileName;
+    static const QStringList listSuffixes{u"csv"_s, u"xlsx"_s, u"xls"_s, u"txt"_s};
+    if (listSuffixes.contains(suffix))
+        return fileName.left(fileName.size() - info.suffix().size()) + wanted;
+    return fileName + u'.' + wanted;
+}
+
+QString fileNotWrittenText(const QString &fileName, int systemError, const QString &systemText)
+{
+    const auto is = [&](int error) {
+        return systemError == error || (!systemText.isEmpty() && systemText == systemWords(error));
+    };
+    QString reason;
+    if (is(ENOSPC) || is(EDQUOT))
+        reason = u"فضاي ديسک پر است"_s;
+    else if (is(EIO))
+        reason = u"خطاي خواندن يا نوشتن ديسک"_s;
+    else if (is(EROFS))
+        reason = u"ديسک فقط خواندني است"_s;
+    else if (is(EACCES) || is(EPERM))
+        reason = u"اجازه نوشتن در اين پوشه يا فايل نيست"_s;
+    else if (is(EFBIG))
+        reason = u"فايل از اندازه اي که ديسک مي پذيرد بزرگتر است"_s;
+    else if (is(ENOENT))
+        reason = u"پوشه آن پيدا نشد"_s;
+    else
+        reason = systemText.isEmpty() ? u"خطاي نوشتن فايل"_s
+                                      : u"خطاي نوشتن فايل ("_s + ltrIsolated(systemText) + u')';
+    return msgNotWritten.arg(u"«"_s + ltrIsolated(QFileInfo(fileName).fileName()) + u"»"_s, reason);
 }

@@ -100,7 +100,7 @@ TTickageingform::TTickageingform(QWidget *owner) : TListWindow(owner)
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { picked(); });
     watchKeys();
-    resize(1100, 700);
+    designScreenSize(QSize(1100, 690));
 }
 
 TTickageingform::~TTickageingform()

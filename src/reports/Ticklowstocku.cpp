@@ -7,6 +7,7 @@
 #include "export/exportmenu.h"
 #include "locale/FarDialogs.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,10 +29,10 @@ QLineEdit *numberBox(const QString &name, QWidget *parent)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setMaxLength(7);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(u"00000000"_s) + 16);
     e->setAlignment(Qt::AlignCenter);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
+    // Digits only, Persian and pasted ones too, as every number box takes them.
+    new NumberBox(e, u"حد"_s, 7);
     return e;
 }
 
@@ -122,7 +122,7 @@ TTicklowstockform::TTicklowstockform(QWidget *owner, bool warnedOnly) : TListWin
         guarded([this, &upper] { edit3->setText(custcodename(upper)); });
     });
     watchKeys();
-    resize(900, 620);
+    designScreenSize(QSize(900, 620));
 }
 
 TTicklowstockform::~TTicklowstockform()

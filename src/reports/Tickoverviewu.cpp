@@ -151,7 +151,7 @@ TTickoverviewform::TTickoverviewform(QWidget *owner) : TListWindow(owner)
     layout->addLayout(charts, 1);
     layout->addWidget(StatusBar1);
     watchKeys();
-    resize(1280, 700);
+    designScreenSize(QSize(1280, 700));
 }
 
 TTickoverviewform::~TTickoverviewform()

@@ -31,6 +31,8 @@
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
+#include "widgets/screenfit.h"
+#include "widgets/statustext.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -317,6 +319,7 @@ void TTickdoneform::buildTopPanel()
     Button6->setAutoDefault(false);
     Button6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(Button6, &QPushButton::clicked, this, [this] {
+        showStatus({});
         guarded([this] {
             setfilters();
             ApplyFilter(ordfield);
@@ -703,12 +706,9 @@ void TTickdoneform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The list gets what the screen offers; the columns need about 1000 pixels.
-        if (QScreen *screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            resize(qMin(room.width() - 40, 1280), qMin(room.height() - 60, 900));
-            move(room.center() - rect().center());
-        }
+        // The list gets what the screen offers (the columns need about 1000 pixels), title bar
+        // and taskbar left room.
+        fitToScreen(this, QSize(1280, 700));
         guarded([this] { FormShow(); });
     }
 }
@@ -863,6 +863,7 @@ void TTickdoneform::pickAgencyInto(QLineEdit *box, QWidget *next)
 
 void TTickdoneform::filterChosen()
 {
+    showStatus({});
     guarded([this] {
         ApplyFilter(ordfield);
         dbGrid->setFocus(Qt::TabFocusReason);
@@ -874,6 +875,7 @@ void TTickdoneform::titleClick(int column)
     const auto &columns = movementListColumns();
     if (column < 0 || column >= columns.size())
         return;
+    showStatus({});
     guarded([this, &columns, column] {
         ordfield = columns.at(column).orderBy;
         const FilterCondition where = sqlwhere();
@@ -896,10 +898,23 @@ void TTickdoneform::titleClick(int column)
 
 QStringList TTickdoneform::formState() const
 {
-    QStringList state;
-    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
-        state << e->text();
-    return state << QString::number(curid);
+    // Everything the save reads (movementForm): the date, the boxes, the kind of movement and
+    // the picked movement; the looked-up names follow their codes.
+    const MovementForm f = movementForm();
+    return {f.date,
+            f.ticketKind,
+            f.firstSerial,
+            f.count,
+            f.lastSerial,
+            f.kindName,
+            f.holder,
+            f.agency,
+            f.holderName,
+            f.agencyName,
+            f.reference,
+            QString::number(f.holderEditable),
+            QString::number(f.artkind),
+            QString::number(f.pickedArtid)};
 }
 
 std::function<void(const QString &)> TTickdoneform::statusEcho()
@@ -910,7 +925,12 @@ std::function<void(const QString &)> TTickdoneform::statusEcho()
 
 void TTickdoneform::showStatus(const QString &text)
 {
-    StatusText->setText(text);
+    if (text.isEmpty()) {
+        clearStatusText(this); // an action starts
+        return;
+    }
+    // One line: a refusal's detail follows its message.
+    StatusText->setText(QString(text).replace(u'\n', u"؛ "_s));
 }
 
 void TTickdoneform::focusTarget(FocusTarget target)
@@ -941,6 +961,7 @@ void TTickdoneform::focusTarget(FocusTarget target)
 
 void TTickdoneform::button1Click()
 {
+    showStatus({});
     clearedits();
     hdate->setFocus(Qt::TabFocusReason);
 }
@@ -954,6 +975,7 @@ void TTickdoneform::button2Click()
          formState() == m_formAfterSave))
         return;
     m_saving = true;
+    showStatus({}); // what the last action said is not this one's
     const auto ended = qScopeGuard([this] {
         m_saving = false;
         m_saveEnded.start();
@@ -985,12 +1007,15 @@ void TTickdoneform::button2Click()
         if (outcome.written)
             if (const MovementKindInfo *kind = movementKind(form.artkind))
                 showStatus(kind->doneMessage.arg(form.count.trimmed()));
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::button3Click()
 {
+    showStatus({});
     guarded([this] {
         MovementOutcome outcome;
         {
@@ -1010,12 +1035,15 @@ void TTickdoneform::button3Click()
         afterWrite(outcome, outcome.artid, true);
         if (outcome.written)
             showStatus(u"حرکت حذف شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::Button4Click()
 {
+    showStatus({});
     guarded([this] {
         const MovementForm listed = listedMovement(*DataSet1);
         const qint32 artid = listed.pickedArtid;
@@ -1029,6 +1057,8 @@ void TTickdoneform::Button4Click()
         afterWrite(outcome, target, false);
         if (outcome.written)
             showStatus(u"عطف حرکت اصلاح شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);
@@ -1062,6 +1092,7 @@ void TTickdoneform::afterWrite(const MovementOutcome &outcome, qint32 artid, boo
 
 void TTickdoneform::N13Click()
 {
+    showStatus({});
     guarded([this] { printMovementReceipt(true, true); });
 }
 

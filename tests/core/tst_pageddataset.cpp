@@ -7,6 +7,8 @@
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "data/transaction.h"
+#include "data/wholelist.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -117,6 +119,8 @@ private slots:
     void scrolledWhileAnotherStationWrites();
     void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
     void readsAfterAChangeFoundWithoutEvents();
+    void wholeListReadFromOneState_data();
+    void wholeListReadFromOneState();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -609,6 +613,111 @@ void TestPagedDataSet::readsAfterAChangeFoundWithoutEvents()
             walked << list.fieldByName(u"id"_s).toLongLong();
     });
     QCOMPARE(walked, expectedIds(db.connection(), {{u"id"_s}}));
+}
+
+void TestPagedDataSet::wholeListReadFromOneState_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("keysUnique");
+    QTest::addColumn<QString>("where");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend)) << backend << true << QString();
+        QTest::newRow(qPrintable(backend + u", a value bound"_s)) << backend << true << u"n<>:n"_s;
+        QTest::newRow(qPrintable(backend + u", rows alike in every key"_s))
+            << backend << false << QString();
+    }
+}
+
+// A list read whole (for a file, a print) reads every row of one state of the database: another
+// station's writes meanwhile are not in it, the rows are the ones counted, the grid's rows stay
+// as they were, and nothing is written on the connection until the read is over.
+void TestPagedDataSet::wholeListReadFromOneState()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, keysUnique);
+    QFETCH(QString, where);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    QVERIFY_SQL(createRows(db.connection()));
+    TCommand cmd(db.connection());
+    // Runs of rows alike in every key, longer than a page, across page edges.
+    if (!keysUnique)
+        for (int i = 0; i < 2500; ++i)
+            QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
+                                    "(:id, 'C1', 'x', 1, 1)"_s,
+                                    {{u"id"_s, qint64(300 + (i / 900) * 100)}}));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    const QList<TOrderKey> order =
+        keysUnique ? QList<TOrderKey>{{u"code"_s}, {u"id"_s}} : QList<TOrderKey>{{u"id"_s}};
+    const QVariantMap params = where.isEmpty() ? QVariantMap() : QVariantMap{{u"n"_s, 3}};
+    QList<qint64> expected;
+    QVERIFY_SQL(expected = expectedIds(db.connection(), order, where, params));
+    TPagedDataSet list(db.connection());
+    setUp(list, order, where, params);
+    list.setKeysUnique(keysUnique);
+    list.setCountOnDemand(true);
+    QVERIFY_SQL(list.open());
+    const int shown = list.recordCount();
+    const qint64 firstShown = list.value(0, 0).toLongLong();
+
+    QList<qint64> read;
+    qint64 counted = 0;
+    bool refused = false;
+    QVERIFY_SQL({
+        TWholeList whole(list);
+        counted = whole.count();
+        int step = 0;
+        while (whole.next()) {
+            read << whole.value(0).toLongLong();
+            if (++step % 250 == 0) {
+                // Another station adds rows before, among and after those read, and takes
+                // away rows not read yet.
+                TCommand other(second.get());
+                other.execute(u"insert into items (id, code, name, n, serial) values "
+                              "(:id, 'C0', 'y', 2, 2), (:id2, 'C9', 'y', 2, 2)"_s,
+                              {{u"id"_s, qint64(20000 + step)}, {u"id2"_s, qint64(-step)}});
+                other.execute(u"delete from items where id=:id"_s,
+                              {{u"id"_s, qint64(kRows + 1 - step / 250)}});
+            }
+        }
+        try {
+            WriteTransaction write(db.connection());
+        } catch (const DbError &) {
+            refused = true;
+        }
+    });
+    QCOMPARE(counted, qint64(expected.size()));
+    QCOMPARE(read, expected);
+    QVERIFY(refused);
+    QVERIFY(!ReadTransaction::reading(db.connection()));
+    QVERIFY_SQL(WriteTransaction(db.connection()).commit());
+    // The grid's list is as it was: its count as far as it had counted, its first row.
+    QCOMPARE(list.recordCount(), shown);
+    QCOMPARE(list.value(0, 0).toLongLong(), firstShown);
+
+    // Lists read inside one read of the caller's see the same state, whatever is written
+    // between them.
+    TPagedDataSet other(db.connection());
+    setUp(other, {{u"id"_s, true}});
+    QVERIFY_SQL(other.open());
+    const auto readAll = [&other] {
+        QList<qint64> ids;
+        TWholeList whole(other);
+        while (whole.next())
+            ids << whole.value(0).toLongLong();
+        return ids;
+    };
+    QList<qint64> before, after;
+    QVERIFY_SQL({
+        ReadTransaction snapshot(db.connection());
+        before = readAll();
+        TCommand(second.get()).execute(u"delete from items where id < 50"_s);
+        after = readAll();
+    });
+    QCOMPARE(after, before);
+    QVERIFY(before.contains(10));
+    QVERIFY_SQL(QVERIFY(!readAll().contains(10)));
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

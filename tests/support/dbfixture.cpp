@@ -33,9 +33,14 @@ ConnectionSettings postgresServer(const QString &database)
 // Runs one statement on the test server's maintenance database.
 bool onServer(const QString &statement, QString *error)
 {
+    return onServer(postgresServer(u"postgres"_s), statement, error);
+}
+
+bool onServer(const ConnectionSettings &maintenance, const QString &statement, QString *error)
+{
     const sqlserverstatements::Unrecorded testsOwn;
     TConnection admin(u"TestServer"_s);
-    if (!admin.open(postgresServer(u"postgres"_s))) {
+    if (!admin.open(maintenance)) {
         *error = admin.errors().join(u'\n');
         return false;
     }
@@ -132,11 +137,14 @@ bool TestDatabase::create(const QString &backend, Content content)
         const QString name = u"quillon_test_%1_%2_%3"_s.arg(QCoreApplication::applicationPid())
                                  .arg(serial)
                                  .arg(QRandomGenerator::global()->bounded(1000000));
-        if (!onServer(u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s,
+        const ConnectionSettings server = m_server ? *m_server : postgresServer(u"postgres"_s);
+        if (!onServer(server,
+                      u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s,
                       &m_error))
             return false;
         m_pgDatabase = name;
-        m_settings = postgresServer(name);
+        m_settings = server;
+        m_settings.database = name;
     }
     m_settings.apppath = folder();
 
@@ -257,7 +265,9 @@ void TestDatabase::drop()
     if (!m_pgDatabase.isEmpty()) {
         QString error;
         // FORCE ends the sessions a test left behind (a second station, a child process).
-        if (!onServer(u"DROP DATABASE IF EXISTS "_s + m_pgDatabase + u" WITH (FORCE)"_s, &error))
+        const ConnectionSettings server = m_server ? *m_server : postgresServer(u"postgres"_s);
+        if (!onServer(server, u"DROP DATABASE IF EXISTS "_s + m_pgDatabase + u" WITH (FORCE)"_s,
+                      &error))
             qWarning("Dropping the test database %s failed: %s", qPrintable(m_pgDatabase),
                      qPrintable(error));
         m_pgDatabase.clear();

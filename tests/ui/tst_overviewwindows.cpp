@@ -339,7 +339,9 @@ void TestOverviewWindows::thresholdsAndLauncher()
         QCOMPARE(form.DataSet1->recordCount(), 3);
         // The default, typed and saved with Enter, then one agency's own.
         form.edit1->setFocus();
-        QTest::keyClicks(form.edit1, u"8"_s);
+        // Typed on a Persian keyboard: the digit as every number box takes it.
+        QTest::sendKeyEvent(QTest::Click, form.edit1, Qt::Key_unknown, u"۸"_s, {});
+        QCOMPARE(form.edit1->text(), u"8"_s);
         QTest::keyClick(form.edit1, Qt::Key_Return);
         QVERIFY(form.DataSet1->locate(u"custcode"_s, u"AG3"_s));
         QCOMPARE(form.DataSet1->fieldByName(u"warned"_s).toString(), u"*"_s);

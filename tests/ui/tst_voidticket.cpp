@@ -526,6 +526,7 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
 void addManyTickets(VoidFixture &fx)
 {
     fx.exec(u"delete from Ticketdb"_s);
+    const sqlserverstatements::Unrecorded testsOwn; // the tickets made in one statement
     fx.exec(fx.db.connection()->dialect().backend() == Backend::Postgres
                 ? u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,"
                   "void) select n,'T1','AIR1','C1',1,11,0,0 from generate_series(5000000, "

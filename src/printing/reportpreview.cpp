@@ -5,6 +5,7 @@
 #include "locale/FarDialogs.h"
 #include "printing/report.h"
 #include "printing/reportpages.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,12 +23,10 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -318,17 +317,9 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_status);
 
-    // Sized to the screen it opens on, task bar and a usual desktop's title bar and borders
-    // included (the frame it gets is checked once it shows): a whole sheet's width and as much
-    // of its height as there is room for.
-    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    constexpr int titleBar = 30;
-    constexpr int border = 4;
-    const int height = std::max(200, room.height() - titleBar - 2 * border);
-    const int width = std::min(room.width() - 2 * border, std::max(600, int(height * 1.2)));
-    resize(width, height);
-    move(room.left() + (room.width() - width - 2 * border) / 2, room.top());
+    // Sized to the screen it opens on, task bar, title bar and borders included: a whole
+    // sheet's width and all the height there is room for, larger on a larger screen.
+    fitToScreen(this, QSize(900, 768));
     fit->fit(ReportPageView::Fit::Width);
 
     showLearning();
@@ -349,21 +340,7 @@ void TReportPreview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The window manager's frame is known now: the whole window stays on the screen.
-    const QScreen *shownOn = screen();
-    if (!shownOn)
-        return;
-    const QRect room = shownOn->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (room.contains(frame))
-        return;
-    const int tooWide = std::max(0, frame.width() - room.width());
-    const int tooHigh = std::max(0, frame.height() - room.height());
-    resize(width() - tooWide, height() - tooHigh);
-    const QRect framed = frameGeometry();
-    move(pos() + QPoint(std::clamp(framed.left(), room.left(), room.right() - framed.width() + 1) -
-                            framed.left(),
-                        std::clamp(framed.top(), room.top(), room.bottom() - framed.height() + 1) -
-                            framed.top()));
+    keepOnScreen(this);
 }
 
 void TReportPreview::learnSome()

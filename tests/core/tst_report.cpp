@@ -5,6 +5,7 @@
 #include "support/dbfixture.h"
 #include "support/pageimages.h"
 #include "support/pdftext.h"
+#include "support/sqlserverstatements.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,7 @@ struct StoredPrint
 
     TDataSet *list(const QString &sql)
     {
+        const sqlserverstatements::Unrecorded testsOwn; // rows made up in SQLite
         lists.push_back(std::make_unique<TDataSet>(DataMod->MainConnection));
         lists.back()->setSQL(sql);
         lists.back()->open();
@@ -537,10 +539,13 @@ void tst_report::listCountedOnDemandPrintedWhole()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
-    QVERIFY_SQL(DataMod->CommandTmp->execute(
-        u"with recursive s(n) as (select 1 union all select n+1 from s where n<6000) "
-        "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
-        "select 7000000000000+n,'K1','H1','AG1',1 from s"_s));
+    {
+        const sqlserverstatements::Unrecorded testsOwn; // a stock built in one statement
+        QVERIFY_SQL(DataMod->CommandTmp->execute(
+            u"with recursive s(n) as (select 1 union all select n+1 from s where n<6000) "
+            "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
+            "select 7000000000000+n,'K1','H1','AG1',1 from s"_s));
+    }
     TPagedDataSet list(DataMod->MainConnection);
     list.setSource({{u"Ticknum"_s, {}},
                     {u"Tkind"_s, {}},

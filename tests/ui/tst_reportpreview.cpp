@@ -10,6 +10,7 @@
 #include "support/dbfixture.h"
 #include "support/pageimages.h"
 #include "support/pdftext.h"
+#include "support/sqlserverstatements.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,10 +60,13 @@ struct LongPrint
 
     void setUp(int tickets)
     {
-        DataMod->CommandTmp->execute(
-            u"with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
-            "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
-            "select 1000000000000+n,'K1','H1','AG1',1 from s"_s.arg(tickets));
+        {
+            const sqlserverstatements::Unrecorded testsOwn; // a stock built in one statement
+            DataMod->CommandTmp->execute(
+                u"with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
+                "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
+                "select 1000000000000+n,'K1','H1','AG1',1 from s"_s.arg(tickets));
+        }
         setRemainingList(list, {StockParty::Agency, u"AG1"_s, {}, RemainingScope::All});
         list.open();
         report.LoadFromFile(QStringLiteral(QUILLON_INSTALL_DIR) +

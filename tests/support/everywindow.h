@@ -3,6 +3,7 @@
 #include "app/Errors.h"
 #include "app/logou.h"
 #include "app/mainu.h"
+#include "app/programwindows.h"
 #include "eticket/Eticketu.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
@@ -28,16 +29,16 @@
 
 #include <functional>
 
-// Every window of the program, made as the program makes it, for the tests that look at all of
-// them (their size on the screen, their controls' object names) and for the screenshots
-// (tools/window-shots.sh). Header only: the windows belong to the windows' library, which only
-// the window tests link.
+// Every window of the program, made as the program makes it (with the context of the program's
+// windows), for the tests that look at all of them (their controls' object names) and for the
+// screenshots (tools/window-shots.sh). Header only: the windows belong to the windows' library,
+// which only the window tests link.
 namespace everywindow {
 
 struct Window
 {
     const char *name;
-    std::function<QWidget *()> make;
+    std::function<QWidget *(const WindowContext &)> make;
     bool grows = false; // takes more room on a larger screen
     bool shown = true;  // looked at shown (the splash is only made: showing it starts the run)
 };
@@ -46,28 +47,29 @@ inline QList<Window> windows()
 {
     using namespace Qt::StringLiterals;
     return {
-        {"operations", [] { return new TTickdoneform; }, true},
-        {"agency report", [] { return new TTickagrepform; }, true},
-        {"holder report", [] { return new TTickTickerrepform; }, true},
-        {"remaining tickets", [] { return new TTickagbackform; }, false},
-        {"holder's remaining tickets", [] { return new TTickTickerbackform; }, false},
-        {"other agencies' tickets", [] { return new TTickagForm; }, true},
-        {"ticket search", [] { return new TTicksearchform; }, false},
-        {"void tickets", [] { return new TvoidTicketform; }, false},
-        {"history", [] { return new TTickhistoryform; }, true},
-        {"missing numbers", [] { return new TTickmissingform; }, true},
-        {"audit", [] { return new TTickauditform; }, true},
-        {"stock overview", [] { return new TTickoverviewform; }, true},
-        {"ticket ageing", [] { return new TTickageingform; }, true},
-        {"low stock", [] { return new TTicklowstockform; }, true},
-        {"e-tickets", [] { return new TEticketForm; }, false},
-        {"agency picker", [] { return new Tcustlistform; }, false},
-        {"user picker", [] { return new Tuserlistform; }, false},
-        {"error window", [] { return new Terrorsform; }, false},
-        {"main window", [] { return new TmainForm; }, false},
-        {"splash", [] { return new Tlogoform; }, false, false},
+        {"operations", [](const WindowContext &c) { return new TTickdoneform(c); }, true},
+        {"agency report", [](const WindowContext &) { return new TTickagrepform; }, true},
+        {"holder report", [](const WindowContext &) { return new TTickTickerrepform; }, true},
+        {"remaining tickets", [](const WindowContext &) { return new TTickagbackform; }, false},
+        {"holder's remaining tickets",
+         [](const WindowContext &) { return new TTickTickerbackform; }, false},
+        {"other agencies' tickets", [](const WindowContext &) { return new TTickagForm; }, true},
+        {"ticket search", [](const WindowContext &) { return new TTicksearchform; }, false},
+        {"void tickets", [](const WindowContext &) { return new TvoidTicketform; }, false},
+        {"history", [](const WindowContext &) { return new TTickhistoryform; }, true},
+        {"missing numbers", [](const WindowContext &) { return new TTickmissingform; }, true},
+        {"audit", [](const WindowContext &) { return new TTickauditform; }, true},
+        {"stock overview", [](const WindowContext &) { return new TTickoverviewform; }, true},
+        {"ticket ageing", [](const WindowContext &) { return new TTickageingform; }, true},
+        {"low stock", [](const WindowContext &) { return new TTicklowstockform; }, true},
+        {"e-tickets", [](const WindowContext &) { return new TEticketForm; }, false},
+        {"agency picker", [](const WindowContext &) { return new Tcustlistform; }, false},
+        {"user picker", [](const WindowContext &) { return new Tuserlistform; }, false},
+        {"error window", [](const WindowContext &) { return new Terrorsform; }, false},
+        {"main window", [](const WindowContext &c) { return new TmainForm(c); }, false},
+        {"splash", [](const WindowContext &c) { return new Tlogoform(c); }, false, false},
         {"message box",
-         [] {
+         [](const WindowContext &) {
              return CreateMessageDialog(QString(40, u'x') + u" "_s +
                                             QStringList(60, u"اطلاعات کامل نيست"_s).join(u' '),
                                         mtError, {mbOK}, mbYes);

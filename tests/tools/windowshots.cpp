@@ -6,9 +6,11 @@
 //                                  differs with the number of pixels, writes NEW/diff-NAME.png
 //                                  with the differing pixels in red; exits with 1 when any does
 #include "base/datau.h"
+#include "data/datamodu.h"
 #include "data/schemaloader.h"
 #include "support/dbfixture.h"
 #include "support/everywindow.h"
+#include "support/windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +64,8 @@ int takePictures(const QString &folder)
         loadDemoStock(db.connection());
         cur.useradmin = true;
         setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-        std::unique_ptr<QWidget> window(kind.make());
+        const TestWindows programWindows;
+        std::unique_ptr<QWidget> window(kind.make(programWindows.context()));
         window->show();
         QApplication::setActiveWindow(window.get());
         if (!QTest::qWaitForWindowExposed(window.get())) {

@@ -10,6 +10,7 @@
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QDir>
@@ -118,12 +119,12 @@ void TestAuditWindows::openedFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
     QStringList opened;
-    for (QAction *entry : {ops.N43, ops.N44}) {
+    for (QAction *entry : {ops.missingNumbersAction, ops.stockAuditAction}) {
         QTimer::singleShot(0, [&opened] {
             for (QDialog *w :
                  {static_cast<QDialog *>(Tickmissingform), static_cast<QDialog *>(Tickauditform)})

@@ -3,8 +3,10 @@
 // and the named objects they stand in, against the list committed in objectnames.txt.
 // QUILLON_WRITE_OBJECTNAMES=1 writes the list afresh from the windows as they are.
 #include "base/datau.h"
+#include "data/datamodu.h"
 #include "support/dbfixture.h"
 #include "support/everywindow.h"
+#include "support/windowtest.h"
 
 #include <QApplication>
 #include <QFile>
@@ -110,7 +112,8 @@ void TestObjectNames::everyWindowKeepsItsNames()
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
     const auto uninstall = qScopeGuard([] { setDialogAnswerer({}); });
 
-    std::unique_ptr<QWidget> window(kind.make());
+    const TestWindows programWindows;
+    std::unique_ptr<QWidget> window(kind.make(programWindows.context()));
     if (kind.shown) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -21,6 +21,7 @@
 #include "support/dbfixture.h"
 #include "support/pdftext.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -326,11 +327,12 @@ void TestOverviewWindows::thresholdsAndLauncher()
     cur.userid = 1;
     QVERIFY_SQL(loadDemoStock(db.connection())); // AG1 holds 5 tickets, AG2 15, AG3 8
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    TmainForm main;
+    TestWindows windows;
+    TmainForm main(windows.context());
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.lowStockCount(), 0);
-    QCOMPARE(main.ListView2->item(2)->text(), u"هشدار کمبود موجودي\n(0 آژانس)"_s);
+    QCOMPARE(main.launcher->item(2)->text(), u"هشدار کمبود موجودي\n(0 آژانس)"_s);
 
     {
         TTicklowstockform form(nullptr, false);
@@ -362,9 +364,9 @@ void TestOverviewWindows::thresholdsAndLauncher()
         if (Ticklowstockform)
             Ticklowstockform->close();
     });
-    main.LowStockClick();
+    main.openLowStock();
     QCOMPARE(main.lowStockCount(), 2);
-    QCOMPARE(main.ListView2->item(2)->text(), u"هشدار کمبود موجودي\n(2 آژانس)"_s);
+    QCOMPARE(main.launcher->item(2)->text(), u"هشدار کمبود موجودي\n(2 آژانس)"_s);
 }
 
 void TestOverviewWindows::thresholdsNeedTheSendingRight()
@@ -403,12 +405,12 @@ void TestOverviewWindows::openedFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
     QStringList opened;
-    for (QAction *entry : {ops.N45, ops.N46, ops.N47}) {
+    for (QAction *entry : {ops.overviewAction, ops.ageingAction, ops.lowStockAction}) {
         QTimer::singleShot(0, [&opened] {
             for (QDialog *w :
                  {static_cast<QDialog *>(Tickoverviewform), static_cast<QDialog *>(Tickageingform),

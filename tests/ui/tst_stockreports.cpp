@@ -19,6 +19,7 @@
 #include "support/pdftext.h"
 #include "support/scriptedprompt.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -949,10 +950,8 @@ void tst_stockreports::keysAndTheOperationsWindow()
     CREATE_FIXTURE(fx, u"sqlite"_s);
     QVERIFY(fx.record(u"E1000-1009"_s));
     QVERIFY(fx.record(u"S1000-1004:AG1"_s));
-    std::unique_ptr<Tcustlistform> picker;
-    if (!custlistform)
-        picker = std::make_unique<Tcustlistform>();
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QVERIFY(QTest::qWaitForWindowExposed(&operations));
 

@@ -575,7 +575,8 @@ void TickagTest::opensFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     DialogRecorder dialogs;
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QVERIFY(QTest::qWaitForWindowActive(&operations));
 
@@ -589,7 +590,7 @@ void TickagTest::opensFromTheOperationsWindow()
         QCOMPARE(form->DataSet1->recordCount(), 4); // the demonstration's registrations
         form->close();
     });
-    operations.N12->trigger();
+    operations.otherAgenciesAction->trigger();
     QVERIFY(seen);
     QCOMPARE(TickagForm, nullptr); // destroyed once closed
 }

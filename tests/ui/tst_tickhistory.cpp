@@ -15,6 +15,7 @@
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -139,8 +140,8 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
         f.agency = cur.companycode;
         ids << MovementRecorder(db.connection(), cur, prompt).save(f).artid;
     }
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     QStringList seen;
     setDialogAnswerer([&seen](const DialogRequest &r) {
         seen << r.text;
@@ -148,9 +149,9 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
     });
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
-    QVERIFY(ops.DataSet1->locate(u"artid"_s, ids.first()));
-    ops.filledits();
-    QCOMPARE(ops.curid, ids.first());
+    QVERIFY(ops.movements->locate(u"artid"_s, ids.first()));
+    ops.showPickedMovement();
+    QCOMPARE(ops.pickedArtid, ids.first());
 
     QStringList listed;
     QString filterBox;
@@ -160,7 +161,7 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
         filterBox = Tickhistoryform->artidedit->text();
         Tickhistoryform->close();
     });
-    ops.N42->trigger();
+    ops.movementHistoryAction->trigger();
     QCOMPARE(filterBox, QString::number(ids.first()));
     QCOMPARE(listed, QStringList{QString::number(ids.first())});
     QVERIFY(!Tickhistoryform);

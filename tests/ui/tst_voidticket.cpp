@@ -495,7 +495,8 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
     VoidFixture fx;
     QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QApplication::setActiveWindow(&operations);
     QVERIFY(QTest::qWaitForWindowActive(&operations));

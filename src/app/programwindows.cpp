@@ -1,0 +1,85 @@
+#include "app/programwindows.h"
+
+#include "lookup/custlistu.h"
+#include "lookup/userlistu.h"
+#include "reports/TickTickerrepu.h"
+#include "reports/Tickageingu.h"
+#include "reports/Tickagrepu.h"
+#include "reports/Tickagu.h"
+#include "reports/Ticklowstocku.h"
+#include "reports/Tickmissingu.h"
+#include "reports/Tickoverviewu.h"
+#include "stock/Tickauditu.h"
+#include "stock/Tickhistoryu.h"
+#include "stock/Ticksearchu.h"
+#include "stock/voidTicketu.h"
+
+#include <QComboBox>
+
+TProgramWindows::TProgramWindows(TDataMod &data, const current &session)
+    : m_context(data, session, m_prompt, *this)
+{
+    m_agencies = std::make_unique<Tcustlistform>();
+    m_users = std::make_unique<Tuserlistform>();
+}
+
+TProgramWindows::~TProgramWindows() = default;
+
+std::unique_ptr<QDialog> TProgramWindows::make(StockWindow window, QWidget *owner) const
+{
+    switch (window) {
+    case StockWindow::VoidTickets:
+        return std::make_unique<TvoidTicketform>(owner);
+    case StockWindow::TicketSearch:
+        return std::make_unique<TTicksearchform>(owner);
+    case StockWindow::AgencyReport:
+        return std::make_unique<TTickagrepform>(owner);
+    case StockWindow::HolderReport:
+        return std::make_unique<TTickTickerrepform>(owner);
+    case StockWindow::OtherAgenciesTickets:
+        return std::make_unique<TTickagForm>(owner);
+    case StockWindow::MissingNumbers:
+        return std::make_unique<TTickmissingform>(owner);
+    case StockWindow::StockAudit:
+        return std::make_unique<TTickauditform>(owner);
+    case StockWindow::StockOverview:
+        return std::make_unique<TTickoverviewform>(owner);
+    case StockWindow::TicketAgeing:
+        return std::make_unique<TTickageingform>(owner);
+    case StockWindow::LowStock:
+        return std::make_unique<TTicklowstockform>(owner, false);
+    }
+    return nullptr;
+}
+
+void TProgramWindows::open(StockWindow window, QWidget *owner)
+{
+    // Modal, owned by the window that asked, gone when closed.
+    guarded([this, window, owner] {
+        if (const std::unique_ptr<QDialog> form = make(window, owner))
+            form->exec();
+    });
+}
+
+void TProgramWindows::openHistory(qint32 artid, QWidget *owner)
+{
+    guarded([artid, owner] {
+        TTickhistoryform form(owner, artid);
+        form.exec();
+    });
+}
+
+QString TProgramWindows::pickAgency()
+{
+    // Every code box picks among travel agencies first.
+    if (m_agencies->kindsearch)
+        m_agencies->kindsearch->setCurrentIndex(0);
+    m_agencies->exec();
+    return custselect;
+}
+
+QString TProgramWindows::pickUser()
+{
+    m_users->exec();
+    return userselect;
+}

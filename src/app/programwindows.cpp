@@ -29,9 +29,9 @@ std::unique_ptr<QDialog> TProgramWindows::make(StockWindow window, QWidget *owne
 {
     switch (window) {
     case StockWindow::VoidTickets:
-        return std::make_unique<TvoidTicketform>(owner);
+        return std::make_unique<TvoidTicketform>(m_context, owner);
     case StockWindow::TicketSearch:
-        return std::make_unique<TTicksearchform>(owner);
+        return std::make_unique<TTicksearchform>(m_context, owner);
     case StockWindow::AgencyReport:
         return std::make_unique<TTickagrepform>(owner);
     case StockWindow::HolderReport:
@@ -41,7 +41,7 @@ std::unique_ptr<QDialog> TProgramWindows::make(StockWindow window, QWidget *owne
     case StockWindow::MissingNumbers:
         return std::make_unique<TTickmissingform>(owner);
     case StockWindow::StockAudit:
-        return std::make_unique<TTickauditform>(owner);
+        return std::make_unique<TTickauditform>(m_context, owner);
     case StockWindow::StockOverview:
         return std::make_unique<TTickoverviewform>(owner);
     case StockWindow::TicketAgeing:

@@ -13,6 +13,7 @@
 #include "support/windowtest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -92,24 +93,25 @@ void TestAuditWindows::audit()
     s.prompt.setDefaultAnswer(false);
     QVERIFY(save(s, u"E1000-1009"_s));
     {
-        TTickauditform form;
+        TestWindows windows;
+        TTickauditform form(windows.context());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.DataSet1->recordCount(), 0);
-        QVERIFY2(form.resultlabel->text().contains(u"درست"_s),
-                 qPrintable(form.resultlabel->text()));
+        QCOMPARE(form.faults->recordCount(), 0);
+        QVERIFY2(form.resultLabel->text().contains(u"درست"_s),
+                 qPrintable(form.resultLabel->text()));
 
         TCommand(s.connection())
             .executeDirect(
                 u"update Ticketdb set serialid=42 where Ticknum between 1003 and 1004"_s);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.DataSet1->recordCount(), 1);
-        QCOMPARE(form.DataSet1->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));
-        QCOMPARE(form.DataSet1->fieldByName(u"Ticklnum"_s).toLongLong(), qint64(1004));
-        QCOMPARE(form.DataSet1->fieldByName(u"artid"_s).toInt(), 42);
-        QCOMPARE(form.resultlabel->text(), u"1 خطا، 2 بليت"_s);
-        QCOMPARE(form.DBGrid->contextMenuPolicy(), Qt::CustomContextMenu);
-        QVERIFY(form.Button2->menu() && form.Button2->menu()->actions().size() == 2);
+        QTest::mouseClick(form.auditAgainButton, Qt::LeftButton);
+        QCOMPARE(form.faults->recordCount(), 1);
+        QCOMPARE(form.faults->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));
+        QCOMPARE(form.faults->fieldByName(u"Ticklnum"_s).toLongLong(), qint64(1004));
+        QCOMPARE(form.faults->fieldByName(u"artid"_s).toInt(), 42);
+        QCOMPARE(form.resultLabel->text(), u"1 خطا، 2 بليت"_s);
+        QCOMPARE(form.faultGrid->contextMenuPolicy(), Qt::CustomContextMenu);
+        QVERIFY(form.saveButton->menu() && form.saveButton->menu()->actions().size() == 2);
     }
 }
 
@@ -126,12 +128,10 @@ void TestAuditWindows::openedFromTheOperationsWindow()
     QStringList opened;
     for (QAction *entry : {ops.missingNumbersAction, ops.stockAuditAction}) {
         QTimer::singleShot(0, [&opened] {
-            for (QDialog *w :
-                 {static_cast<QDialog *>(Tickmissingform), static_cast<QDialog *>(Tickauditform)})
-                if (w) {
-                    opened << w->objectName();
-                    w->close();
-                }
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened << w->objectName();
+                w->close();
+            }
         });
         entry->trigger();
     }

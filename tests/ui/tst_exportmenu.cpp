@@ -283,11 +283,12 @@ void TestExportMenu::voidListWrittenWhole()
     QVERIFY(unsold >= 3000);
     SaveAnswer answer{db.folder() + u"void.csv"_s, {}};
     setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
-    TvoidTicketform form;
+    TestWindows windows;
+    TvoidTicketform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.DataSet1->recordCount() < unsold); // counted as far as shown
-    QCOMPARE(exportGrid(form.DBGrid, ExportFormat::Csv), qint64(unsold));
+    QVERIFY(form.tickets->recordCount() < unsold); // counted as far as shown
+    QCOMPARE(exportGrid(form.ticketGrid, ExportFormat::Csv), qint64(unsold));
     bool bom = false;
     const QList<QStringList> read = readCsv(answer.file, &bom);
     QCOMPARE(read.size(), unsold + 1);

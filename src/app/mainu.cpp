@@ -326,7 +326,7 @@ void TmainForm::openLowStock()
     try {
         if (!m_context.hasRight(u"Tick"_s, 5))
             return;
-        TTicklowstockform form(this, true);
+        TTicklowstockform form(m_context, this, true);
         form.exec();
         refreshLowStock();
     } catch (const DbError &error) {

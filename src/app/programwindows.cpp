@@ -33,21 +33,21 @@ std::unique_ptr<QDialog> TProgramWindows::make(StockWindow window, QWidget *owne
     case StockWindow::TicketSearch:
         return std::make_unique<TTicksearchform>(m_context, owner);
     case StockWindow::AgencyReport:
-        return std::make_unique<TTickagrepform>(owner);
+        return std::make_unique<TTickagrepform>(m_context, owner);
     case StockWindow::HolderReport:
-        return std::make_unique<TTickTickerrepform>(owner);
+        return std::make_unique<TTickTickerrepform>(m_context, owner);
     case StockWindow::OtherAgenciesTickets:
-        return std::make_unique<TTickagForm>(owner);
+        return std::make_unique<TTickagForm>(m_context, owner);
     case StockWindow::MissingNumbers:
         return std::make_unique<TTickmissingform>(owner);
     case StockWindow::StockAudit:
         return std::make_unique<TTickauditform>(m_context, owner);
     case StockWindow::StockOverview:
-        return std::make_unique<TTickoverviewform>(owner);
+        return std::make_unique<TTickoverviewform>(m_context, owner);
     case StockWindow::TicketAgeing:
-        return std::make_unique<TTickageingform>(owner);
+        return std::make_unique<TTickageingform>(m_context, owner);
     case StockWindow::LowStock:
-        return std::make_unique<TTicklowstockform>(owner, false);
+        return std::make_unique<TTicklowstockform>(m_context, owner, false);
     }
     return nullptr;
 }

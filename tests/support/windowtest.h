@@ -78,6 +78,15 @@ public:
     }
 };
 
+// The program's windows for the whole run of a test program, for tests that open windows
+// without a fixture of their own: made at the first call and never freed (their pickers are
+// windows, which must not outlive the application object).
+inline TestWindows &testWindows()
+{
+    static TestWindows *const windows = new TestWindows;
+    return *windows;
+}
+
 // One window of type Form on a fresh test database, shown and active, its dialogs recorded.
 template <typename Form> struct WindowUnderTest
 {

@@ -293,7 +293,7 @@ void TmainForm::openEtickets()
             ShowMessage(u"کاربر مجاز نيست "_s);
             return;
         }
-        auto form = std::make_unique<TEticketForm>(this);
+        auto form = std::make_unique<TEticketForm>(m_context, this);
         form->exec();
     } catch (const DbError &error) {
         reportDatabaseError(error.providerErrors());

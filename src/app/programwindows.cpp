@@ -19,8 +19,8 @@
 TProgramWindows::TProgramWindows(TDataMod &data, const current &session)
     : m_context(data, session, m_prompt, *this)
 {
-    m_agencies = std::make_unique<Tcustlistform>();
-    m_users = std::make_unique<Tuserlistform>();
+    m_agencies = std::make_unique<Tcustlistform>(m_context);
+    m_users = std::make_unique<Tuserlistform>(m_context);
 }
 
 TProgramWindows::~TProgramWindows() = default;
@@ -39,7 +39,7 @@ std::unique_ptr<QDialog> TProgramWindows::make(StockWindow window, QWidget *owne
     case StockWindow::OtherAgenciesTickets:
         return std::make_unique<TTickagForm>(m_context, owner);
     case StockWindow::MissingNumbers:
-        return std::make_unique<TTickmissingform>(owner);
+        return std::make_unique<TTickmissingform>(m_context, owner);
     case StockWindow::StockAudit:
         return std::make_unique<TTickauditform>(m_context, owner);
     case StockWindow::StockOverview:
@@ -63,8 +63,8 @@ void TProgramWindows::open(StockWindow window, QWidget *owner)
 
 void TProgramWindows::openHistory(qint32 artid, QWidget *owner)
 {
-    guarded([artid, owner] {
-        TTickhistoryform form(owner, artid);
+    guarded([this, artid, owner] {
+        TTickhistoryform form(m_context, owner, artid);
         form.exec();
     });
 }
@@ -72,14 +72,13 @@ void TProgramWindows::openHistory(qint32 artid, QWidget *owner)
 QString TProgramWindows::pickAgency()
 {
     // Every code box picks among travel agencies first.
-    if (m_agencies->kindsearch)
-        m_agencies->kindsearch->setCurrentIndex(0);
+    m_agencies->kindSearchBox->setCurrentIndex(0);
     m_agencies->exec();
-    return custselect;
+    return m_agencies->chosen();
 }
 
 QString TProgramWindows::pickUser()
 {
     m_users->exec();
-    return userselect;
+    return m_users->chosen();
 }

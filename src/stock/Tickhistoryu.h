@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QString>
 
@@ -20,29 +21,31 @@ class TTickhistoryform : public TListWindow
 
 public:
     // artid > 0: the history of that movement only (its box filled in).
-    explicit TTickhistoryform(QWidget *owner = nullptr, qint32 artid = 0);
+    explicit TTickhistoryform(const WindowContext &context, QWidget *owner = nullptr,
+                              qint32 artid = 0);
     ~TTickhistoryform() override;
 
     // Reads the filter boxes and lists what they choose; a refused filter is told and the list
     // keeps what it showed.
-    void ApplyFilter();
+    void applyFilter();
 
-    QLineEdit *fromdate = nullptr;
-    QLineEdit *todate = nullptr;
-    QLineEdit *useredit = nullptr;
-    QLineEdit *username = nullptr;
-    QLineEdit *artidedit = nullptr;
-    QPushButton *Button1 = nullptr; // apply the filter
-    QPushButton *Button2 = nullptr; // clear the filter
-    QTableView *DBGrid = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    TPagedDataSet *DataSet1 = nullptr;
+    QLineEdit *fromDateBox = nullptr;
+    QLineEdit *toDateBox = nullptr;
+    QLineEdit *userBox = nullptr;
+    QLineEdit *userNameBox = nullptr;
+    QLineEdit *movementBox = nullptr;
+    QPushButton *applyButton = nullptr; // apply the filter
+    QPushButton *clearButton = nullptr; // clear the filter
+    QTableView *historyGrid = nullptr;
+    QStatusBar *statusBar = nullptr;
+    TPagedDataSet *history = nullptr;
 
 protected:
     void formShow() override;
     void closeEvent(QCloseEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
     bool searchEntered() override; // Enter in the movement box applies the filter
-};
 
-extern TTickhistoryform *Tickhistoryform;
+private:
+    WindowContext m_context;
+};

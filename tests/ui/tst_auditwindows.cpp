@@ -64,24 +64,25 @@ void TestAuditWindows::missingNumbers()
             previews << r.text;
         return DialogAnswer{1, {}};
     });
-    TTickmissingform form;
+    TestWindows windows;
+    TTickmissingform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.DataSet1->recordCount(), 2); // 1010-1014 and 1017-1019
-    form.DataSet1->setRecNo(2);
-    QCOMPARE(form.edit2->text(), u"K1"_s);
-    QCOMPARE(form.edit3->text(), u"1017"_s);
-    QCOMPARE(form.edit4->text(), u"1019"_s);
-    QCOMPARE(form.DataSet2
-                 ->value(form.DataSet2->recordCount() - 1, form.DataSet2->fieldIndex(u"tickets"_s))
-                 .toInt(),
-             3);
+    QCOMPARE(form.gaps->recordCount(), 2); // 1010-1014 and 1017-1019
+    form.gaps->setRecNo(2);
+    QCOMPARE(form.rangeKindBox->text(), u"K1"_s);
+    QCOMPARE(form.rangeFirstBox->text(), u"1017"_s);
+    QCOMPARE(form.rangeLastBox->text(), u"1019"_s);
+    QCOMPARE(
+        form.figures->value(form.figures->recordCount() - 1, form.figures->fieldIndex(u"tickets"_s))
+            .toInt(),
+        3);
 
-    form.edit3->setText(u"1000"_s);
-    form.edit4->setText(u"1029"_s);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QVERIFY2(form.totallabel->text().contains(u"30"_s), qPrintable(form.totallabel->text()));
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    form.rangeFirstBox->setText(u"1000"_s);
+    form.rangeLastBox->setText(u"1029"_s);
+    QTest::mouseClick(form.countButton, Qt::LeftButton);
+    QVERIFY2(form.totalLabel->text().contains(u"30"_s), qPrintable(form.totalLabel->text()));
+    QTest::mouseClick(form.printButton, Qt::LeftButton);
     QCOMPARE(previews.size(), 1);
     QVERIFY2(previews.first().endsWith(u"frmissingrep.html"_s), qPrintable(previews.first()));
 }

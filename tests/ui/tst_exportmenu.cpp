@@ -205,7 +205,8 @@ void TestExportMenu::everyGridOffersIt()
     SaveAnswer answer{db.folder() + u"parties.csv"_s, {}};
     setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
 
-    Tcustlistform picker;
+    TestWindows windows;
+    Tcustlistform picker(windows.context());
     auto *pickerGrid = picker.findChild<QTableView *>(u"DBGrid"_s);
     QVERIFY(pickerGrid);
     QCOMPARE(pickerGrid->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -810,8 +810,8 @@ void TickdoneTest::agencyPickerFillsTheBox()
     QCOMPARE(edit->text(), pick);
     QCOMPARE(fx.w<QLineEdit>(name)->text().isEmpty(), pick.isEmpty());
     QCOMPARE(fx.focusName(), next);
-    if (fx.windows->agencyPicker().kindsearch)
-        QCOMPARE(fx.windows->agencyPicker().kindsearch->currentIndex(), 0);
+    if (fx.windows->agencyPicker().kindSearchBox)
+        QCOMPARE(fx.windows->agencyPicker().kindSearchBox->currentIndex(), 0);
 }
 
 void TickdoneTest::receiptOfPickedOrSelectedMovements_data()

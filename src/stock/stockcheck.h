@@ -47,6 +47,3 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
 // The same faults as records: the movements' first, by artid, then the tickets', by kind and
 // serial. Throws DbError.
 QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode);
-
-// The same with the session's company code (cur.companycode).
-QStringList stockViolations(TConnection *connection);

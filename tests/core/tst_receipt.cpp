@@ -446,23 +446,23 @@ void tst_receipt::tempTables()
     };
 
     // The compact print's table: a second create finds it there and empties it.
-    QVERIFY_SQL(createTickbackdb());
+    QVERIFY_SQL(createTickbackdb(command));
     QVERIFY_SQL(command.execute(
         u"insert into #Ticketdb (id1,Ticknum1,alcod1) values (:id1,:Ticknum1,:alcod1)"_s,
         {{u"id1"_s, 1}, {u"Ticknum1"_s, u"4000000001"_s}, {u"alcod1"_s, u"T1"_s}}));
     QVERIFY_SQL(QCOMPARE(rows(u"#Ticketdb"_s), 1));
-    QVERIFY_SQL(createTickbackdb());
+    QVERIFY_SQL(createTickbackdb(command));
     QVERIFY_SQL(QCOMPARE(rows(u"#Ticketdb"_s), 0));
-    deleteTickbackdb();
+    deleteTickbackdb(command);
     QVERIFY_EXCEPTION_THROWN(rows(u"#Ticketdb"_s), DbError);
-    deleteTickbackdb(); // dropping a table that is gone is no error
+    deleteTickbackdb(command); // dropping a table that is gone is no error
 
     // The receipt's table: a left-over one is emptied; serials past 2^31 fit.
-    createTempTickserialdb();
+    createTempTickserialdb(command);
     QVERIFY_SQL(command.execute(u"insert into #Tickserialdb(Tkind,Tickfnum,Ticklnum) "
                                 "values ('T1',:f,:l)"_s,
                                 {{u"f"_s, 4294967296LL}, {u"l"_s, 4294967300LL}}));
-    createTempTickserialdb();
+    createTempTickserialdb(command);
     QVERIFY_SQL(QCOMPARE(rows(u"#Tickserialdb"_s), 0));
     QVERIFY_SQL(command.execute(u"insert into #Tickserialdb(Tkind,Tickfnum,Ticklnum) "
                                 "values ('T1',:f,:l)"_s,
@@ -472,9 +472,9 @@ void tst_receipt::tempTables()
     QVERIFY_SQL(q.open());
     QCOMPARE(q.fieldByName(u"Ticklnum"_s).toLongLong(), 4294967300LL);
     q.close();
-    deleteTempTickserialdb();
+    deleteTempTickserialdb(command);
     QVERIFY(!tickserialTableExists());
-    deleteTempTickserialdb();
+    deleteTempTickserialdb(command);
 }
 
 QTEST_MAIN(tst_receipt)

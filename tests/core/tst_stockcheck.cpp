@@ -151,7 +151,7 @@ void TestStockCheck::planted()
             QVERIFY_SQL(cmd.execute(statement));
     }
     QStringList found;
-    QVERIFY_SQL(found = stockViolations(s.connection()));
+    QVERIFY_SQL(found = stockViolations(s.connection(), cur.companycode));
     QCOMPARE(found, expected);
 }
 

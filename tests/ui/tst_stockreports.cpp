@@ -253,7 +253,7 @@ int rowOf(TRowSource *rows, const QString &field, const QString &code)
 #define VERIFY_STOCK_SOUND(fx)                                                                     \
     do {                                                                                           \
         QStringList violations_;                                                                   \
-        QVERIFY_SQL(violations_ = stockViolations((fx).db.connection()));                          \
+        QVERIFY_SQL(violations_ = stockViolations((fx).db.connection(), cur.companycode));         \
         QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));                      \
     } while (false)
 

@@ -24,9 +24,14 @@ class TDataSetModel;
 
 // The operations window: the filterable movement list on top, the movement form below it, the
 // button bar and the menu that opens printing, voiding, search and the reports (through its
-// context: which window each is, the program layer knows). The list is a
-// paged one: opening, a filter and a title click read the count and the rows on screen, and a
-// save, delete or reference correction updates only the movement it changed.
+// context: which window each is, the program layer knows). The list is a paged one: opening, a
+// filter and a title click read the count and the rows on screen, and a save, delete or
+// reference correction updates only the movement it changed.
+//
+// One window, one class; its parts are units of their own, each saying at its top what it holds:
+// Tickdoneu.cpp (the window), operationsmenu.cpp (the menus), operationslist.cpp (the list, its
+// filters and orders), operationsform.cpp (the movement form and its key flow) and
+// operationswrites.cpp (save, delete, reference correction, receipt).
 class TTickdoneform : public TEntryWindow
 {
     Q_OBJECT
@@ -144,32 +149,44 @@ protected:
     void picked() override { showPickedMovement(); }
 
 private:
+    // Texts compared as the stock windows always compared them: ordinally, so an empty text, a
+    // blank and "0" all come before any code or number.
+    static bool sortsAfter(const QString &text, const QString &than);
+
+    // The window (Tickdoneu.cpp): first showing, status line, focus after an action.
+    void firstShow();
+    std::function<void(const QString &)> statusEcho();
+    void showStatus(const QString &text);
+    void focusTarget(FocusTarget target);
+
+    // The menus (operationsmenu.cpp).
     void buildMenu();
+
+    // The list with its filters and orders (operationslist.cpp).
     void buildTopPanel();
     void buildGrid();
-    void buildFormPanel();
-    void buildButtonBar();
-    void buildKeyFlow();
-    void firstShow();
+    void filterChosen();
+    void titleClick(int column);
+    void locateArtid(qint32 artid);
 
+    // The movement form with its key flow (operationsform.cpp).
+    void buildFormPanel();
+    void buildKeyFlow();
     void countLeft();
     void lastSerialLeft();
     void movementKindLeft();
     void movementKindChosen(int index);
     void fillFromStock();
     void pickAgencyInto(QLineEdit *box, QWidget *next);
-    void filterChosen();
-    void titleClick(int column);
-    void focusTarget(FocusTarget target);
-    void locateArtid(qint32 artid);
+    QStringList formState() const; // the typed boxes and the picked movement
+
+    // The writes and the receipt (operationswrites.cpp).
+    void buildButtonBar();
     // After a write: the movement's own row in the list, the cursor where a reload leaves it.
     void afterWrite(const MovementOutcome &outcome, qint32 artid, bool removed);
     // The receipt of the selected movements, or of the picked one (pickedArtid); `reload`: the
     // list is read afresh after the preview.
     void printReceiptOf(bool selectedRows, bool reload);
-    std::function<void(const QString &)> statusEcho();
-    void showStatus(const QString &text);
-    QStringList formState() const; // the typed boxes and the picked movement
 
     WindowContext m_context;
     TDataSetModel *m_model = nullptr;

@@ -5,7 +5,8 @@
      reads the global data module, connection or session (`DataMod`, `MainCon`, `cur`): a
      window takes them from its WindowContext, a core function from its parameters.
   2. No global pointer to a window (a class of src/ that is a QWidget) is declared at namespace
-     scope unless a comment just above it says why the program keeps it.
+     scope, nor as a function's static, unless a comment just above it says why the program
+     keeps it.
   3. No file of src/stock includes a file of src/reports: the operations window opens the
      reports through the program's windows (src/app), never by their class.
   4. No C++ name (member, slot, method, local) is one of the form designer's numbered names
@@ -110,9 +111,10 @@ def main():
 
     files = [(rel, strip_code(text), text) for rel, text in sources(src)]
     windows = window_classes([(rel, code) for rel, code, _ in files])
+    # At namespace scope (not indented), or a static anywhere (a function's own instance).
     global_pointer = re.compile(
-        r"^(?:extern\s+|static\s+|inline\s+)*(?:QPointer<\s*(\w+)\s*>\s*|(\w+)\s*\*\s*)(\w+)\s*"
-        r"(?:=[^;]*)?;", re.M)
+        r"^(?:(?:extern\s+|static\s+|inline\s+)*|[ \t]+static\s+)"
+        r"(?:QPointer<\s*(\w+)\s*>\s*|(\w+)\s*\*\s*)(\w+)\s*(?:=[^;]*)?;", re.M)
 
     problems = []
     for rel, code, text in files:

@@ -14,8 +14,8 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(TOP, "tools", "check-windows.py")
 SRC = os.path.join(TOP, "src")
 
-# The file a line is added to, the line (at the end of the file), and what the check says of
-# it: the text one finding holds, or None when the line is sound.
+# The file lines are added to (at its end), the lines, and what the check says of them: the
+# text of the one finding, on one of those lines, or None when they are sound.
 PLANTED = [
     ("reports/Tickmissingu.cpp", "QString f() { return cur.apppath; }", "reads the global cur"),
     ("stock/voidTicketu.cpp", "TConnection *f() { return DataMod->MainConnection; }",
@@ -27,6 +27,8 @@ PLANTED = [
      "global window pointer userlistform"),
     ("eticket/Eticketu.cpp", "static QPointer<TEticketForm> open;",
      "global window pointer open (TEticketForm)"),
+    ("reports/Tickagu.cpp", "TTickagForm &f()\n{\n    static TTickagForm *form = nullptr;\n"
+     "    return *form;\n}", "global window pointer form (TTickagForm)"),
     ("stock/Ticksearchu.cpp", '#include "reports/Tickagu.h"', "stock includes reports"),
     ("stock/Ticksearchu.cpp", "void f(QLineEdit *Edit10);", "the name Edit10"),
     ("stock/Ticksearchu.cpp", "void button2Click();", "the name button2Click"),
@@ -65,15 +67,17 @@ class CheckWindows(unittest.TestCase):
                     before = f.read()
                 with open(path, "a", encoding="utf-8") as f:
                     f.write("\n" + line + "\n")
-                added = before.count("\n") + 2 + line.count("\n")
+                first = before.count("\n") + 2
+                planted = range(first, first + line.count("\n") + 1)
                 out = run(src)
                 if finding is None:
                     self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
                     continue
                 self.assertEqual(out.returncode, 1, out.stdout + out.stderr)
-                self.assertEqual(out.stdout.splitlines(), [
-                    l for l in out.stdout.splitlines() if l.startswith(f"src/{file}:{added}: ")],
-                    "one finding, on the planted line")
+                found = [l.split(":") for l in out.stdout.splitlines()]
+                self.assertEqual(len(found), 1, out.stdout)
+                self.assertEqual(found[0][0], f"src/{file}", out.stdout)
+                self.assertIn(int(found[0][1]), planted, out.stdout)
                 self.assertIn(finding, out.stdout)
 
 

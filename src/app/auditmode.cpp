@@ -10,17 +10,38 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+CommandLine readCommandLine(const QStringList &arguments)
+{
+    const bool options = std::any_of(arguments.cbegin(), arguments.cend(),
+                                     [](const QString &a) { return a.startsWith(u"--"_s); });
+    if (!options)
+        return CommandLine::Windows;
+    if (arguments == QStringList{u"--audit"_s})
+        return CommandLine::Audit;
+    return CommandLine::Usage;
+}
+
+QString commandLineUsage()
+{
+    return u"usage: Quillon [--audit]"_s;
+}
 
 int runAuditCommand(const QString &apppath, QTextStream &out, QTextStream &err)
 {
     cur.apppath = apppath;
     cur.server = TIniFile(apppath + u"Config.ini"_s).ReadString(u"Last"_s, u"Server"_s, QString());
-    const ConnectionSettings settings = connectionSettingsFromFiles(apppath);
+    ConnectionSettings settings = connectionSettingsFromFiles(apppath);
     if (!settings.settingsError.isEmpty()) {
         err << settings.settingsError << Qt::endl;
         return 2;
     }
+    // The audit reads the host's database as the program does: a file that is not there is
+    // a setting to mend, never an empty database to make.
+    settings.createMissingFile = false;
     TConnection connection(u"audit"_s);
     if (!connection.open(settings)) {
         err << u"The database could not be opened:"_s << Qt::endl;

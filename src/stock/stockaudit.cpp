@@ -45,14 +45,22 @@ QString auditFaultName(StockViolation::Kind kind)
         return u"نوع عمليات نامعلوم"_s;
     case StockViolation::WrongCounter:
         return u"تعداد حرکت با رديف آن نمي خواند"_s;
+    case StockViolation::WrongTicketCount:
+        return u"تعداد حرکت با بليتهاي آن نمي خواند"_s;
     case StockViolation::SerialStoredTwice:
         return u"بليت تکراري"_s;
     case StockViolation::MissingMovement:
         return u"حرکت بليت موجود نيست"_s;
     case StockViolation::NotLatest:
         return u"آخرين حرکت بليت نيست"_s;
+    case StockViolation::Uncovered:
+        return u"بليت بدون حرکت"_s;
     case StockViolation::WrongHolder:
         return u"دارنده بليت با حرکت آن نمي خواند"_s;
+    case StockViolation::WrongOrigin:
+        return u"صاحب امتياز بليت با حرکت آن نمي خواند"_s;
+    case StockViolation::WrongAct:
+        return u"نوع عمليات بليت با حرکت آن نمي خواند"_s;
     }
     return {};
 }

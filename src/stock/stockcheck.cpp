@@ -139,6 +139,37 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
                             .arg(expected));
             }
         });
+
+    // Each movement's counter against the tickets its range holds: a ticket row gone (or one
+    // too many, where the host's table has no key) shows here even when the counter still
+    // equals the range.
+    QString counterOfKind = u"case m.artkind"_s;
+    for (const MovementKindInfo &k : movementKinds())
+        counterOfKind += u" when "_s + QString::number(k.kind) + u" then m."_s + k.counter;
+    counterOfKind += u" end"_s;
+    readRows(
+        connection,
+        u"select artid, artkind, counted, held from (select m.artid, m.artkind, "_s +
+            counterOfKind +
+            u" as counted, (select count(*) from Ticketdb t where t.Tkind=m.Tkind and "
+            u"t.Ticknum between m.Tickfnum and m.Ticklnum) as held from Tickserialdb m "
+            u"where m.artkind in (11,21,31,41) and m.Ticklnum>=m.Tickfnum) c "
+            u"where coalesce(counted,0)<>held"_s,
+        {}, [&](const QSqlQuery &r) {
+            const qint32 artid = r.value(0).toInt();
+            const MovementKindInfo *kind = movementKind(r.value(1).toInt());
+            if (!kind)
+                return;
+            const qint64 counted = r.value(2).toLongLong();
+            const qint64 held = r.value(3).toLongLong();
+            byArtid[artid] << movementFault(
+                StockViolation::WrongTicketCount, artid,
+                u"%1 is %2, its range holds %3 tickets"_s.arg(kind->counter).arg(counted).arg(held),
+                u"تعداد %1 (%2) %3 است و در رديف آن %4 بليت ثبت شده است"_s
+                    .arg(kind->searchName, kind->counter)
+                    .arg(counted)
+                    .arg(held));
+        });
 }
 
 } // namespace
@@ -183,25 +214,40 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
     readRows(connection, u"select max(Ticklnum-Tickfnum) from Tickserialdb"_s, {},
              [&](const QSqlQuery &r) { span = std::max<qint64>(0, r.value(0).toLongLong()); });
 
-    // Tickets whose serialid names no stored movement of their kind that covers them, and
-    // tickets not held as the movement they name leaves them.
+    // Tickets whose serialid names no stored movement of their kind that covers them (0 or
+    // none among them), and tickets not as the movement they name leaves them: held by another
+    // party, received from another holder, or marked with another kind of movement.
     const QString expected = u"case when m.artkind in (11,31) then :company%1 "
                              u"when m.artkind=21 then m.custcode else t.Tickercode end"_s;
-    std::map<TicketKey, StockViolation> misplaced;
+    // The act a movement leaves: its own kind; an entry's tickets carry none (or 0) until a
+    // sending of them is undone (11) or a delivery of them (31); a return's tickets carry 11
+    // once a later sending of them is undone.
+    const QString actRight =
+        u"(coalesce(t.act,0)=m.artkind or (m.artkind=11 and coalesce(t.act,0) in (0,11,31)) or "
+        u"(m.artkind=31 and t.act=11))"_s;
+    std::map<TicketKey, Found> misplaced;
+    const QString wrongHolder = u"coalesce(t.custcode,'')<>coalesce("_s + expected + u",'')"_s;
+    const QString wrongOrigin = u"coalesce(t.Tickercode,'')<>coalesce(m.Tickercode,'')"_s;
+    const QString wrongAct = u"not "_s + actRight;
+    const auto flag = [](const QString &condition) -> QString {
+        return u", case when "_s + condition + u" then 1 else 0 end"_s;
+    };
     readRows(
         connection,
         u"select t.Tkind, t.Ticknum, coalesce(t.serialid,0), t.custcode, m.artid, m.artkind, "_s +
             expected.arg(1) +
             u", (select count(*) from Tickserialdb s where s.artid=t.serialid), "
             u"(select max(c.artid) from Tickserialdb c where c.Tkind=t.Tkind "
-            u"and c.Tickfnum between t.Ticknum-:span and t.Ticknum and c.Ticklnum>=t.Ticknum) "
-            u"from Ticketdb t left join Tickserialdb m on m.artid=t.serialid "
+            u"and c.Tickfnum between t.Ticknum-:span and t.Ticknum and c.Ticklnum>=t.Ticknum), "
+            u"t.Tickercode, m.Tickercode, t.act"_s +
+            flag(wrongHolder.arg(2)) + flag(wrongOrigin) + flag(wrongAct) +
+            u" from Ticketdb t left join Tickserialdb m on m.artid=t.serialid "
             u"and m.Tkind=t.Tkind and t.Ticknum between m.Tickfnum and m.Ticklnum "
-            u"where coalesce(t.serialid,0)<>0 and (m.artid is null or "
-            u"(m.artkind in (11,21,31,41) and coalesce(t.custcode,'')<>coalesce("_s +
-            expected.arg(2) + u",'')))"_s,
+            u"where m.artid is null or (m.artkind in (11,21,31,41) and ("_s +
+            wrongHolder.arg(3) + u" or "_s + wrongOrigin + u" or "_s + wrongAct + u"))"_s,
         {{u"company1"_s, companycode},
          {u"company2"_s, companycode},
+         {u"company3"_s, companycode},
          {u"span"_s, QVariant::fromValue<qint64>(span)}},
         [&](const QSqlQuery &r) {
             const TicketKey key = ticketKey(r);
@@ -209,7 +255,14 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
             const qint32 latest = r.value(8).toInt();
             if (r.value(4).isNull()) {
                 overtaken.erase(key); // the same fault, told once
-                const bool missing = r.value(7).toInt() == 0;
+                if (latest == 0) {
+                    byTicket[key] << ticketFault(
+                        StockViolation::Uncovered, key, serialid, 0,
+                        u"no movement covers it (serialid %1)"_s.arg(serialid),
+                        u"هيچ حرکتي شامل اين بليت نيست (حرکت بليت %1)"_s.arg(serialid));
+                    return;
+                }
+                const bool missing = serialid != 0 && r.value(7).toInt() == 0;
                 const QString text = missing ? u"serialid %1 names no stored movement, latest "
                                                u"covering movement %2"_s
                                              : u"serialid %1, latest covering movement %2"_s;
@@ -221,15 +274,35 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
                                                      : StockViolation::NotLatest,
                                              key, serialid, latest, text.arg(serialid).arg(latest),
                                              persian.arg(serialid).arg(latest));
-            } else {
-                misplaced[key] = ticketFault(
+                return;
+            }
+            Found &faults = misplaced[key];
+            const QString custcode = r.value(3).toString();
+            const QString kind = r.value(5).toString();
+            const QString leaves = r.value(6).toString();
+            const QString id = QString::number(serialid);
+            if (r.value(12).toInt() != 0)
+                faults << ticketFault(
                     StockViolation::WrongHolder, key, serialid, serialid,
-                    u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(
-                        r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
-                        r.value(6).toString()),
+                    u"held by '%1', movement %2 of kind %3 leaves it with '%4'"_s.arg(custcode, id,
+                                                                                      kind, leaves),
                     u"بليت نزد «%1» است و حرکت %2 از نوع %3 آن را نزد «%4» مي گذارد"_s.arg(
-                        r.value(3).toString(), QString::number(serialid), r.value(5).toString(),
-                        r.value(6).toString()));
+                        custcode, id, kind, leaves));
+            const QString origin = r.value(9).toString();
+            const QString movementOrigin = r.value(10).toString();
+            if (r.value(13).toInt() != 0)
+                faults << ticketFault(
+                    StockViolation::WrongOrigin, key, serialid, serialid,
+                    u"holder '%1', movement %2 has holder '%3'"_s.arg(origin, id, movementOrigin),
+                    u"صاحب امتياز بليت «%1» است و صاحب امتياز حرکت %2 «%3» است"_s.arg(
+                        origin, id, movementOrigin));
+            if (r.value(14).toInt() != 0) {
+                const QVariant act = r.value(11);
+                const QString actText = act.isNull() ? u"none"_s : act.toString();
+                faults << ticketFault(StockViolation::WrongAct, key, serialid, serialid,
+                                      u"act %1, movement %2 is of kind %3"_s.arg(actText, id, kind),
+                                      u"نوع عمليات بليت %1 است و حرکت %2 از نوع %3 است"_s.arg(
+                                          act.isNull() ? u"خالي"_s : actText, id, kind));
             }
         });
     for (const auto &[key, ids] : overtaken)
@@ -237,10 +310,11 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
             StockViolation::NotLatest, key, ids.first, ids.second,
             u"serialid %1, latest covering movement %2"_s.arg(ids.first).arg(ids.second),
             notLatestPersian.arg(ids.first).arg(ids.second));
-    // Who holds a ticket is judged only once its serialid is right.
-    for (const auto &[key, fault] : misplaced) {
+    // Who holds a ticket, where it came from and how it was moved are judged only once its
+    // serialid is right.
+    for (const auto &[key, faults] : misplaced) {
         if (!overtaken.count(key))
-            byTicket[key] << fault;
+            byTicket[key] += faults;
     }
 
     QList<StockViolation> violations;

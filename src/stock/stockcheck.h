@@ -11,14 +11,18 @@ struct StockViolation
 {
     enum Kind
     {
-        ArtidStoredTwice, // movements sharing one artid
-        BadRange,         // last serial below the first
-        UnknownKind,      // artkind none of 11, 21, 31, 41
-        WrongCounter,     // a counter other than the range's length where it should be
-        SerialStoredTwice,
-        MissingMovement, // the ticket's serialid names no stored movement
-        NotLatest,       // the ticket's serialid is not the latest movement covering it
-        WrongHolder      // the ticket is not held as its movement leaves it
+        ArtidStoredTwice,  // movements sharing one artid
+        BadRange,          // last serial below the first
+        UnknownKind,       // artkind none of 11, 21, 31, 41
+        WrongCounter,      // a counter other than the range's length where it should be
+        WrongTicketCount,  // the counter is not the number of tickets its range holds
+        SerialStoredTwice, // the tickets' faults from here on
+        MissingMovement,   // the ticket's serialid names no stored movement
+        NotLatest,         // the ticket's serialid is not the latest movement covering it
+        Uncovered,         // no movement of its kind covers the ticket
+        WrongHolder,       // the ticket is not held as its movement leaves it
+        WrongOrigin,       // the ticket came from another holder than its movement names
+        WrongAct           // the ticket's act is not what its movement leaves
     };
     Kind kind = ArtidStoredTwice;
     qint32 artid = 0; // the movement at fault, or the one the ticket names (its serialid)
@@ -31,13 +35,17 @@ struct StockViolation
 };
 
 // Checks that the stock tables still tell the truth about every ticket:
-// - every ticket's serialid names the latest movement of its kind whose range covers it
-//   (0 when none does), and its custcode agrees with that movement's kind: the company after
-//   an entry or a return, the movement's agency after a sending, the ticket's own holder after
-//   a delivery; a serialid that names no stored movement is told as such;
+// - some movement of its kind covers every ticket, and the ticket's serialid names the latest
+//   of them; a serialid that names no stored movement is told as such;
+// - every ticket is as that movement leaves it: held (custcode) by the company after an entry
+//   or a return, by the movement's agency after a sending, by its own holder after a delivery;
+//   received from the movement's holder (Tickercode); its act the movement's kind, where an
+//   entry's tickets carry none, or 11 (a sending undone) or 31 (a delivery undone), and a
+//   return's tickets 11 once a later sending was undone;
 // - no serial is registered twice in its kind;
 // - every movement has a known kind and exactly one counter, the one of its kind, equal to the
-//   length of its range, and no two movements share an artid.
+//   length of its range and to the number of tickets its range holds, and no two movements
+//   share an artid.
 // Returns one readable text per violation, naming the movement or the ticket (kind and serial)
 // and the movements involved: the movements' first, by artid, then the tickets', by kind and
 // serial; empty when the stock is sound. The tables are read by several statements, so run it

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace stocktest;
 
@@ -49,8 +51,6 @@ AuditRun runCommand(const QString &folder)
 
 } // namespace
 
-Q_DECLARE_METATYPE(StockViolation::Kind)
-
 class TestStockAudit : public QObject
 {
     Q_OBJECT
@@ -61,52 +61,101 @@ private slots:
     void generatedStockIsSound_data() { dbtest::addBackendColumn(); }
     void generatedStockIsSound();
     void commandLineWithoutDatabase();
+    void commandLineArguments_data();
+    void commandLineArguments();
 };
 
 void TestStockAudit::plantedFaults_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("plant");
-    QTest::addColumn<StockViolation::Kind>("kind");
+    QTest::addColumn<QList<int>>("kinds"); // every line's fault, in the order listed
+    // The first line's serials and movements.
     QTest::addColumn<qint64>("first");
     QTest::addColumn<qint64>("last");
     QTest::addColumn<int>("artid");
     QTest::addColumn<int>("latest");
+    using V = StockViolation;
     struct Row
     {
         const char *name, *plant;
-        StockViolation::Kind kind;
+        QList<int> kinds;
         qint64 first, last;
         int artid, latest;
     };
     const Row rows[] = {
         {"holder-now disagrees with the last movement",
          "update Ticketdb set custcode='AG9' where Tkind='K1' and Ticknum between 1006 and 1008",
-         StockViolation::WrongHolder, 1006, 1008, 1, 1},
-        {"counter disagrees with the tickets", "update Tickserialdb set Tnumsend=4 where artid=2",
-         StockViolation::WrongCounter, 0, 0, 2, 0},
+         {V::WrongHolder},
+         1006,
+         1008,
+         1,
+         1},
+        {"counter disagrees with the range and the tickets",
+         "update Tickserialdb set Tnumsend=4 where artid=2",
+         {V::WrongCounter, V::WrongTicketCount},
+         0,
+         0,
+         2,
+         0},
         {"tickets point at a missing movement",
          "update Ticketdb set serialid=99 where Tkind='K1' and Ticknum between 1005 and 1009",
-         StockViolation::MissingMovement, 1005, 1009, 99, 1},
+         {V::MissingMovement},
+         1005,
+         1009,
+         99,
+         1},
         {"a later movement covers the tickets",
          "update Ticketdb set serialid=1, custcode='CO' where Tkind='K1' and Ticknum between "
          "1002 and 1003",
-         StockViolation::NotLatest, 1002, 1003, 1, 2},
+         {V::NotLatest},
+         1002,
+         1003,
+         1,
+         2},
+        {"tickets from another holder than their movement's",
+         "update Ticketdb set Tickercode='H2' where Tkind='K1' and Ticknum between 1002 and 1003",
+         {V::WrongOrigin},
+         1002,
+         1003,
+         2,
+         2},
+        {"act not the last movement's kind",
+         "update Ticketdb set act=31 where Tkind='K1' and Ticknum between 1000 and 1004",
+         {V::WrongAct},
+         1000,
+         1004,
+         2,
+         2},
+        {"a ticket row of the entry deleted",
+         "delete from Ticketdb where Tkind='K1' and Ticknum=1007",
+         {V::WrongTicketCount},
+         0,
+         0,
+         1,
+         0},
+        {"a ticket no movement covers",
+         "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) values (2000,'K1','H1','CO')",
+         {V::Uncovered},
+         2000,
+         2000,
+         0,
+         0},
     };
     for (const QString &backend : dbtest::backends())
         for (const Row &r : rows)
             QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
-                << backend << QString::fromLatin1(r.plant) << r.kind << r.first << r.last << r.artid
-                << r.latest;
+                << backend << QString::fromLatin1(r.plant) << r.kinds << r.first << r.last
+                << r.artid << r.latest;
 }
 
-// One line per fault, naming its serials and movements; the command line prints it and
+// One line per fault, naming its serials and movements; the command line prints them and
 // exits with 1.
 void TestStockAudit::plantedFaults()
 {
     QFETCH(QString, backend);
     QFETCH(QString, plant);
-    QFETCH(StockViolation::Kind, kind);
+    QFETCH(QList<int>, kinds);
     QFETCH(qint64, first);
     QFETCH(qint64, last);
     QFETCH(int, artid);
@@ -120,9 +169,11 @@ void TestStockAudit::plantedFaults()
 
     QVERIFY_SQL(TCommand(s.connection()).executeDirect(plant));
     QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
-    QCOMPARE(lines.size(), 1);
+    QList<int> found;
+    for (const AuditLine &l : lines)
+        found << int(l.kind);
+    QVERIFY2(found == kinds, qPrintable(describeLines(lines)));
     const AuditLine &line = lines.first();
-    QCOMPARE(line.kind, kind);
     QCOMPARE(line.artid, artid);
     if (line.ticket()) {
         QCOMPARE(line.tkind, u"K1"_s);
@@ -131,18 +182,22 @@ void TestStockAudit::plantedFaults()
         QCOMPARE(line.latest, latest);
         QCOMPARE(line.tickets(), last - first + 1);
     }
-    QVERIFY(!auditFaultName(line.kind).isEmpty());
+    for (const AuditLine &l : lines)
+        QVERIFY(!auditFaultName(l.kind).isEmpty());
 
     // The list the window shows and exports.
     TDataSet rows(s.connection());
     rows.openRows(auditFieldNames(), auditRows(lines));
-    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.recordCount(), lines.size());
+    rows.first();
     QCOMPARE(rows.fieldByName(u"artid"_s).toInt(), artid);
-    QCOMPARE(rows.fieldByName(u"faultname"_s).toString(), auditFaultName(kind));
+    QCOMPARE(rows.fieldByName(u"faultname"_s).toString(), auditFaultName(line.kind));
     // Its detail in Persian; a ticket's names the movement the ticket points at.
     const QString detail = rows.fieldByName(u"detail"_s).toString();
     QCOMPARE(detail, line.persian);
-    QVERIFY2(detail.contains(u"است"_s), qPrintable(detail));
+    QVERIFY2(std::any_of(detail.cbegin(), detail.cend(),
+                         [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; }),
+             qPrintable(detail));
     if (line.ticket())
         QVERIFY2(detail.contains(QString::number(artid)), qPrintable(detail));
 
@@ -152,8 +207,8 @@ void TestStockAudit::plantedFaults()
                        "('CO','x','x','12.4.4')"_s);
     const AuditRun run = runCommand(s.db.folder());
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.out.trimmed(), auditLineText(line));
-    QVERIFY2(run.err.contains(u"1 faults"_s), qPrintable(run.err));
+    QCOMPARE(run.out.trimmed(), describeLines(lines));
+    QVERIFY2(run.err.contains(u"%1 faults"_s.arg(lines.size())), qPrintable(run.err));
 }
 
 // A stock built by the large-stock generator through the movement rules has no fault, and the
@@ -195,9 +250,44 @@ void TestStockAudit::commandLineWithoutDatabase()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Database]\nBackend=sqlite\n");
     ini.close();
+    // A database file that is not there is named and left uncreated.
     const AuditRun noFile = runCommand(folder.path() + u'/');
     QCOMPARE(noFile.code, 2);
     QVERIFY(noFile.out.isEmpty());
+    const QString file = folder.filePath(u"Ravindo2010.db"_s);
+    QVERIFY2(!QFile::exists(file), "the audit created the database file");
+    QVERIFY2(noFile.err.contains(u"Ravindo2010.db"_s) && noFile.err.contains(u"does not exist"_s),
+             qPrintable(noFile.err));
+    QVERIFY2(!noFile.err.contains(u"paramdb"_s), qPrintable(noFile.err));
+}
+
+void TestStockAudit::commandLineArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("none: the windows") << QStringList{} << int(CommandLine::Windows);
+    QTest::newRow("the toolkit's own")
+        << QStringList{u"-platform"_s, u"offscreen"_s} << int(CommandLine::Windows);
+    QTest::newRow("audit") << QStringList{u"--audit"_s} << int(CommandLine::Audit);
+    QTest::newRow("audit with more")
+        << QStringList{u"--audit"_s, u"--verbose"_s} << int(CommandLine::Usage);
+    QTest::newRow("audit with a word")
+        << QStringList{u"--audit"_s, u"stock.db"_s} << int(CommandLine::Usage);
+    QTest::newRow("audit twice") << QStringList{u"--audit"_s, u"--audit"_s}
+                                 << int(CommandLine::Usage);
+    QTest::newRow("misspelt") << QStringList{u"--audti"_s} << int(CommandLine::Usage);
+    QTest::newRow("unknown before audit")
+        << QStringList{u"-x"_s, u"--audit"_s} << int(CommandLine::Usage);
+}
+
+// Only the options the program knows run; anything else is refused with how to call it.
+void TestStockAudit::commandLineArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    QCOMPARE(int(readCommandLine(arguments)), mode);
+    QVERIFY(commandLineUsage().startsWith(u"usage: Quillon"_s));
+    QVERIFY(commandLineUsage().contains(u"--audit"_s));
 }
 
 QTEST_GUILESS_MAIN(TestStockAudit)

@@ -10,7 +10,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The agencies' movements: sendings and returns, but not a return of the holder's own tickets
-// by the holder.
+// by the holder. Neither counts a delivery back to the holder, so an agency's remainder is the
+// tickets at it that are not its own (custcode=agency, Tickercode<>agency): a holder's code may
+// be used as an agency's, and its delivered tickets are then not at it as an agency.
 const QString agencyMovements =
     u"(Tickserialdb.artkind between 21 and 31)and not(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=isnull(Tickserialdb.Tickercode,''))"_s;
@@ -123,9 +125,14 @@ void setMovementList(TPagedDataSet &list, StockParty party)
 
 QString RemainingTickets::condition() const
 {
-    // A ticket whose holder-now is its own holder was delivered back: not the holder's any more.
-    QString c = party == StockParty::Agency ? u"(custcode=:code)"_s
-                                            : u"(Tickercode=:code)and(custcode<>:code)"_s;
+    // A ticket whose holder-now is its own holder (custcode=Tickercode) was delivered back: it
+    // is at neither side any more. The holder's list leaves it out, and so does the agency's
+    // when the holder's code is used as an agency's, as the agency sums leave out the
+    // delivery and the holder's own returns (agencyMovements): each list holds exactly the
+    // tickets its remainder counts.
+    QString c = party == StockParty::Agency
+                    ? u"(custcode=:code)and(Tickercode is null or Tickercode<>:code)"_s
+                    : u"(Tickercode=:code)and(custcode<>:code)"_s;
     if (!kind.isEmpty())
         c += u"and(Tkind=:kind)"_s;
     if (scope == RemainingScope::Unsold)

@@ -230,6 +230,23 @@ QString Dialect::limitClause(int rows, qint64 offset) const
     return u" limit %1"_s.arg(rows);
 }
 
+QString Dialect::deleteOneRow(const QString &table, const QString &condition) const
+{
+    switch (m_backend) {
+    case Backend::SqlServer:
+        return u"delete top (1) from "_s + table + u" where "_s + condition;
+    case Backend::Postgres:
+        // The row is locked as it is chosen: another station's change of it meanwhile (a sale,
+        // a delete) is waited for, and the row is then chosen again by the condition.
+        return u"delete from "_s + table + u" where ctid = (select ctid from "_s + table +
+               u" where "_s + condition + u" limit 1 for update)"_s;
+    case Backend::Sqlite:
+        break;
+    }
+    return u"delete from "_s + table + u" where rowid = (select rowid from "_s + table +
+           u" where "_s + condition + u" limit 1)"_s;
+}
+
 QString Dialect::textOf(const QString &expression) const
 {
     if (m_backend == Backend::SqlServer)

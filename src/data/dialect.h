@@ -55,6 +55,11 @@ public:
     static QString containsPattern(const QString &text);
     // The ESCAPE clause that goes with those patterns.
     static QString likeEscape();
+    // One statement that deletes one row of `table` that meets `condition` (no "where"), and
+    // only one, even where rows alike in every column meet it (a host's table without a key):
+    // the backend's own name of one physical row (SQLite rowid, PostgreSQL ctid), or SQL
+    // Server's "delete top (1)". The table and condition are the program's own text.
+    QString deleteOneRow(const QString &table, const QString &condition) const;
     // The distinct values of a column, ordered, read one index step per value (not a scan of
     // the table where the backend can do that); a null is not listed.
     QString distinctValues(const QString &table, const QString &column) const;

@@ -164,12 +164,19 @@ CREATE TABLE IF NOT EXISTS Tickhistorydb (
     histdate varchar(10) NOT NULL,
     histtime varchar(8) NOT NULL,
     oldvalues varchar(400),
-    newvalues varchar(400)
+    newvalues varchar(400),
+    lifeid integer
 );
 
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_artid ON Tickhistorydb (artid);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_date ON Tickhistorydb (histdate);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_user ON Tickhistorydb (userid);
+
+-- A movement's life: one number for the save of a movement and every later row of it, so the
+-- rows of a movement id tell one movement from a later one that took the same id.
+-- (The loader runs an ADD COLUMN only where the table lacks the column.)
+ALTER TABLE Tickhistorydb ADD COLUMN lifeid integer;
+CREATE INDEX IF NOT EXISTS ix_tickhistorydb_life ON Tickhistorydb (lifeid);
 
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted

@@ -113,12 +113,18 @@ IF OBJECT_ID(N'Tickhistorydb', N'U') IS NULL CREATE TABLE Tickhistorydb (
     histdate nvarchar(10) NOT NULL,
     histtime nvarchar(8) NOT NULL,
     oldvalues nvarchar(400),
-    newvalues nvarchar(400)
+    newvalues nvarchar(400),
+    lifeid int
 );
 
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_artid' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_artid ON Tickhistorydb (artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_date' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_date ON Tickhistorydb (histdate);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_user' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_user ON Tickhistorydb (userid);
+
+-- A movement's life: one number for the save of a movement and every later row of it, so the
+-- rows of a movement id tell one movement from a later one that took the same id.
+IF COL_LENGTH(N'Tickhistorydb', N'lifeid') IS NULL ALTER TABLE Tickhistorydb ADD lifeid int;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_life' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_life ON Tickhistorydb (lifeid);
 
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted

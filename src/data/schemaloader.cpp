@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,6 +35,25 @@ QString readScript(const QString &resourceName)
     return QString::fromUtf8(file.readAll());
 }
 
+// SQLite has no "ADD COLUMN IF NOT EXISTS": a script's "ALTER TABLE t ADD COLUMN c ..." runs
+// only where the table lacks the column, so the script may run again on an existing database.
+bool columnAlreadyThere(QSqlDatabase &db, const QString &statement)
+{
+    static const QRegularExpression addColumn(
+        u"^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+COLUMN\\s+(\\w+)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch())
+        return false;
+    QSqlQuery columns(db);
+    if (!columns.exec(u"pragma table_info("_s + m.captured(1) + u')'))
+        return false;
+    while (columns.next())
+        if (columns.value(1).toString().compare(m.captured(2), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void runScript(TConnection *connection, const QString &resourceName)
 {
     if (connection == nullptr)
@@ -44,7 +64,10 @@ void runScript(TConnection *connection, const QString &resourceName)
     // One transaction for the whole script: a failure leaves no half-built database behind
     // on the backends whose table definitions are transactional.
     const bool inTransaction = db.transaction();
+    const bool sqlite = connection->dialect().backend() == Backend::Sqlite;
     for (const QString &statement : statements) {
+        if (sqlite && columnAlreadyThere(db, statement))
+            continue;
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             const QSqlError error = query.lastError();

@@ -13,6 +13,7 @@ const QList<HistoryListColumn> &historyListColumns()
         {u"histtime"_s, u"ساعت"_s, 70, true},
         {u"actionname"_s, u"عمليات"_s, 80, true},
         {u"artid"_s, u"شماره حرکت"_s, 80, true},
+        {u"lifeid"_s, u"دوره حرکت"_s, 70, true},
         {u"userid"_s, u"کاربر"_s, 50, true},
         {u"username"_s, u"نام کاربر"_s, 130, false},
         {u"station"_s, u"ايستگاه"_s, 110, false},
@@ -65,6 +66,10 @@ HistoryCondition historyCondition(const HistoryFilter &filter)
         c.refusal = badNumber;
         return c;
     }
+    if (filter.lifeid > 0) {
+        parts << u"(Tickhistorydb.lifeid=:lifeid)"_s;
+        c.params.insert(u"lifeid"_s, filter.lifeid);
+    }
     c.where = parts.join(u"and"_s);
     return c;
 }
@@ -82,6 +87,7 @@ void setHistorySource(TPagedDataSet &list)
                     {u"histaction"_s, u"Tickhistorydb.histaction"_s},
                     {u"actionname"_s, actionName},
                     {u"artid"_s, u"Tickhistorydb.artid"_s},
+                    {u"lifeid"_s, u"Tickhistorydb.lifeid"_s},
                     {u"userid"_s, u"Tickhistorydb.userid"_s},
                     // A host table without a key: a user listed twice must not list a row twice.
                     {u"username"_s, u"(select max(name) from userdb where "

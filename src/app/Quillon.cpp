@@ -16,8 +16,9 @@
 
 int main(int argc, char **argv)
 {
-    // For scripts: the stock audit on the program folder's database, with no host and no window;
-    // an option the program does not know is refused with how to call it.
+    // For scripts: the stock audit and the rebuild of the reports' running sums on the program
+    // folder's database, with no host and no window; an option the program does not know is
+    // refused with how to call it.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -29,6 +30,12 @@ int main(int argc, char **argv)
         QTextStream out(stdout);
         QTextStream err(stderr);
         return runAuditCommand(workingFolderPath(), out, err);
+    }
+    case CommandLine::RebuildSums: {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runRebuildSumsCommand(workingFolderPath(), out, err);
     }
     case CommandLine::Usage: {
         QTextStream err(stderr);

@@ -10,9 +10,10 @@ class QTextStream;
 // run for scripts, with no host and no window, and take no other argument.
 enum class CommandLine
 {
-    Windows, // no option of the program's own: the host's program with its windows
-    Audit,   // "--audit"
-    Usage    // an option the program does not know, or more than one: refused
+    Windows,     // no option of the program's own: the host's program with its windows
+    Audit,       // "--audit"
+    RebuildSums, // "--rebuild-sums"
+    Usage        // an option the program does not know, or more than one: refused
 };
 
 // Reads the arguments after the program's name.
@@ -28,3 +29,9 @@ QString commandLineUsage();
 // line per fault to `out` and a summary to `err`; returns 0 when the stock is sound, 1 when it
 // has faults, 2 when the audit could not run (settings, connection, database errors).
 int runAuditCommand(const QString &apppath, QTextStream &out, QTextStream &err);
+
+// "Quillon --rebuild-sums": builds the running sums of the stock reports again from the
+// movements (runningsums.h), on the database the audit reads, for a stock written where the
+// database's triggers did not keep them. Says how many rows it wrote; returns 0 when they are
+// written, 2 when nothing could be (settings, connection, database errors; nothing changes).
+int runRebuildSumsCommand(const QString &apppath, QTextStream &out, QTextStream &err);

@@ -95,6 +95,8 @@ QStringList splitSqlScript(const QString &script)
     QStringList statements;
     QStringList current;
     const QStringList lines = script.split(QLatin1Char('\n'));
+    bool trigger = false;    // a CREATE TRIGGER block, ended by a line "END;"
+    bool dollarBody = false; // inside a $$ ... $$ body
     for (const QString &rawLine : lines) {
         QString line = rawLine;
         if (line.endsWith(QLatin1Char('\r')))
@@ -102,7 +104,13 @@ QStringList splitSqlScript(const QString &script)
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u"--"_s))
             continue;
-        if (trimmed.endsWith(QLatin1Char(';'))) {
+        if (current.isEmpty())
+            trigger = trimmed.startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive);
+        if (line.count(u"$$"_s) % 2 == 1)
+            dollarBody = !dollarBody;
+        const bool inBlock =
+            dollarBody || (trigger && trimmed.compare(u"END;"_s, Qt::CaseInsensitive) != 0);
+        if (!inBlock && trimmed.endsWith(QLatin1Char(';'))) {
             QString last = line;
             last.truncate(last.lastIndexOf(QLatin1Char(';')));
             current.append(last);

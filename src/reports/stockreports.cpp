@@ -22,45 +22,54 @@ const QString holderMovements =
     u"((Tickserialdb.artkind=11)or(Tickserialdb.artkind=41)or(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
 
-// The sums of each side, named as the lists show them.
-const QString agencySums = u"sum(Tnumsend)as ss,sum(Tnumback)as sb,sum(Tnumsend-Tnumback)as sl"_s;
+// The sums of each side, named as the lists show them, from the running sums (Ticksumdb):
+// the same sums of the same movements, kept by the database with every movement, so a report
+// reads a few rows per party instead of every movement.
+const QString agencySums =
+    u"sum(Ticksumdb.Tnumsend)as ss,sum(Ticksumdb.Tnumback)as sb,sum(Ticksumdb.agencyleft)as sl"_s;
 const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
-// On the holder's side every return counted is one by the holder (holderMovements).
-const QString holderSums = u"sum(Tnumin)as ss,sum(Tnumout)as sb,sum(Tnumback)as sr,"
-                           "sum(Tnumin-Tnumout+Tnumback)as sl"_s;
+// On the holder's side the returns counted are the holder's own (holderMovements).
+const QString holderSums =
+    u"sum(Ticksumdb.Tnumin)as ss,sum(Ticksumdb.Tnumout)as sb,sum(Ticksumdb.Tnumtaken)as sr,"
+    "sum(Ticksumdb.holderleft)as sl"_s;
 const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
 
 struct Side
 {
-    QString code;      // the party's code column
+    QString code;      // the party's code column in the movements
     QString movements; // the movements that count for the side
+    QString moves;     // the running sums' count of them
     QString sums;
-    QString columns; // the sums as read from the summed movements (s)
+    QString columns; // the sums as read from the summed rows (s)
 };
 
 Side sideOf(StockParty party)
 {
     if (party == StockParty::Agency)
-        return {u"Tickserialdb.custcode"_s, agencyMovements, agencySums, agencyColumns};
-    return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums, holderColumns};
+        return {u"Tickserialdb.custcode"_s, agencyMovements, u"Ticksumdb.agencymoves"_s, agencySums,
+                agencyColumns};
+    return {u"Tickserialdb.Tickercode"_s, holderMovements, u"Ticksumdb.holdermoves"_s, holderSums,
+            holderColumns};
 }
 
-// The side's movements summed per party (and, with byKind, per kind of one party), then named:
-// a party or kind that custdb does not hold is left out, one that custdb holds twice is one
-// row under its first name. As "n", with the columns the lists read.
+// The side's sums per party (and, with byKind, per kind of one party), then named: a party that
+// has no movement of the side is not listed, nor a party or kind that custdb does not hold (a
+// movement of no kind counts under the kind '', which no kind's row names); one that custdb
+// holds twice is one row under its first name. As "n", with the columns the lists read.
 QString namedSums(StockParty party, bool byKind)
 {
     const Side side = sideOf(party);
     const QString code = partyField(party);
-    const QString kind = byKind ? u",Tkind"_s : QString();
+    const QString kind = byKind ? u",Ticksumdb.Tkind"_s : QString();
     const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
     return u"(select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) +
            u",(select min(custdb.custname) from custdb where custdb.custcode="_s + named +
-           u")as custname,"_s + side.columns + u" from (select "_s + side.code + u" as "_s + code +
-           kind + u","_s + side.sums + u" from Tickserialdb where "_s + side.movements +
-           (byKind ? u"and("_s + side.code + u"=:"_s + code + u')' : QString()) + u" group by "_s +
-           side.code + kind + u") s where exists(select 1 from custdb where custdb.custcode="_s +
-           named + u")) n"_s;
+           u")as custname,"_s + side.columns + u" from (select Ticksumdb.custcode as "_s + code +
+           kind + u","_s + side.sums + u" from Ticksumdb where ("_s + side.moves + u">0)"_s +
+           (byKind ? u"and(Ticksumdb.custcode=:"_s + code + u")and(Ticksumdb.Tkind<>'')"_s
+                   : QString()) +
+           u" group by Ticksumdb.custcode"_s + kind +
+           u") s where exists(select 1 from custdb where custdb.custcode="_s + named + u")) n"_s;
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "base/datau.h"
 #include "data/connection.h"
 #include "stock/movements.h"
+#include "stock/runningsums.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -172,6 +174,79 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
         });
 }
 
+// What a party's running sums hold, field by field, and the Persian name of each.
+struct SumField
+{
+    const char *name;
+    const char16_t *persian;
+    qint64 RunningSum::*value;
+};
+const SumField sumFields[] = {
+    {"agency movements", u"حرکت آژانس", &RunningSum::agencyMoves},
+    {"sent", u"ارسال", &RunningSum::sent},
+    {"returned", u"برگشت", &RunningSum::returned},
+    {"at the agency", u"مانده نزد آژانس", &RunningSum::agencyLeft},
+    {"holder movements", u"حرکت صاحب امتياز", &RunningSum::holderMoves},
+    {"entered", u"ورود", &RunningSum::entered},
+    {"delivered", u"تحويل", &RunningSum::delivered},
+    {"taken back", u"برگشت از صاحب امتياز", &RunningSum::takenBack},
+    {"not delivered back", u"مانده تحويل نشده", &RunningSum::holderLeft},
+};
+
+StockViolation partyFault(StockViolation::Kind kind, const QString &party, const QString &tkind,
+                          const QString &text, const QString &persian)
+{
+    StockViolation v;
+    v.kind = kind;
+    v.party = party;
+    v.tkind = tkind;
+    v.text = text;
+    v.persian = persian;
+    return v;
+}
+
+// The running sums against the movements, and their remainders against the tickets.
+QList<StockViolation> sumsViolations(TConnection *connection, const QString &companycode)
+{
+    QList<StockViolation> found;
+    for (const RunningSumDifference &d : runningSumDifferences(connection)) {
+        QStringList text, persian;
+        for (const SumField &f : sumFields) {
+            const qint64 stored = d.stored.*f.value;
+            const qint64 movements = d.movements.*f.value;
+            if (stored == movements)
+                continue;
+            text << u"%1 %2, the movements give %3"_s.arg(QLatin1String(f.name))
+                        .arg(stored)
+                        .arg(movements);
+            persian << u"%1 %2 و از حرکتها %3"_s.arg(QString::fromUtf16(f.persian))
+                           .arg(stored)
+                           .arg(movements);
+        }
+        found << partyFault(StockViolation::WrongSums, d.stored.party, d.stored.kind,
+                            u"running sums "_s + text.join(u"; "_s),
+                            u"جمع هاي ثبت شده: "_s + persian.join(u"؛ "_s));
+    }
+    QList<StockViolation> remainders;
+    for (const RemainderDifference &d : remainderDifferences(connection, companycode)) {
+        const QString side = d.holderSide ? u"not delivered back"_s : u"at the agency"_s;
+        remainders << partyFault(
+            StockViolation::SumsNotTickets, d.party, d.kind,
+            u"%1 %2 by the running sums, %3 tickets"_s.arg(side).arg(d.sums).arg(d.tickets),
+            (d.holderSide ? u"مانده تحويل نشده در جمع ها %1 است و %2 بليت تحويل نشده است"_s
+                          : u"مانده نزد آژانس در جمع ها %1 است و %2 بليت نزد آن است"_s)
+                .arg(d.sums)
+                .arg(d.tickets));
+    }
+    // By party and kind, the sums of one before its remainders.
+    found += remainders;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const StockViolation &a, const StockViolation &b) {
+                         return std::pair(a.party, a.tkind) < std::pair(b.party, b.tkind);
+                     });
+    return found;
+}
+
 } // namespace
 
 QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode)
@@ -322,6 +397,7 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
         violations += found;
     for (const auto &[key, found] : byTicket)
         violations += found;
+    violations += sumsViolations(connection, companycode);
     return violations;
 }
 
@@ -331,6 +407,8 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
     for (const StockViolation &v : findStockViolations(connection, companycode)) {
         if (v.ticket())
             texts << u"ticket %1 %2: "_s.arg(v.tkind).arg(v.serial) + v.text;
+        else if (v.partyFault())
+            texts << u"party %1 kind %2: "_s.arg(v.party, v.tkind) + v.text;
         else
             texts << u"movement %1: "_s.arg(v.artid) + v.text;
     }

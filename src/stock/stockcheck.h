@@ -22,16 +22,20 @@ struct StockViolation
         Uncovered,         // no movement of its kind covers the ticket
         WrongHolder,       // the ticket is not held as its movement leaves it
         WrongOrigin,       // the ticket came from another holder than its movement names
-        WrongAct           // the ticket's act is not what its movement leaves
+        WrongAct,          // the ticket's act is not what its movement leaves
+        WrongSums,         // a party's running sums of a kind are not its movements' (party faults)
+        SumsNotTickets     // a remainder of the running sums is not the tickets held there
     };
     Kind kind = ArtidStoredTwice;
     qint32 artid = 0; // the movement at fault, or the one the ticket names (its serialid)
     QString tkind;    // a ticket's kind and serial
     qint64 serial = 0;
     qint32 latest = 0; // a ticket's latest covering movement (0: none)
+    QString party;     // a party fault's party (and tkind its kind)
     QString text;      // what is wrong, in the words stockViolations gives after the subject
     QString persian;   // the same in Persian, for the audit's list
-    bool ticket() const { return kind >= SerialStoredTwice; }
+    bool ticket() const { return kind >= SerialStoredTwice && kind < WrongSums; }
+    bool partyFault() const { return kind >= WrongSums; }
 };
 
 // Checks that the stock tables still tell the truth about every ticket:
@@ -45,15 +49,17 @@ struct StockViolation
 // - no serial is registered twice in its kind;
 // - every movement has a known kind and exactly one counter, the one of its kind, equal to the
 //   length of its range and to the number of tickets its range holds, and no two movements
-//   share an artid.
-// Returns one readable text per violation, naming the movement or the ticket (kind and serial)
-// and the movements involved: the movements' first, by artid, then the tickets', by kind and
-// serial; empty when the stock is sound. The tables are read by several statements, so run it
+//   share an artid;
+// - the running sums of every party and kind are those of the movements, and each remainder
+//   is the number of tickets held there (runningsums.h).
+// Returns one readable text per violation, naming the movement, the ticket (kind and serial)
+// or the party and kind, and the movements involved: the movements' first, by artid, then the
+// tickets', by kind and serial, then the parties', by party and kind; empty when the stock is
+// sound. The tables are read by several statements, so run it
 // while no station records movements. Throws DbError.
 QStringList stockViolations(TConnection *connection, const QString &companycode);
 
-// The same faults as records: the movements' first, by artid, then the tickets', by kind and
-// serial. Throws DbError.
+// The same faults as records, in the same order. Throws DbError.
 QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode);
 
 // The same with the session's company code (cur.companycode).

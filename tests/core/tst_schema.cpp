@@ -98,6 +98,17 @@ void TestSchema::splitsScripts_data()
     QTest::newRow("last statement without semicolon")
         << u"SELECT 1;\nSELECT 2\n"_s << QStringList{u"SELECT 1"_s, u"SELECT 2"_s};
     QTest::newRow("only comments") << u"-- nothing here\n\n"_s << QStringList{};
+    QTest::newRow("a trigger's body ends with END")
+        << u"CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n    INSERT INTO b VALUES (1);\n"
+           "    INSERT INTO b VALUES (2);\nEND;\nSELECT 1;\n"_s
+        << QStringList{u"CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n    INSERT INTO b VALUES (1);\n"
+                       "    INSERT INTO b VALUES (2);\nEND"_s,
+                       u"SELECT 1"_s};
+    QTest::newRow("a dollar-quoted body is one statement")
+        << u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n    RETURN 1;\nEND\n$$;\n"
+           "DO $$ BEGIN PERFORM 1; END $$;\nSELECT 2;\n"_s
+        << QStringList{u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n    RETURN 1;\nEND\n$$"_s,
+                       u"DO $$ BEGIN PERFORM 1; END $$"_s, u"SELECT 2"_s};
 }
 
 void TestSchema::splitsScripts()
@@ -118,7 +129,9 @@ void TestSchema::embeddedScripts()
             QVERIFY2(!statement.contains(u':'), qPrintable(statement));
             QVERIFY2(statement.startsWith(u"CREATE"_s) || statement.startsWith(u"IF"_s) ||
                          statement.startsWith(u"SET LOCAL"_s) ||
-                         statement.startsWith(u"ALTER TABLE"_s),
+                         statement.startsWith(u"ALTER TABLE"_s) ||
+                         statement.startsWith(u"DO $$"_s) ||
+                         statement.startsWith(u"INSERT INTO Ticksumdb"_s),
                      qPrintable(statement));
         }
         const QString all = statements.join(u'\n');

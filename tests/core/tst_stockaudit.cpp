@@ -3,6 +3,7 @@
 #include "app/auditmode.h"
 #include "base/datau.h"
 #include "data/dataset.h"
+#include "data/schemaloader.h"
 #include "stock/stockaudit.h"
 #include "stockgen.h"
 #include "support/dbfixture.h"
@@ -63,6 +64,8 @@ private slots:
     void commandLineWithoutDatabase();
     void commandLineArguments_data();
     void commandLineArguments();
+    void runningSumsBuiltAgain_data() { dbtest::addBackendColumn(); }
+    void runningSumsBuiltAgain();
 };
 
 void TestStockAudit::plantedFaults_data()
@@ -86,14 +89,14 @@ void TestStockAudit::plantedFaults_data()
     const Row rows[] = {
         {"holder-now disagrees with the last movement",
          "update Ticketdb set custcode='AG9' where Tkind='K1' and Ticknum between 1006 and 1008",
-         {V::WrongHolder},
+         {V::WrongHolder, V::SumsNotTickets},
          1006,
          1008,
          1,
          1},
         {"counter disagrees with the range and the tickets",
          "update Tickserialdb set Tnumsend=4 where artid=2",
-         {V::WrongCounter, V::WrongTicketCount},
+         {V::WrongCounter, V::WrongTicketCount, V::SumsNotTickets},
          0,
          0,
          2,
@@ -108,14 +111,14 @@ void TestStockAudit::plantedFaults_data()
         {"a later movement covers the tickets",
          "update Ticketdb set serialid=1, custcode='CO' where Tkind='K1' and Ticknum between "
          "1002 and 1003",
-         {V::NotLatest},
+         {V::NotLatest, V::SumsNotTickets},
          1002,
          1003,
          1,
          2},
         {"tickets from another holder than their movement's",
          "update Ticketdb set Tickercode='H2' where Tkind='K1' and Ticknum between 1002 and 1003",
-         {V::WrongOrigin},
+         {V::WrongOrigin, V::SumsNotTickets, V::SumsNotTickets},
          1002,
          1003,
          2,
@@ -129,14 +132,14 @@ void TestStockAudit::plantedFaults_data()
          2},
         {"a ticket row of the entry deleted",
          "delete from Ticketdb where Tkind='K1' and Ticknum=1007",
-         {V::WrongTicketCount},
+         {V::WrongTicketCount, V::SumsNotTickets},
          0,
          0,
          1,
          0},
         {"a ticket no movement covers",
          "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) values (2000,'K1','H1','CO')",
-         {V::Uncovered},
+         {V::Uncovered, V::SumsNotTickets},
          2000,
          2000,
          0,
@@ -269,6 +272,10 @@ void TestStockAudit::commandLineArguments_data()
     QTest::newRow("the toolkit's own")
         << QStringList{u"-platform"_s, u"offscreen"_s} << int(CommandLine::Windows);
     QTest::newRow("audit") << QStringList{u"--audit"_s} << int(CommandLine::Audit);
+    QTest::newRow("running sums") << QStringList{u"--rebuild-sums"_s}
+                                  << int(CommandLine::RebuildSums);
+    QTest::newRow("both at once") << QStringList{u"--rebuild-sums"_s, u"--audit"_s}
+                                  << int(CommandLine::Usage);
     QTest::newRow("audit with more")
         << QStringList{u"--audit"_s, u"--verbose"_s} << int(CommandLine::Usage);
     QTest::newRow("audit with a word")
@@ -288,6 +295,61 @@ void TestStockAudit::commandLineArguments()
     QCOMPARE(int(readCommandLine(arguments)), mode);
     QVERIFY(commandLineUsage().startsWith(u"usage: Quillon"_s));
     QVERIFY(commandLineUsage().contains(u"--audit"_s));
+    QVERIFY(commandLineUsage().contains(u"--rebuild-sums"_s));
+}
+
+// The reports' running sums of a stock that was there before their table are built when the
+// schema makes the table; sums gone wrong are found by the audit and built again by the
+// command line.
+void TestStockAudit::runningSumsBuiltAgain()
+{
+    QFETCH(QString, backend);
+    Station s;
+    CREATE_STATION(s, backend);
+    QVERIFY_SQL(QVERIFY(baseStock(s)));
+    MovementForm f;
+    for (const QString &step : {u"R1000-1001:AG1"_s, u"D1005-1009"_s, u"R1005-1006:H1"_s}) {
+        QVERIFY(parseStep(step, f));
+        QVERIFY_SQL(QVERIFY2(s.recorder->save(f).written, qPrintable(step)));
+    }
+    QList<AuditLine> lines;
+    QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
+    QVERIFY2(lines.isEmpty(), qPrintable(describeLines(lines)));
+    const QStringList sums{u"select * from Ticksumdb order by custcode, Tkind"_s};
+    const QStringList kept = tableDump(s.connection(), sums);
+    QCOMPARE(kept.size(), 2); // K1 at AG1, and of H1
+
+    // The table made on the stock as it stands: filled from its movements.
+    TCommand cmd(s.connection());
+    if (backend == u"postgres"_s) {
+        for (const char *name : {"insert", "delete", "update"})
+            QVERIFY_SQL(
+                cmd.executeDirect(u"drop trigger tr_tickserialdb_sums_%1 on Tickserialdb"_s.arg(
+                    QLatin1String(name))));
+    }
+    QVERIFY_SQL(cmd.executeDirect(u"drop table Ticksumdb"_s));
+    QVERIFY_SQL(createSchema(s.connection()));
+    QCOMPARE(tableDump(s.connection(), sums), kept);
+
+    // Sums gone wrong: told, then built again.
+    QVERIFY_SQL(cmd.executeDirect(
+        u"update Ticksumdb set Tnumsend=Tnumsend+2, agencyleft=agencyleft+2 where custcode='AG1'"_s));
+    QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
+    QList<int> found;
+    for (const AuditLine &l : lines)
+        found << int(l.kind);
+    QCOMPARE(found, (QList<int>{StockViolation::WrongSums, StockViolation::SumsNotTickets}));
+    QCOMPARE(lines.first().party, u"AG1"_s);
+    QCOMPARE(lines.first().tkind, u"K1"_s);
+    QVERIFY2(lines.first().persian.contains(u"ارسال"_s), qPrintable(lines.first().persian));
+
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(runRebuildSumsCommand(s.db.folder(), outStream, errStream), 0);
+    QVERIFY2(out.contains(u"2 rows"_s), qPrintable(out));
+    QCOMPARE(tableDump(s.connection(), sums), kept);
+    QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
+    QVERIFY2(lines.isEmpty(), qPrintable(describeLines(lines)));
 }
 
 QTEST_GUILESS_MAIN(TestStockAudit)

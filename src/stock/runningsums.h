@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TConnection;
+
+// The running sums of the stock reports (Ticksumdb): per party and ticket kind, the agency's
+// side (its movements, the tickets sent to it and returned by it, and what is still there) and
+// the holder's side (its movements, the tickets entered from it, delivered back to it, taken
+// back from it after a delivery, and what is not delivered back). The database keeps them in
+// the transaction of every write of Tickserialdb (the schema scripts' triggers), whoever
+// writes it, so the agency and holder reports read a few rows instead of every movement.
+//
+// The sides are the reports': an agency's movements are its sendings and returns, but not a
+// return of a holder's own tickets by that holder (kind 31 with custcode = Tickercode), which
+// is the holder's, like its entries and deliveries. A movement of no kind counts under the
+// kind ''.
+struct RunningSum
+{
+    QString party;
+    QString kind;
+    qint64 agencyMoves = 0; // agency side: its movements
+    qint64 sent = 0;        // Tnumsend
+    qint64 returned = 0;    // Tnumback
+    qint64 agencyLeft = 0;  // sent - returned: at the agency now
+    qint64 holderMoves = 0; // holder side: its movements
+    qint64 entered = 0;     // Tnumin
+    qint64 delivered = 0;   // Tnumout
+    qint64 takenBack = 0;   // Tnumback of the holder's own returns
+    qint64 holderLeft = 0;  // entered - delivered + taken back: not delivered back
+
+    bool isZero() const;
+    bool operator==(const RunningSum &other) const = default;
+};
+
+// The statement that sums the movements as the running sums hold them, one row per party and
+// kind: custcode, Tkind and the nine sums in the order of RunningSum.
+QString runningSumsOfMovements();
+
+// Builds the running sums again from the movements: under the stock's write lock, in one
+// transaction, the table emptied and filled by one statement. For a stock whose movements were
+// written where the table's triggers were not (another program's copy of the tables, a restore
+// of Tickserialdb alone). Returns the rows written. Throws DbError.
+int rebuildRunningSums(TConnection *connection);
+
+// A party and kind whose stored sums are not those of the movements (a row missing on either
+// side counts as all nought).
+struct RunningSumDifference
+{
+    RunningSum stored;
+    RunningSum movements;
+};
+QList<RunningSumDifference> runningSumDifferences(TConnection *connection);
+
+// A remainder of the sums that is not the number of tickets the stock holds there: at an
+// agency, its tickets that are not its own as a holder (custcode = party, Tickercode not the
+// party); of a holder, its tickets not delivered back (Tickercode = party, custcode not the
+// party). These are the tickets the reports' detail lists show.
+struct RemainderDifference
+{
+    QString party;
+    QString kind;
+    bool holderSide = false;
+    qint64 sums = 0;
+    qint64 tickets = 0;
+};
+// The tickets' tallies against the stored sums. Throws DbError.
+QList<RemainderDifference> remainderDifferences(TConnection *connection,
+                                                const QString &companycode);

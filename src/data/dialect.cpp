@@ -247,6 +247,28 @@ QString Dialect::deleteOneRow(const QString &table, const QString &condition) co
            u" where "_s + condition + u" limit 1)"_s;
 }
 
+QString Dialect::uniqueKeyColumns(const QString &table) const
+{
+    switch (m_backend) {
+    case Backend::Postgres:
+        // The index's own columns are its key's, then any included ones.
+        return u"select c.relname, a.attname from pg_index i join pg_class c on c.oid = "
+               u"i.indexrelid join pg_attribute a on a.attrelid = i.indexrelid where i.indrelid = "
+               u"to_regclass('"_s +
+               table.toLower() + u"') and i.indisunique and a.attnum <= i.indnkeyatts"_s;
+    case Backend::SqlServer:
+        return u"select i.name, c.name from sys.indexes i join sys.index_columns ic on "
+               u"ic.object_id = i.object_id and ic.index_id = i.index_id and "
+               u"ic.is_included_column = 0 join sys.columns c on c.object_id = ic.object_id and "
+               u"c.column_id = ic.column_id where i.object_id = OBJECT_ID(N'"_s +
+               table + u"') and i.is_unique = 1"_s;
+    case Backend::Sqlite:
+        break;
+    }
+    return u"select l.name, c.name from pragma_index_list('"_s + table +
+           u"') l join pragma_index_info(l.name) c where l.\"unique\" = 1"_s;
+}
+
 QString Dialect::textOf(const QString &expression) const
 {
     if (m_backend == Backend::SqlServer)

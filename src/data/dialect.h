@@ -60,6 +60,10 @@ public:
     // the backend's own name of one physical row (SQLite rowid, PostgreSQL ctid), or SQL
     // Server's "delete top (1)". The table and condition are the program's own text.
     QString deleteOneRow(const QString &table, const QString &condition) const;
+    // A statement listing the key columns of the table's unique indexes and constraints, one
+    // row per index and column: the index's name, the column's name. The table is the
+    // program's own name.
+    QString uniqueKeyColumns(const QString &table) const;
     // The distinct values of a column, ordered, read one index step per value (not a scan of
     // the table where the backend can do that); a null is not listed.
     QString distinctValues(const QString &table, const QString &column) const;

@@ -114,36 +114,41 @@ QList<RunningSumDifference> runningSumDifferences(TConnection *connection)
     return differences;
 }
 
-QList<RemainderDifference> remainderDifferences(TConnection *connection, const QString &companycode)
+RemainderTallies ticketTallies(TConnection *connection, const QString &companycode)
 {
-    // The tickets by kind and by who holds them now and where they came from, few groups: at
-    // an agency that is neither the company nor the ticket's holder, or not delivered back.
+    RemainderTallies tallies;
+    TDataSet q(connection);
+    q.setSQL(u"select Tkind, custcode, Tickercode, count(*), case when custcode is not null and "
+             u"custcode<>:company and (Tickercode is null or custcode<>Tickercode) then 1 else 0 "
+             u"end, case when Tickercode is not null and custcode<>Tickercode then 1 else 0 end "
+             u"from Ticketdb group by Tkind, custcode, Tickercode"_s);
+    q.setParam(u"company"_s, companycode);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const QString kind = q.field(0).toString();
+        const qint64 n = q.field(3).toLongLong();
+        if (q.field(4).toInt() != 0)
+            tallies.atAgency[{q.field(1).toString(), kind}] += n;
+        if (q.field(5).toInt() != 0)
+            tallies.notDelivered[{q.field(2).toString(), kind}] += n;
+    }
+    return tallies;
+}
+
+QList<RemainderDifference> remainderDifferences(TConnection *connection,
+                                                const RemainderTallies &tickets)
+{
     struct Counts
     {
         qint64 sums = 0;
         qint64 tickets = 0;
     };
     std::map<std::pair<bool, PartyKind>, Counts> remainders;
-    TDataSet tallies(connection);
-    tallies.setSQL(
-        u"select Tkind, custcode, Tickercode, count(*), case when custcode is not null and "
-        u"custcode<>:company and (Tickercode is null or custcode<>Tickercode) then 1 else 0 end, "
-        u"case when Tickercode is not null and custcode<>Tickercode then 1 else 0 end "
-        u"from Ticketdb group by Tkind, custcode, Tickercode"_s);
-    tallies.setParam(u"company"_s, companycode);
-    tallies.open();
-    for (tallies.first(); !tallies.eof(); tallies.next()) {
-        const QString kind = tallies.field(0).toString();
-        const qint64 n = tallies.field(3).toLongLong();
-        if (tallies.field(4).toInt() != 0)
-            remainders[{false, {tallies.field(1).toString(), kind}}].tickets += n;
-        if (tallies.field(5).toInt() != 0)
-            remainders[{true, {tallies.field(2).toString(), kind}}].tickets += n;
-    }
-    tallies.close();
-    readRows(connection,
-             u"select custcode, Tkind, agencyleft, holderleft, agencymoves, holdermoves "
-             u"from Ticksumdb"_s,
+    for (const auto &[key, n] : tickets.atAgency)
+        remainders[{false, key}].tickets += n;
+    for (const auto &[key, n] : tickets.notDelivered)
+        remainders[{true, key}].tickets += n;
+    readRows(connection, u"select custcode, Tkind, agencyleft, holderleft from Ticksumdb"_s,
              [&](const QSqlQuery &q) {
                  const PartyKind key{q.value(0).toString(), q.value(1).toString()};
                  remainders[{false, key}].sums += q.value(2).toLongLong();

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+#include <utility>
+
 class TConnection;
 
 // The running sums of the stock reports (Ticksumdb): per party and ticket kind, the agency's
@@ -65,6 +68,18 @@ struct RemainderDifference
     qint64 sums = 0;
     qint64 tickets = 0;
 };
-// The tickets' tallies against the stored sums. Throws DbError.
+// The tickets behind the remainders, per party and kind: at an agency that is neither the
+// company nor the ticket's holder, and received from a holder and not delivered back.
+struct RemainderTallies
+{
+    std::map<std::pair<QString, QString>, qint64> atAgency;     // (party, kind): tickets
+    std::map<std::pair<QString, QString>, qint64> notDelivered; // (holder, kind): tickets
+};
+
+// The tallies counted from the tickets by one statement (kind, holder-now and holder, few
+// groups). Throws DbError.
+RemainderTallies ticketTallies(TConnection *connection, const QString &companycode);
+
+// The tickets' tallies against the stored sums' remainders. Throws DbError.
 QList<RemainderDifference> remainderDifferences(TConnection *connection,
-                                                const QString &companycode);
+                                                const RemainderTallies &tickets);

@@ -2,9 +2,11 @@
 
 #include "base/datau.h"
 #include "data/connection.h"
+#include "stock/latestparts.h"
 #include "stock/movements.h"
 #include "stock/runningsums.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -84,7 +87,33 @@ StockViolation ticketFault(StockViolation::Kind kind, const TicketKey &key, qint
     return v;
 }
 
-void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid)
+// A movement of a known kind and a range the right way round whose own counter is not the
+// length of its range: where every range is known to hold all its tickets, also a counter that
+// is not its tickets' number.
+struct CounterOffRange
+{
+    qint32 artid;
+    const MovementKindInfo *kind;
+    qint64 counted;
+    qint64 length;
+};
+
+StockViolation ticketCountFault(qint32 artid, const MovementKindInfo &kind, qint64 counted,
+                                qint64 held)
+{
+    return movementFault(
+        StockViolation::WrongTicketCount, artid,
+        u"%1 is %2, its range holds %3 tickets"_s.arg(kind.counter).arg(counted).arg(held),
+        u"تعداد %1 (%2) %3 است و در رديف آن %4 بليت ثبت شده است"_s
+            .arg(kind.searchName, kind.counter)
+            .arg(counted)
+            .arg(held));
+}
+
+// The movements' own faults, from the movements alone: an artid stored twice, a range the
+// wrong way round, an unknown kind, counters other than the range's length.
+void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid,
+                        std::vector<CounterOffRange> &counterOff)
 {
     readRows(connection,
              u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s, {},
@@ -129,6 +158,8 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
             for (int i = 0; i < movementKinds().size(); ++i) {
                 const qint64 value = r.value(4 + i).toLongLong();
                 const qint64 expected = i == own ? last - first + 1 : 0;
+                if (i == own && last >= first && value != expected)
+                    counterOff.push_back({artid, &movementKinds().at(i), value, expected});
                 if (value != expected)
                     found << movementFault(
                         StockViolation::WrongCounter, artid,
@@ -141,37 +172,32 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
                             .arg(expected));
             }
         });
+}
 
-    // Each movement's counter against the tickets its range holds: a ticket row gone (or one
-    // too many, where the host's table has no key) shows here even when the counter still
-    // equals the range.
+// Each movement's counter against the tickets its range holds, counted range by range: a
+// ticket row gone (or one too many, where the host's table has no key) shows here even when the
+// counter still equals the range.
+void ticketCountViolations(TConnection *connection, std::map<qint32, Found> &byArtid)
+{
     QString counterOfKind = u"case m.artkind"_s;
     for (const MovementKindInfo &k : movementKinds())
         counterOfKind += u" when "_s + QString::number(k.kind) + u" then m."_s + k.counter;
     counterOfKind += u" end"_s;
-    readRows(
-        connection,
-        u"select artid, artkind, counted, held from (select m.artid, m.artkind, "_s +
-            counterOfKind +
-            u" as counted, (select count(*) from Ticketdb t where t.Tkind=m.Tkind and "
-            u"t.Ticknum between m.Tickfnum and m.Ticklnum) as held from Tickserialdb m "
-            u"where m.artkind in (11,21,31,41) and m.Ticklnum>=m.Tickfnum) c "
-            u"where coalesce(counted,0)<>held"_s,
-        {}, [&](const QSqlQuery &r) {
-            const qint32 artid = r.value(0).toInt();
-            const MovementKindInfo *kind = movementKind(r.value(1).toInt());
-            if (!kind)
-                return;
-            const qint64 counted = r.value(2).toLongLong();
-            const qint64 held = r.value(3).toLongLong();
-            byArtid[artid] << movementFault(
-                StockViolation::WrongTicketCount, artid,
-                u"%1 is %2, its range holds %3 tickets"_s.arg(kind->counter).arg(counted).arg(held),
-                u"تعداد %1 (%2) %3 است و در رديف آن %4 بليت ثبت شده است"_s
-                    .arg(kind->searchName, kind->counter)
-                    .arg(counted)
-                    .arg(held));
-        });
+    readRows(connection,
+             u"select artid, artkind, counted, held from (select m.artid, m.artkind, "_s +
+                 counterOfKind +
+                 u" as counted, (select count(*) from Ticketdb t where t.Tkind=m.Tkind and "
+                 u"t.Ticknum between m.Tickfnum and m.Ticklnum) as held from Tickserialdb m "
+                 u"where m.artkind in (11,21,31,41) and m.Ticklnum>=m.Tickfnum) c "
+                 u"where coalesce(counted,0)<>held"_s,
+             {}, [&](const QSqlQuery &r) {
+                 const qint32 artid = r.value(0).toInt();
+                 const MovementKindInfo *kind = movementKind(r.value(1).toInt());
+                 if (!kind)
+                     return;
+                 byArtid[artid] << ticketCountFault(artid, *kind, r.value(2).toLongLong(),
+                                                    r.value(3).toLongLong());
+             });
 }
 
 // What a party's running sums hold, field by field, and the Persian name of each.
@@ -206,7 +232,7 @@ StockViolation partyFault(StockViolation::Kind kind, const QString &party, const
 }
 
 // The running sums against the movements, and their remainders against the tickets.
-QList<StockViolation> sumsViolations(TConnection *connection, const QString &companycode)
+QList<StockViolation> sumsViolations(TConnection *connection, const RemainderTallies &tallies)
 {
     QList<StockViolation> found;
     for (const RunningSumDifference &d : runningSumDifferences(connection)) {
@@ -228,7 +254,7 @@ QList<StockViolation> sumsViolations(TConnection *connection, const QString &com
                             u"جمع هاي ثبت شده: "_s + persian.join(u"؛ "_s));
     }
     QList<StockViolation> remainders;
-    for (const RemainderDifference &d : remainderDifferences(connection, companycode)) {
+    for (const RemainderDifference &d : remainderDifferences(connection, tallies)) {
         const QString side = d.holderSide ? u"not delivered back"_s : u"at the agency"_s;
         remainders << partyFault(
             StockViolation::SumsNotTickets, d.party, d.kind,
@@ -247,14 +273,166 @@ QList<StockViolation> sumsViolations(TConnection *connection, const QString &com
     return found;
 }
 
-} // namespace
-
-QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode)
+// How a ticket (t) stands against the movement it names (m, one of the four kinds), in SQL: not
+// held as the movement leaves it (the company after an entry or a return, the movement's agency
+// after a sending, its own holder after a delivery; the company's code the placeholder
+// ":company<n>"), not from the movement's holder, or not marked with the act the movement
+// leaves: its own kind; an entry's tickets carry none (or 0) until a sending of them is undone
+// (11) or a delivery of them (31); a return's tickets carry 11 once a later sending of them is
+// undone.
+QString expectedHolderNow()
 {
-    std::map<qint32, Found> byArtid;
-    movementViolations(connection, byArtid);
+    return u"case when m.artkind in (11,31) then :company%1 "
+           u"when m.artkind=21 then m.custcode else t.Tickercode end"_s;
+}
+QString wrongHolderOf()
+{
+    return u"coalesce(t.custcode,'')<>coalesce("_s + expectedHolderNow() + u",'')"_s;
+}
+QString wrongOriginOf()
+{
+    return u"coalesce(t.Tickercode,'')<>coalesce(m.Tickercode,'')"_s;
+}
+QString wrongActOf()
+{
+    return u"not (coalesce(t.act,0)=m.artkind or (m.artkind=11 and coalesce(t.act,0) in "
+           u"(0,11,31)) or (m.artkind=31 and t.act=11))"_s;
+}
 
-    std::map<TicketKey, Found> byTicket;
+// What the one pass over the tickets learnt: whether any ticket may be at fault, and the
+// tickets behind the reports' remainders.
+struct TicketPass
+{
+    bool inDoubt = false;
+    RemainderTallies tallies;
+};
+
+// Whether the stock's key holds by itself: a unique index of Ticketdb on its kind and serial.
+bool ticketKeyUnique(TConnection *connection)
+{
+    std::map<QString, QStringList> indexes;
+    readRows(connection, connection->dialect().uniqueKeyColumns(u"Ticketdb"_s), {},
+             [&](const QSqlQuery &r) {
+                 indexes[r.value(0).toString()] << r.value(1).toString().toLower();
+             });
+    for (auto &[name, columns] : indexes) {
+        columns.sort();
+        if (columns == QStringList{u"ticknum"_s, u"tkind"_s})
+            return true;
+    }
+    return false;
+}
+
+// The one pass: every ticket read once, in the order of the index on (serialid, kind, holder,
+// holder-now, act, serial), its tickets grouped as they come and each group joined to the
+// movement it names by the same order (a merge, nothing held in memory by the server). A group
+// at fault against its movement (another kind, a serial outside its range, another holder or
+// holder-now or act), or naming no movement, puts the stock in doubt. Every movement comes
+// with the tickets that name it; where each movement is the latest covering its serials is
+// worked out from the movements (latestparts.h), and a movement named by more or fewer tickets
+// than it is latest for puts the stock in doubt too. With the key unique and nothing in doubt,
+// every ticket names the latest movement covering it and every movement's range holds all its
+// tickets (the tickets naming the movements of a kind from any artid on can only be as many as
+// the serials those movements are latest for if none names an earlier one and none is
+// missing). The statement's rows come while the server reads on.
+TicketPass readTicketPass(TConnection *connection, const QString &companycode)
+{
+    TicketPass pass;
+    pass.inDoubt = !ticketKeyUnique(connection);
+    struct Movement
+    {
+        QString kind;
+        bool noKind = false;
+        qint64 first = 0;
+        qint64 last = 0;
+        qint64 named = 0; // tickets naming it
+    };
+    std::vector<Movement> movements;
+    QHash<qint32, size_t> byArtid;
+    std::vector<qint32> artids;
+    readRows(
+        connection,
+        u"select m.artid, m.Tkind, m.Tickfnum, m.Ticklnum, t.n, t.Tkind, t.Tickercode, t.custcode, "
+        u"case when m.artid is null then 1 when t.n is null then 0 when m.Tkind = t.Tkind and "
+        u"t.lo >= m.Tickfnum and t.hi <= m.Ticklnum and not (m.artkind in (11,21,31,41) and ("_s +
+            wrongHolderOf().arg(1) + u" or "_s + wrongOriginOf() + u" or "_s + wrongActOf() +
+            u")) then 0 else 1 end, "
+            u"case when t.custcode is not null and t.custcode<>:company2 and (t.Tickercode is "
+            u"null or t.custcode<>t.Tickercode) then 1 else 0 end, "
+            u"case when t.Tickercode is not null and t.custcode<>t.Tickercode then 1 else 0 end "
+            u"from (select serialid, Tkind, Tickercode, custcode, act, count(*) as n, "
+            u"min(Ticknum) as lo, max(Ticknum) as hi from Ticketdb "
+            u"group by serialid, Tkind, Tickercode, custcode, act) t "
+            u"full join Tickserialdb m on m.artid = t.serialid"_s,
+        {{u"company1"_s, companycode}, {u"company2"_s, companycode}}, [&](const QSqlQuery &r) {
+            const bool tickets = !r.value(4).isNull();
+            if (!r.value(0).isNull()) {
+                const qint32 artid = r.value(0).toInt();
+                auto it = byArtid.find(artid);
+                if (it == byArtid.end()) {
+                    Movement m;
+                    m.noKind = r.value(1).isNull();
+                    m.kind = r.value(1).toString();
+                    m.first = r.value(2).toLongLong();
+                    m.last = r.value(3).isNull() ? m.first - 1 : r.value(3).toLongLong();
+                    it = byArtid.insert(artid, movements.size());
+                    movements.push_back(m);
+                    artids.push_back(artid);
+                }
+                if (tickets)
+                    movements[*it].named += r.value(4).toLongLong();
+            }
+            if (r.value(8).toInt() != 0)
+                pass.inDoubt = true;
+            if (!tickets)
+                return;
+            const qint64 n = r.value(4).toLongLong();
+            const QString kind = r.value(5).toString();
+            if (r.value(9).toInt() != 0)
+                pass.tallies.atAgency[{r.value(7).toString(), kind}] += n;
+            if (r.value(10).toInt() != 0)
+                pass.tallies.notDelivered[{r.value(6).toString(), kind}] += n;
+        });
+    if (pass.inDoubt)
+        return pass;
+
+    // Where each movement is the latest, from the movements alone.
+    QHash<QString, int> kinds;
+    std::vector<CoveringRange> ranges;
+    ranges.reserve(movements.size());
+    for (size_t i = 0; i < movements.size(); ++i) {
+        const Movement &m = movements[i];
+        CoveringRange r;
+        // A movement of no kind covers no ticket (they all have one).
+        r.kind = -1;
+        if (!m.noKind) {
+            auto kind = kinds.constFind(m.kind);
+            if (kind == kinds.constEnd())
+                kind = kinds.insert(m.kind, int(kinds.size()));
+            r.kind = *kind;
+        }
+        r.first = m.first;
+        r.last = m.last;
+        r.artid = artids[i];
+        ranges.push_back(r);
+    }
+    const std::vector<qint64> latest = latestPartSizes(ranges);
+    for (size_t i = 0; i < movements.size(); ++i) {
+        if (movements[i].named != latest[i]) {
+            pass.inDoubt = true;
+            break;
+        }
+    }
+    return pass;
+}
+
+// Every ticket's faults, found ticket by ticket: the tickets are read several times (serials
+// stored twice; the tickets of each movement's range; the movement each ticket names), each by
+// a statement an index serves. It tells exactly which tickets are at fault; the audit runs it
+// where its one pass over the tickets found the stock in doubt.
+void exactTicketViolations(TConnection *connection, const QString &companycode,
+                           std::map<TicketKey, Found> &byTicket)
+{
     // A serial registered twice in its kind (possible where the host's table has no key).
     readRows(connection,
              u"select Tkind, Ticknum, count(*) from Ticketdb group by Tkind, Ticknum "
@@ -292,25 +470,17 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
     // Tickets whose serialid names no stored movement of their kind that covers them (0 or
     // none among them), and tickets not as the movement they name leaves them: held by another
     // party, received from another holder, or marked with another kind of movement.
-    const QString expected = u"case when m.artkind in (11,31) then :company%1 "
-                             u"when m.artkind=21 then m.custcode else t.Tickercode end"_s;
-    // The act a movement leaves: its own kind; an entry's tickets carry none (or 0) until a
-    // sending of them is undone (11) or a delivery of them (31); a return's tickets carry 11
-    // once a later sending of them is undone.
-    const QString actRight =
-        u"(coalesce(t.act,0)=m.artkind or (m.artkind=11 and coalesce(t.act,0) in (0,11,31)) or "
-        u"(m.artkind=31 and t.act=11))"_s;
-    std::map<TicketKey, Found> misplaced;
-    const QString wrongHolder = u"coalesce(t.custcode,'')<>coalesce("_s + expected + u",'')"_s;
-    const QString wrongOrigin = u"coalesce(t.Tickercode,'')<>coalesce(m.Tickercode,'')"_s;
-    const QString wrongAct = u"not "_s + actRight;
+    const QString wrongHolder = wrongHolderOf();
+    const QString wrongOrigin = wrongOriginOf();
+    const QString wrongAct = wrongActOf();
     const auto flag = [](const QString &condition) -> QString {
         return u", case when "_s + condition + u" then 1 else 0 end"_s;
     };
+    std::map<TicketKey, Found> misplaced;
     readRows(
         connection,
         u"select t.Tkind, t.Ticknum, coalesce(t.serialid,0), t.custcode, m.artid, m.artkind, "_s +
-            expected.arg(1) +
+            expectedHolderNow().arg(1) +
             u", (select count(*) from Tickserialdb s where s.artid=t.serialid), "
             u"(select max(c.artid) from Tickserialdb c where c.Tkind=t.Tkind "
             u"and c.Tickfnum between t.Ticknum-:span and t.Ticknum and c.Ticklnum>=t.Ticknum), "
@@ -391,13 +561,41 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
         if (!overtaken.count(key))
             byTicket[key] += faults;
     }
+}
+
+} // namespace
+
+QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode)
+{
+    // One pass over the tickets first: where it finds the stock sound, no ticket is at fault,
+    // every range holds all its tickets, and the remainders' tallies come from it.
+    const TicketPass pass = readTicketPass(connection, companycode);
+    std::map<qint32, Found> byArtid;
+    std::vector<CounterOffRange> counterOff;
+    movementViolations(connection, byArtid, counterOff);
+    std::map<TicketKey, Found> byTicket;
+    const bool artidTwice = std::any_of(byArtid.cbegin(), byArtid.cend(), [](const auto &found) {
+        return std::any_of(found.second.cbegin(), found.second.cend(), [](const StockViolation &v) {
+            return v.kind == StockViolation::ArtidStoredTwice;
+        });
+    });
+    if (pass.inDoubt || artidTwice) {
+        ticketCountViolations(connection, byArtid);
+        exactTicketViolations(connection, companycode, byTicket);
+    } else {
+        for (const CounterOffRange &c : counterOff)
+            byArtid[c.artid] << ticketCountFault(c.artid, *c.kind, c.counted, c.length);
+    }
 
     QList<StockViolation> violations;
     for (const auto &[artid, found] : byArtid)
         violations += found;
     for (const auto &[key, found] : byTicket)
         violations += found;
-    violations += sumsViolations(connection, companycode);
+    // Counted again where the pass is in doubt: a movement stored twice meets its tickets twice.
+    violations += sumsViolations(connection, pass.inDoubt || artidTwice
+                                                 ? ticketTallies(connection, companycode)
+                                                 : pass.tallies);
     return violations;
 }
 

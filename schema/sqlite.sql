@@ -42,8 +42,13 @@ CREATE TABLE IF NOT EXISTS Ticketdb (
     CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
 );
 
-CREATE INDEX IF NOT EXISTS ix_ticketdb_serialid ON Ticketdb (serialid);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_custcode ON Ticketdb (custcode);
+-- The tickets of a movement, grouped by holder, holder-now and kind of movement: a delete of
+-- an entry finds its tickets here, and the stock audit reads every ticket once in this order.
+-- (It replaces an index on serialid alone; an index on custcode alone served no query the
+-- agency indexes below do not.)
+DROP INDEX IF EXISTS ix_ticketdb_serialid;
+DROP INDEX IF EXISTS ix_ticketdb_custcode;
+CREATE INDEX IF NOT EXISTS ix_ticketdb_movement ON Ticketdb (serialid, Tkind, Tickercode, custcode, act, Ticknum);
 
 -- Tickets of the company's kinds registered for other agencies (kept by the host)
 CREATE TABLE IF NOT EXISTS Ticketagdb (
@@ -287,8 +292,12 @@ GROUP BY party, Tkind;
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind, waysold);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, waysold);
+-- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
+-- indexes, which replace the ones without it.)
+DROP INDEX IF EXISTS ix_ticketdb_agency_serial;
+DROP INDEX IF EXISTS ix_ticketdb_agency_kind;
+CREATE INDEX IF NOT EXISTS ix_ticketdb_at_agency ON Ticketdb (custcode, Ticknum, Tkind, Tickercode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_at_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, Tickercode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind, custcode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum, custcode, waysold);
 

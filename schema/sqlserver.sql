@@ -62,8 +62,13 @@ IF OBJECT_ID(N'Ticketdb', N'U') IS NULL CREATE TABLE Ticketdb (
     CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
 );
 
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_serialid' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_serialid ON Ticketdb (serialid);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_custcode' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_custcode ON Ticketdb (custcode);
+-- The tickets of a movement, grouped by holder, holder-now and kind of movement: a delete of
+-- an entry finds its tickets here, and the stock audit reads every ticket once in this order.
+-- (It replaces an index on serialid alone; an index on custcode alone served no query the
+-- agency indexes below do not.)
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_serialid' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_serialid ON Ticketdb;
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_custcode' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_custcode ON Ticketdb;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_movement' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_movement ON Ticketdb (serialid, Tkind, Tickercode, custcode, act, Ticknum);
 
 -- E-ticket voucher allocations; the count follows the range
 IF OBJECT_ID(N'Etickserialdb', N'U') IS NULL CREATE TABLE Etickserialdb (
@@ -207,8 +212,12 @@ GROUP BY party, Tkind;
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind) INCLUDE (waysold);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (waysold);
+-- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
+-- indexes, which replace the ones without it.)
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_agency_serial ON Ticketdb;
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_agency_kind ON Ticketdb;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_at_agency' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_at_agency ON Ticketdb (custcode, Ticknum, Tkind) INCLUDE (Tickercode, waysold);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_at_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_at_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (Tickercode, waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind) INCLUDE (custcode, waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum) INCLUDE (custcode, waysold);
 -- E-ticket allocation: the allocation list is read a page at a time by first number (the id

@@ -136,6 +136,29 @@ QString Dialect::tempTableName(const QString &hashName) const
     return u"\""_s + name.toLower() + u"\""_s;
 }
 
+QStringList Dialect::beginReadSnapshotStatements() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return {u"BEGIN"_s};
+    case Backend::Postgres:
+        return {u"START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s};
+    case Backend::SqlServer:
+        break;
+    }
+    return {};
+}
+
+QStringList Dialect::wholeTableReadStatements() const
+{
+    // The planner prices handing rows between parallel workers above reading them alone,
+    // which holds for small results; a pass over every ticket gains by its workers.
+    if (m_backend == Backend::Postgres)
+        return {u"SET LOCAL parallel_setup_cost = 0"_s, u"SET LOCAL parallel_tuple_cost = 0"_s,
+                u"SET LOCAL jit = off"_s};
+    return {};
+}
+
 QStringList Dialect::beginWriteTransactionStatements(int waitMs) const
 {
     switch (m_backend) {

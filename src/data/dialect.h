@@ -35,6 +35,14 @@ public:
     QStringList afterWriteLockStatements(int waitMs) const;
     // Whether a failed lock statement failed because another station holds the lock.
     bool lockStillHeld(const QString &databaseText, const QString &nativeCode) const;
+    // Statements that begin a read-only transaction whose reads all see the stock as it stood
+    // when it began (PostgreSQL REPEATABLE READ; a SQLite read transaction, which WAL keeps
+    // to its snapshot). None on SQL Server, whose snapshot isolation a database may not allow:
+    // there the reads see what is committed as they go.
+    QStringList beginReadSnapshotStatements() const;
+    // Statements, inside such a transaction, for a statement that reads whole tables: the
+    // planner is told to read them with parallel workers and not to compile (PostgreSQL).
+    QStringList wholeTableReadStatements() const;
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 

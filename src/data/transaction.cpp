@@ -125,3 +125,39 @@ void WriteTransaction::rollback()
     if (!q.exec(m_connection->dialect().rollbackTransaction()) && !noTransactionLeft(q.lastError()))
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
 }
+
+ReadSnapshot::ReadSnapshot(TConnection *connection) : m_connection(connection)
+{
+    if (!m_connection->connected())
+        throw m_connection->failure(u"The database connection is not open."_s);
+    const QStringList statements = m_connection->dialect().beginReadSnapshotStatements();
+    for (const QString &statement : statements) {
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(statement)) {
+            const QSqlError error = q.lastError();
+            q = QSqlQuery();
+            if (m_open)
+                QSqlQuery(m_connection->database())
+                    .exec(m_connection->dialect().rollbackTransaction());
+            throw m_connection->failure(error, statement);
+        }
+        m_open = true;
+    }
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (m_open)
+        QSqlQuery(m_connection->database()).exec(m_connection->dialect().rollbackTransaction());
+}
+
+void ReadSnapshot::readWholeTables()
+{
+    if (!m_open)
+        return;
+    for (const QString &statement : m_connection->dialect().wholeTableReadStatements()) {
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(statement))
+            throw m_connection->failure(q.lastError(), statement);
+    }
+}

@@ -26,3 +26,24 @@ private:
     TConnection *m_connection;
     bool m_open = false;
 };
+
+// A read of the stock in several statements that sees one state of it: a read-only
+// transaction at snapshot isolation where the backend keeps one (Dialect), rolled back when it
+// goes (it wrote nothing). Where the backend has none the reads go as they come. Throws DbError
+// when the transaction cannot begin.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(TConnection *connection);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    // Tells the planner the next statements read whole tables (Dialect::wholeTableReadStatements),
+    // for the rest of the transaction. Throws DbError.
+    void readWholeTables();
+
+private:
+    TConnection *m_connection;
+    bool m_open = false;
+};

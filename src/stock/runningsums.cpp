@@ -8,7 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <map>
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +49,6 @@ template <typename Row> void readRows(TConnection *connection, const QString &sq
         throw connection->failure(q.lastError(), sql);
 }
 
-using PartyKind = std::pair<QString, QString>;
-
 } // namespace
 
 bool RunningSum::isZero() const
@@ -87,41 +86,141 @@ int rebuildRunningSums(TConnection *connection)
     return rows;
 }
 
-QList<RunningSumDifference> runningSumDifferences(TConnection *connection)
+RunningSums storedRunningSums(TConnection *connection)
 {
-    // Both sides are a few rows per party; they meet here, by party and kind.
-    std::map<PartyKind, RunningSumDifference> sums;
+    RunningSums stored;
     readRows(connection, u"select custcode, Tkind, "_s + sumColumns + u" from Ticksumdb"_s,
              [&](const QSqlQuery &q) {
                  const RunningSum s = readSum(q, 0);
-                 RunningSumDifference &d = sums[{s.party, s.kind}];
-                 d.stored = s;
-                 d.movements.party = s.party;
-                 d.movements.kind = s.kind;
+                 stored[{s.party, s.kind}] = s;
              });
-    readRows(connection, runningSumsOfMovements(), [&](const QSqlQuery &q) {
-        const RunningSum s = readSum(q, 0);
-        RunningSumDifference &d = sums[{s.party, s.kind}];
-        d.movements = s;
-        d.stored.party = s.party;
-        d.stored.kind = s.kind;
-    });
-    QList<RunningSumDifference> differences;
-    for (const auto &[key, d] : sums) {
-        if (!(d.stored == d.movements))
-            differences << d;
+    return stored;
+}
+
+QString runningSideOf(const QString &prefix)
+{
+    const QString &p = prefix;
+    return u"case when "_s + p + u"artkind between 21 and 31 and not ("_s + p +
+           u"artkind = 31 and "_s + p + u"custcode = coalesce("_s + p +
+           u"Tickercode, '')) then 1 when "_s + p + u"artkind = 11 or "_s + p +
+           u"artkind = 41 or ("_s + p + u"artkind = 31 and "_s + p + u"custcode = "_s + p +
+           u"Tickercode) then 2 else 0 end"_s;
+}
+
+QString runningPartyOf(const QString &prefix)
+{
+    return u"case "_s + runningSideOf(prefix) + u" when 1 then "_s + prefix +
+           u"custcode when 2 then "_s + prefix + u"Tickercode end"_s;
+}
+
+void addMovement(RunningSum &s, int side, qint64 tnumin, qint64 tnumsend, qint64 tnumback,
+                 qint64 tnumout)
+{
+    if (side == rsAgency) {
+        ++s.agencyMoves;
+        s.sent += tnumsend;
+        s.returned += tnumback;
+        s.agencyLeft += tnumsend - tnumback;
+    } else if (side == rsHolder) {
+        ++s.holderMoves;
+        s.entered += tnumin;
+        s.delivered += tnumout;
+        s.takenBack += tnumback;
+        s.holderLeft += tnumin - tnumout + tnumback;
     }
+}
+
+RunningSums movementRunningSums(TConnection *connection)
+{
+    // Side by side, each by a statement of plain conditions the planner can weigh.
+    RunningSums sums;
+    const auto side = [&](const QString &sql, bool agency) {
+        readRows(connection, sql, [&](const QSqlQuery &q) {
+            RunningSum &m = sums[{q.value(0).toString(), q.value(1).toString()}];
+            m.party = q.value(0).toString();
+            m.kind = q.value(1).toString();
+            if (agency) {
+                m.agencyMoves = q.value(2).toLongLong();
+                m.sent = q.value(3).toLongLong();
+                m.returned = q.value(4).toLongLong();
+                m.agencyLeft = m.sent - m.returned;
+            } else {
+                m.holderMoves = q.value(2).toLongLong();
+                m.entered = q.value(3).toLongLong();
+                m.delivered = q.value(4).toLongLong();
+                m.takenBack = q.value(5).toLongLong();
+                m.holderLeft = m.entered - m.delivered + m.takenBack;
+            }
+        });
+    };
+    side(u"select custcode, coalesce(Tkind, ''), count(*), sum(coalesce(Tnumsend, 0)), "
+         u"sum(coalesce(Tnumback, 0)) from Tickserialdb where artkind between 21 and 31 and not "
+         u"(artkind = 31 and custcode = coalesce(Tickercode, '')) and custcode is not null "
+         u"group by custcode, coalesce(Tkind, '')"_s,
+         true);
+    side(u"select Tickercode, coalesce(Tkind, ''), count(*), sum(coalesce(Tnumin, 0)), "
+         u"sum(coalesce(Tnumout, 0)), sum(coalesce(Tnumback, 0)) from Tickserialdb where "
+         u"(artkind = 11 or artkind = 41 or (artkind = 31 and custcode = Tickercode)) and "
+         u"Tickercode is not null group by Tickercode, coalesce(Tkind, '')"_s,
+         false);
+    return sums;
+}
+
+QList<RunningSumDifference> runningSumDifferences(const RunningSums &stored,
+                                                  const RunningSums &movements)
+{
+    QList<RunningSumDifference> differences;
+    const auto differ = [&](const RunningSum &kept, const RunningSum &given) {
+        if (kept == given)
+            return;
+        RunningSumDifference d{kept, given};
+        d.stored.party = d.movements.party = kept.party.isNull() ? given.party : kept.party;
+        d.stored.kind = d.movements.kind = kept.party.isNull() ? given.kind : kept.kind;
+        differences << d;
+    };
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const auto given = movements.constFind(it.key());
+        RunningSum none;
+        none.party = it.key().first;
+        none.kind = it.key().second;
+        differ(it.value(), given == movements.cend() ? none : given.value());
+    }
+    for (auto it = movements.cbegin(); it != movements.cend(); ++it) {
+        if (stored.contains(it.key()))
+            continue;
+        RunningSum none;
+        none.party = it.key().first;
+        none.kind = it.key().second;
+        differ(none, it.value());
+    }
+    std::sort(differences.begin(), differences.end(), [](const auto &a, const auto &b) {
+        return std::pair(a.stored.party, a.stored.kind) < std::pair(b.stored.party, b.stored.kind);
+    });
     return differences;
+}
+
+QString atAgencyOf(const QString &prefix, const QString &companyPlaceholder)
+{
+    const QString &p = prefix;
+    return u"case when "_s + p + u"custcode is not null and "_s + p + u"custcode<>"_s +
+           companyPlaceholder + u" and ("_s + p + u"Tickercode is null or "_s + p +
+           u"custcode<>"_s + p + u"Tickercode) then 1 else 0 end"_s;
+}
+
+QString notDeliveredOf(const QString &prefix)
+{
+    const QString &p = prefix;
+    return u"case when "_s + p + u"Tickercode is not null and "_s + p + u"custcode<>"_s + p +
+           u"Tickercode then 1 else 0 end"_s;
 }
 
 RemainderTallies ticketTallies(TConnection *connection, const QString &companycode)
 {
     RemainderTallies tallies;
     TDataSet q(connection);
-    q.setSQL(u"select Tkind, custcode, Tickercode, count(*), case when custcode is not null and "
-             u"custcode<>:company and (Tickercode is null or custcode<>Tickercode) then 1 else 0 "
-             u"end, case when Tickercode is not null and custcode<>Tickercode then 1 else 0 end "
-             u"from Ticketdb group by Tkind, custcode, Tickercode"_s);
+    q.setSQL(u"select Tkind, custcode, Tickercode, count(*), "_s + atAgencyOf({}, u":company"_s) +
+             u", "_s + notDeliveredOf({}) +
+             u" from Ticketdb group by Tkind, custcode, Tickercode"_s);
     q.setParam(u"company"_s, companycode);
     q.open();
     for (q.first(); !q.eof(); q.next()) {
@@ -135,7 +234,7 @@ RemainderTallies ticketTallies(TConnection *connection, const QString &companyco
     return tallies;
 }
 
-QList<RemainderDifference> remainderDifferences(TConnection *connection,
+QList<RemainderDifference> remainderDifferences(const RunningSums &stored,
                                                 const RemainderTallies &tickets)
 {
     struct Counts
@@ -143,22 +242,24 @@ QList<RemainderDifference> remainderDifferences(TConnection *connection,
         qint64 sums = 0;
         qint64 tickets = 0;
     };
-    std::map<std::pair<bool, PartyKind>, Counts> remainders;
-    for (const auto &[key, n] : tickets.atAgency)
-        remainders[{false, key}].tickets += n;
-    for (const auto &[key, n] : tickets.notDelivered)
-        remainders[{true, key}].tickets += n;
-    readRows(connection, u"select custcode, Tkind, agencyleft, holderleft from Ticksumdb"_s,
-             [&](const QSqlQuery &q) {
-                 const PartyKind key{q.value(0).toString(), q.value(1).toString()};
-                 remainders[{false, key}].sums += q.value(2).toLongLong();
-                 remainders[{true, key}].sums += q.value(3).toLongLong();
-             });
-    QList<RemainderDifference> differences;
-    for (const auto &[key, counts] : remainders) {
-        if (counts.sums != counts.tickets)
-            differences << RemainderDifference{key.second.first, key.second.second, key.first,
-                                               counts.sums, counts.tickets};
+    QHash<std::pair<bool, PartyKind>, Counts> remainders;
+    for (auto it = tickets.atAgency.cbegin(); it != tickets.atAgency.cend(); ++it)
+        remainders[{false, it.key()}].tickets += it.value();
+    for (auto it = tickets.notDelivered.cbegin(); it != tickets.notDelivered.cend(); ++it)
+        remainders[{true, it.key()}].tickets += it.value();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        remainders[{false, it.key()}].sums += it->agencyLeft;
+        remainders[{true, it.key()}].sums += it->holderLeft;
     }
+    QList<RemainderDifference> differences;
+    for (auto it = remainders.cbegin(); it != remainders.cend(); ++it) {
+        if (it->sums != it->tickets)
+            differences << RemainderDifference{it.key().second.first, it.key().second.second,
+                                               it.key().first, it->sums, it->tickets};
+    }
+    std::sort(differences.begin(), differences.end(), [](const auto &a, const auto &b) {
+        return std::tuple(a.party, a.kind, a.holderSide) <
+               std::tuple(b.party, b.kind, b.holderSide);
+    });
     return differences;
 }

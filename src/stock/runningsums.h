@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
-#include <map>
 #include <utility>
 
 class TConnection;
@@ -47,14 +47,39 @@ QString runningSumsOfMovements();
 // of Tickserialdb alone). Returns the rows written. Throws DbError.
 int rebuildRunningSums(TConnection *connection);
 
+// Sums and tallies by party and kind.
+using PartyKind = std::pair<QString, QString>;
+using RunningSums = QHash<PartyKind, RunningSum>;
+
+// The stored sums (Ticksumdb). Throws DbError.
+RunningSums storedRunningSums(TConnection *connection);
+
+// The sides of the reports, as the movements' own sums: 1 agency, 2 holder, 0 neither.
+enum RunningSide
+{
+    rsNeither = 0,
+    rsAgency = 1,
+    rsHolder = 2
+};
+// The statement's expression for a movement's side (its columns named as in Tickserialdb, with
+// `prefix` before each, such as "m."), and for its party on that side.
+QString runningSideOf(const QString &prefix);
+QString runningPartyOf(const QString &prefix);
+// One movement of a side counted into its party's and kind's sums, by its counters.
+void addMovement(RunningSum &sum, int side, qint64 tnumin, qint64 tnumsend, qint64 tnumback,
+                 qint64 tnumout);
+// The sums of the movements, by one statement over them for each side. Throws DbError.
+RunningSums movementRunningSums(TConnection *connection);
+
 // A party and kind whose stored sums are not those of the movements (a row missing on either
-// side counts as all nought).
+// side counts as all nought); by party and kind.
 struct RunningSumDifference
 {
     RunningSum stored;
     RunningSum movements;
 };
-QList<RunningSumDifference> runningSumDifferences(TConnection *connection);
+QList<RunningSumDifference> runningSumDifferences(const RunningSums &stored,
+                                                  const RunningSums &movements);
 
 // A remainder of the sums that is not the number of tickets the stock holds there: at an
 // agency, its tickets that are not its own as a holder (custcode = party, Tickercode not the
@@ -68,18 +93,24 @@ struct RemainderDifference
     qint64 sums = 0;
     qint64 tickets = 0;
 };
+
 // The tickets behind the remainders, per party and kind: at an agency that is neither the
 // company nor the ticket's holder, and received from a holder and not delivered back.
 struct RemainderTallies
 {
-    std::map<std::pair<QString, QString>, qint64> atAgency;     // (party, kind): tickets
-    std::map<std::pair<QString, QString>, qint64> notDelivered; // (holder, kind): tickets
+    QHash<PartyKind, qint64> atAgency;     // (party, kind): tickets
+    QHash<PartyKind, qint64> notDelivered; // (holder, kind): tickets
 };
+// The statement's expressions that say a ticket (its columns with `prefix` before each) is at
+// an agency as the remainders count it, or not delivered back; the company's code is bound
+// as `companyPlaceholder` (":company", say).
+QString atAgencyOf(const QString &prefix, const QString &companyPlaceholder);
+QString notDeliveredOf(const QString &prefix);
 
 // The tallies counted from the tickets by one statement (kind, holder-now and holder, few
 // groups). Throws DbError.
 RemainderTallies ticketTallies(TConnection *connection, const QString &companycode);
 
-// The tickets' tallies against the stored sums' remainders. Throws DbError.
-QList<RemainderDifference> remainderDifferences(TConnection *connection,
+// The tickets' tallies against the stored sums' remainders; by party, kind and side.
+QList<RemainderDifference> remainderDifferences(const RunningSums &stored,
                                                 const RemainderTallies &tickets);

@@ -2,6 +2,7 @@
 
 #include "base/datau.h"
 #include "data/connection.h"
+#include "data/transaction.h"
 #include "stock/latestparts.h"
 #include "stock/movements.h"
 #include "stock/runningsums.h"
@@ -110,10 +111,42 @@ StockViolation ticketCountFault(qint32 artid, const MovementKindInfo &kind, qint
             .arg(held));
 }
 
-// The movements' own faults, from the movements alone: an artid stored twice, a range the
-// wrong way round, an unknown kind, counters other than the range's length.
-void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid,
-                        std::vector<CounterOffRange> &counterOff)
+// One movement's own faults: its range the wrong way round, its kind unknown, its counters
+// other than its range's length (the four counters in the order of movementKinds()). A NULL
+// bound or counter reads as 0. A movement of a known kind and a range the right way round whose
+// own counter is off its range is kept in counterOff too.
+void movementRowFaults(qint32 artid, qint64 first, qint64 last, int kind, const qint64 values[4],
+                       std::map<qint32, Found> &byArtid, std::vector<CounterOffRange> &counterOff)
+{
+    Found faults;
+    if (last < first)
+        faults << movementFault(StockViolation::BadRange, artid, u"last serial below the first"_s,
+                                u"تا شماره از از شماره کوچکتر است"_s);
+    const int own = movementKindIndex(kind);
+    if (own < 0)
+        faults << movementFault(StockViolation::UnknownKind, artid, u"unknown kind %1"_s.arg(kind),
+                                u"نوع عمليات %1 نامعلوم است"_s.arg(kind));
+    for (int i = 0; i < movementKinds().size(); ++i) {
+        const MovementKindInfo &k = movementKinds().at(i);
+        const qint64 value = values[i];
+        const qint64 expected = i == own ? last - first + 1 : 0;
+        if (value == expected)
+            continue;
+        if (i == own && last >= first)
+            counterOff.push_back({artid, &k, value, expected});
+        faults << movementFault(
+            StockViolation::WrongCounter, artid,
+            u"%1 is %2, expected %3"_s.arg(k.counter).arg(value).arg(expected),
+            u"تعداد %1 (%2) %3 است و بايد %4 باشد"_s.arg(k.searchName, k.counter)
+                .arg(value)
+                .arg(expected));
+    }
+    if (!faults.isEmpty())
+        byArtid[artid] += faults;
+}
+
+// An artid stored more than once (possible where the host's table has no key).
+void artidsStoredTwice(TConnection *connection, std::map<qint32, Found> &byArtid)
 {
     readRows(connection,
              u"select artid, count(*) from Tickserialdb group by artid having count(*)>1"_s, {},
@@ -124,8 +157,14 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
                                                  u"artid stored %1 times"_s.arg(times),
                                                  u"اين شماره حرکت %1 بار ثبت شده است"_s.arg(times));
              });
+}
 
-    // Only the movements at fault come back; the texts are made here, counter by counter.
+// The movements' own faults read by the statements that find them: only the movements at
+// fault come back.
+void movementViolations(TConnection *connection, std::map<qint32, Found> &byArtid,
+                        std::vector<CounterOffRange> &counterOff)
+{
+    artidsStoredTwice(connection, byArtid);
     QString counterFaults;
     QString counters;
     for (const MovementKindInfo &k : movementKinds()) {
@@ -134,44 +173,18 @@ void movementViolations(TConnection *connection, std::map<qint32, Found> &byArti
                          u" then coalesce(Ticklnum,0)-coalesce(Tickfnum,0)+1 else 0 end)"_s;
         counters += u',' + k.counter;
     }
-    readRows(
-        connection,
-        u"select artid,Tickfnum,Ticklnum,artkind"_s + counters +
-            u" from Tickserialdb where coalesce(Ticklnum,0)<coalesce(Tickfnum,0) "
-            u"or artkind is null or artkind not in (11,21,31,41)"_s +
-            counterFaults,
-        {}, [&](const QSqlQuery &r) {
-            const qint32 artid = r.value(0).toInt();
-            Found &found = byArtid[artid];
-            const qint64 first = r.value(1).toLongLong();
-            const qint64 last = r.value(2).toLongLong();
-            const int kind = r.value(3).toInt();
-            if (last < first)
-                found << movementFault(StockViolation::BadRange, artid,
-                                       u"last serial below the first"_s,
-                                       u"تا شماره از از شماره کوچکتر است"_s);
-            const int own = movementKindIndex(kind);
-            if (own < 0)
-                found << movementFault(StockViolation::UnknownKind, artid,
-                                       u"unknown kind %1"_s.arg(kind),
-                                       u"نوع عمليات %1 نامعلوم است"_s.arg(kind));
-            for (int i = 0; i < movementKinds().size(); ++i) {
-                const qint64 value = r.value(4 + i).toLongLong();
-                const qint64 expected = i == own ? last - first + 1 : 0;
-                if (i == own && last >= first && value != expected)
-                    counterOff.push_back({artid, &movementKinds().at(i), value, expected});
-                if (value != expected)
-                    found << movementFault(
-                        StockViolation::WrongCounter, artid,
-                        u"%1 is %2, expected %3"_s.arg(movementKinds().at(i).counter)
-                            .arg(value)
-                            .arg(expected),
-                        u"تعداد %1 (%2) %3 است و بايد %4 باشد"_s
-                            .arg(movementKinds().at(i).searchName, movementKinds().at(i).counter)
-                            .arg(value)
-                            .arg(expected));
-            }
-        });
+    readRows(connection,
+             u"select artid,Tickfnum,Ticklnum,artkind"_s + counters +
+                 u" from Tickserialdb where coalesce(Ticklnum,0)<coalesce(Tickfnum,0) "
+                 u"or artkind is null or artkind not in (11,21,31,41)"_s +
+                 counterFaults,
+             {}, [&](const QSqlQuery &r) {
+                 const qint64 values[] = {r.value(4).toLongLong(), r.value(5).toLongLong(),
+                                          r.value(6).toLongLong(), r.value(7).toLongLong()};
+                 movementRowFaults(r.value(0).toInt(), r.value(1).toLongLong(),
+                                   r.value(2).toLongLong(), r.value(3).toInt(), values, byArtid,
+                                   counterOff);
+             });
 }
 
 // Each movement's counter against the tickets its range holds, counted range by range: a
@@ -232,29 +245,30 @@ StockViolation partyFault(StockViolation::Kind kind, const QString &party, const
 }
 
 // The running sums against the movements, and their remainders against the tickets.
-QList<StockViolation> sumsViolations(TConnection *connection, const RemainderTallies &tallies)
+QList<StockViolation> sumsViolations(const RunningSums &stored, const RunningSums &movements,
+                                     const RemainderTallies &tallies)
 {
     QList<StockViolation> found;
-    for (const RunningSumDifference &d : runningSumDifferences(connection)) {
+    for (const RunningSumDifference &d : runningSumDifferences(stored, movements)) {
         QStringList text, persian;
         for (const SumField &f : sumFields) {
-            const qint64 stored = d.stored.*f.value;
-            const qint64 movements = d.movements.*f.value;
-            if (stored == movements)
+            const qint64 kept = d.stored.*f.value;
+            const qint64 given = d.movements.*f.value;
+            if (kept == given)
                 continue;
             text << u"%1 %2, the movements give %3"_s.arg(QLatin1String(f.name))
-                        .arg(stored)
-                        .arg(movements);
+                        .arg(kept)
+                        .arg(given);
             persian << u"%1 %2 و از حرکتها %3"_s.arg(QString::fromUtf16(f.persian))
-                           .arg(stored)
-                           .arg(movements);
+                           .arg(kept)
+                           .arg(given);
         }
         found << partyFault(StockViolation::WrongSums, d.stored.party, d.stored.kind,
                             u"running sums "_s + text.join(u"; "_s),
                             u"جمع هاي ثبت شده: "_s + persian.join(u"؛ "_s));
     }
     QList<StockViolation> remainders;
-    for (const RemainderDifference &d : remainderDifferences(connection, tallies)) {
+    for (const RemainderDifference &d : remainderDifferences(stored, tallies)) {
         const QString side = d.holderSide ? u"not delivered back"_s : u"at the agency"_s;
         remainders << partyFault(
             StockViolation::SumsNotTickets, d.party, d.kind,
@@ -299,100 +313,197 @@ QString wrongActOf()
            u"(0,11,31)) or (m.artkind=31 and t.act=11))"_s;
 }
 
-// What the one pass over the tickets learnt: whether any ticket may be at fault, and the
-// tickets behind the reports' remainders.
-struct TicketPass
-{
-    bool inDoubt = false;
-    RemainderTallies tallies;
-};
-
-// Whether the stock's key holds by itself: a unique index of Ticketdb on its kind and serial.
-bool ticketKeyUnique(TConnection *connection)
+// Whether a table's key holds by itself: a unique index of the table on exactly these columns
+// (lower case).
+bool keyUnique(TConnection *connection, const QString &table, QStringList columns)
 {
     std::map<QString, QStringList> indexes;
-    readRows(connection, connection->dialect().uniqueKeyColumns(u"Ticketdb"_s), {},
+    readRows(connection, connection->dialect().uniqueKeyColumns(table), {},
              [&](const QSqlQuery &r) {
                  indexes[r.value(0).toString()] << r.value(1).toString().toLower();
              });
-    for (auto &[name, columns] : indexes) {
-        columns.sort();
-        if (columns == QStringList{u"ticknum"_s, u"tkind"_s})
+    columns.sort();
+    for (auto &[name, indexed] : indexes) {
+        indexed.sort();
+        if (indexed == columns)
             return true;
     }
     return false;
 }
 
+// What the one pass learnt: whether any ticket may be at fault; every movement's own faults;
+// the movements' running sums; the tickets behind the reports' remainders.
+struct TicketPass
+{
+    bool inDoubt = false;
+    std::map<qint32, Found> movementFaults;
+    std::vector<CounterOffRange> counterOff;
+    RunningSums sums;
+    RemainderTallies tallies;
+};
+
 // The one pass: every ticket read once, in the order of the index on (serialid, kind, holder,
 // holder-now, act, serial), its tickets grouped as they come and each group joined to the
-// movement it names by the same order (a merge, nothing held in memory by the server). A group
-// at fault against its movement (another kind, a serial outside its range, another holder or
-// holder-now or act), or naming no movement, puts the stock in doubt. Every movement comes
-// with the tickets that name it; where each movement is the latest covering its serials is
-// worked out from the movements (latestparts.h), and a movement named by more or fewer tickets
-// than it is latest for puts the stock in doubt too. With the key unique and nothing in doubt,
-// every ticket names the latest movement covering it and every movement's range holds all its
-// tickets (the tickets naming the movements of a kind from any artid on can only be as many as
-// the serials those movements are latest for if none names an earlier one and none is
-// missing). The statement's rows come while the server reads on.
+// movement it names by the same order (a merge: nothing held by the server, no spill), and
+// every movement read once with it. A group at fault against its movement (another kind, a
+// serial outside its range, another holder, holder-now or act), or naming no movement, puts
+// the stock in doubt. Where each movement is the latest covering its serials is worked out from
+// the movements (latestparts.h), and a movement named by more or fewer tickets than it is
+// latest for puts the stock in doubt too. With the tickets' key unique and nothing in doubt,
+// every ticket names the latest movement covering it and every range holds all its tickets:
+// the tickets naming the movements from any artid on, none naming one that does not cover it,
+// can be as many as the serials those movements are latest for only if none names an earlier
+// one and none is missing. The statement's rows come while the server reads on; movements'
+// faults, their running sums and the remainders' tallies are counted from them on the way.
 TicketPass readTicketPass(TConnection *connection, const QString &companycode)
 {
     TicketPass pass;
-    pass.inDoubt = !ticketKeyUnique(connection);
+    pass.inDoubt = !keyUnique(connection, u"Ticketdb"_s, {u"tkind"_s, u"ticknum"_s}) ||
+                   !keyUnique(connection, u"Tickserialdb"_s, {u"artid"_s});
     struct Movement
     {
         QString kind;
         bool noKind = false;
         qint64 first = 0;
         qint64 last = 0;
-        qint64 named = 0; // tickets naming it
+        qint64 named = 0;     // tickets naming it
+        quint64 atAgency = 0; // where they count at an agency (party and kind), if anywhere
+        quint64 notBack = 0;  // where they count not delivered back, if anywhere
+        int tallies = 0;      // 1: at the agency, 2: not delivered back, both
     };
     std::vector<Movement> movements;
     QHash<qint32, size_t> byArtid;
     std::vector<qint32> artids;
+    // Parties and kinds by a number of their own while the rows come: a few thousand names met
+    // a million times.
+    QHash<QString, quint32> names;
+    QStringList namesById;
+    const auto nameId = [&](const QString &name) -> quint64 {
+        auto it = names.constFind(name);
+        if (it == names.constEnd()) {
+            it = names.insert(name, quint32(namesById.size()));
+            namesById << name;
+        }
+        return *it;
+    };
+    QHash<quint64, RunningSum> sums;
+    qint32 lastArtid = 0;
+    size_t lastMovement = 0;
+    bool anyMovement = false;
+    QString counters;
+    for (const MovementKindInfo &k : movementKinds())
+        counters += u", m."_s + k.counter;
+    // Where a movement's tickets count for the remainders, as the movement leaves them: the
+    // holder-now it leaves (a delivered ticket is at its holder, the movement's) against the
+    // company and the movement's holder. Only where no ticket of it is at fault.
+    const QString leaves = u"(case when m.artkind in (11,31) then :company2 when m.artkind=21 "
+                           u"then m.custcode else m.Tickercode end)"_s;
+    const QString tallies = u"case when "_s + leaves + u" is not null and "_s + leaves +
+                            u"<>:company3 and (m.Tickercode is null or "_s + leaves +
+                            u"<>m.Tickercode) then 1 else 0 end + case when m.Tickercode is not "
+                            u"null and "_s +
+                            leaves + u"<>m.Tickercode then 2 else 0 end"_s;
     readRows(
         connection,
-        u"select m.artid, m.Tkind, m.Tickfnum, m.Ticklnum, t.n, t.Tkind, t.Tickercode, t.custcode, "
-        u"case when m.artid is null then 1 when t.n is null then 0 when m.Tkind = t.Tkind and "
-        u"t.lo >= m.Tickfnum and t.hi <= m.Ticklnum and not (m.artkind in (11,21,31,41) and ("_s +
+        u"select m.artid, m.Tkind, m.Tickfnum, m.Ticklnum, m.artkind"_s + counters + u", "_s +
+            runningSideOf(u"m."_s) + u", m.custcode, m.Tickercode, "_s + tallies +
+            u", t.n, case when m.artid is null then 1 when t.n is null then 0 when m.Tkind = "
+            u"t.Tkind and t.lo >= m.Tickfnum and t.hi <= m.Ticklnum and m.artkind in "
+            u"(11,21,31,41) and not ("_s +
             wrongHolderOf().arg(1) + u" or "_s + wrongOriginOf() + u" or "_s + wrongActOf() +
-            u")) then 0 else 1 end, "
-            u"case when t.custcode is not null and t.custcode<>:company2 and (t.Tickercode is "
-            u"null or t.custcode<>t.Tickercode) then 1 else 0 end, "
-            u"case when t.Tickercode is not null and t.custcode<>t.Tickercode then 1 else 0 end "
-            u"from (select serialid, Tkind, Tickercode, custcode, act, count(*) as n, "
+            u") then 0 else 1 end"
+            u" from (select serialid, Tkind, Tickercode, custcode, act, count(*) as n, "
             u"min(Ticknum) as lo, max(Ticknum) as hi from Ticketdb "
             u"group by serialid, Tkind, Tickercode, custcode, act) t "
             u"full join Tickserialdb m on m.artid = t.serialid"_s,
-        {{u"company1"_s, companycode}, {u"company2"_s, companycode}}, [&](const QSqlQuery &r) {
-            const bool tickets = !r.value(4).isNull();
-            if (!r.value(0).isNull()) {
-                const qint32 artid = r.value(0).toInt();
-                auto it = byArtid.find(artid);
-                if (it == byArtid.end()) {
-                    Movement m;
-                    m.noKind = r.value(1).isNull();
-                    m.kind = r.value(1).toString();
-                    m.first = r.value(2).toLongLong();
-                    m.last = r.value(3).isNull() ? m.first - 1 : r.value(3).toLongLong();
-                    it = byArtid.insert(artid, movements.size());
-                    movements.push_back(m);
-                    artids.push_back(artid);
-                }
-                if (tickets)
-                    movements[*it].named += r.value(4).toLongLong();
-            }
-            if (r.value(8).toInt() != 0)
+        {{u"company1"_s, companycode}, {u"company2"_s, companycode}, {u"company3"_s, companycode}},
+        [&](const QSqlQuery &r) {
+            enum
+            {
+                artid,
+                kind,
+                first,
+                last,
+                artkind,
+                counter0, // the four counters
+                side = counter0 + 4,
+                custcode,
+                holder,
+                talliesAt,
+                tickets,
+                fault
+            };
+            if (r.value(fault).toInt() != 0) {
                 pass.inDoubt = true;
-            if (!tickets)
                 return;
-            const qint64 n = r.value(4).toLongLong();
-            const QString kind = r.value(5).toString();
-            if (r.value(9).toInt() != 0)
-                pass.tallies.atAgency[{r.value(7).toString(), kind}] += n;
-            if (r.value(10).toInt() != 0)
-                pass.tallies.notDelivered[{r.value(6).toString(), kind}] += n;
+            }
+            const qint32 id = r.value(artid).toInt();
+            // A movement's rows come one after the other (the merge's order).
+            if (!(anyMovement && id == lastArtid)) {
+                const auto seen = byArtid.constFind(id);
+                if (seen != byArtid.constEnd()) {
+                    lastMovement = *seen;
+                } else {
+                    // The movement's first row: its own faults and its part of the sums.
+                    Movement m;
+                    m.noKind = r.value(kind).isNull();
+                    m.kind = m.noKind ? QString() : r.value(kind).toString();
+                    m.first = r.value(first).toLongLong();
+                    m.last = r.value(last).toLongLong();
+                    qint64 values[4];
+                    for (int i = 0; i < 4; ++i)
+                        values[i] = r.value(counter0 + i).toLongLong();
+                    movementRowFaults(id, m.first, m.last, r.value(artkind).toInt(), values,
+                                      pass.movementFaults, pass.counterOff);
+                    const quint64 kindId = nameId(m.kind);
+                    const QVariant agency = r.value(custcode);
+                    const QVariant holderCode = r.value(holder);
+                    const int sideOf = r.value(side).toInt();
+                    const QVariant &partyName = sideOf == rsAgency ? agency : holderCode;
+                    if (sideOf != rsNeither && !partyName.isNull())
+                        addMovement(sums[nameId(partyName.toString()) << 32 | kindId], sideOf,
+                                    values[0], values[1], values[2], values[3]);
+                    m.tallies = r.value(talliesAt).toInt();
+                    if (m.tallies & 1)
+                        m.atAgency = nameId(agency.toString()) << 32 | kindId;
+                    if (m.tallies & 2)
+                        m.notBack = nameId(holderCode.toString()) << 32 | kindId;
+                    if (r.value(last).isNull())
+                        m.last = m.first - 1; // covers nothing
+                    lastMovement = movements.size();
+                    byArtid.insert(id, lastMovement);
+                    movements.push_back(m);
+                    artids.push_back(id);
+                }
+                lastArtid = id;
+                anyMovement = true;
+            }
+            if (!r.value(tickets).isNull())
+                movements[lastMovement].named += r.value(tickets).toLongLong();
         });
+    // The sums and tallies under their names again.
+    const auto partyKind = [&](quint64 k) {
+        return PartyKind{namesById.at(qsizetype(k >> 32)),
+                         namesById.at(qsizetype(k & 0xffffffffu))};
+    };
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        RunningSum sum = it.value();
+        std::tie(sum.party, sum.kind) = partyKind(it.key());
+        pass.sums.insert({sum.party, sum.kind}, sum);
+    }
+    QHash<quint64, qint64> atAgency, notBack;
+    for (const Movement &m : movements) {
+        if (m.named == 0)
+            continue;
+        if (m.tallies & 1)
+            atAgency[m.atAgency] += m.named;
+        if (m.tallies & 2)
+            notBack[m.notBack] += m.named;
+    }
+    for (auto it = atAgency.cbegin(); it != atAgency.cend(); ++it)
+        pass.tallies.atAgency.insert(partyKind(it.key()), it.value());
+    for (auto it = notBack.cbegin(); it != notBack.cend(); ++it)
+        pass.tallies.notDelivered.insert(partyKind(it.key()), it.value());
     if (pass.inDoubt)
         return pass;
 
@@ -412,7 +523,7 @@ TicketPass readTicketPass(TConnection *connection, const QString &companycode)
             r.kind = *kind;
         }
         r.first = m.first;
-        r.last = m.last;
+        r.last = m.noKind ? m.first - 1 : m.last;
         r.artid = artids[i];
         ranges.push_back(r);
     }
@@ -565,25 +676,34 @@ void exactTicketViolations(TConnection *connection, const QString &companycode,
 
 } // namespace
 
-QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode)
+QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode,
+                                          AuditDepth depth)
 {
-    // One pass over the tickets first: where it finds the stock sound, no ticket is at fault,
-    // every range holds all its tickets, and the remainders' tallies come from it.
-    const TicketPass pass = readTicketPass(connection, companycode);
+    // One state of the stock for every statement, read as whole tables are best read.
+    ReadSnapshot snapshot(connection);
+    snapshot.readWholeTables();
+    // The one pass over the tickets first: where it finds the stock sound, no ticket is at
+    // fault and every range holds all its tickets; it counts the movements' faults, their sums
+    // and the remainders' tallies on the way.
+    TicketPass pass;
+    if (depth == AuditDepth::OnePass)
+        pass = readTicketPass(connection, companycode);
+    const bool exact = depth == AuditDepth::TicketByTicket || pass.inDoubt;
     std::map<qint32, Found> byArtid;
-    std::vector<CounterOffRange> counterOff;
-    movementViolations(connection, byArtid, counterOff);
     std::map<TicketKey, Found> byTicket;
-    const bool artidTwice = std::any_of(byArtid.cbegin(), byArtid.cend(), [](const auto &found) {
-        return std::any_of(found.second.cbegin(), found.second.cend(), [](const StockViolation &v) {
-            return v.kind == StockViolation::ArtidStoredTwice;
-        });
-    });
-    if (pass.inDoubt || artidTwice) {
+    RunningSums movementSums = pass.sums;
+    RemainderTallies tallies = pass.tallies;
+    if (exact) {
+        // Everything again by the statements that find each fault where it is.
+        std::vector<CounterOffRange> counterOff;
+        movementViolations(connection, byArtid, counterOff);
         ticketCountViolations(connection, byArtid);
         exactTicketViolations(connection, companycode, byTicket);
+        movementSums = movementRunningSums(connection);
+        tallies = ticketTallies(connection, companycode);
     } else {
-        for (const CounterOffRange &c : counterOff)
+        byArtid = pass.movementFaults;
+        for (const CounterOffRange &c : pass.counterOff)
             byArtid[c.artid] << ticketCountFault(c.artid, *c.kind, c.counted, c.length);
     }
 
@@ -592,10 +712,7 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
         violations += found;
     for (const auto &[key, found] : byTicket)
         violations += found;
-    // Counted again where the pass is in doubt: a movement stored twice meets its tickets twice.
-    violations += sumsViolations(connection, pass.inDoubt || artidTwice
-                                                 ? ticketTallies(connection, companycode)
-                                                 : pass.tallies);
+    violations += sumsViolations(storedRunningSums(connection), movementSums, tallies);
     return violations;
 }
 

@@ -55,12 +55,22 @@ struct StockViolation
 // Returns one readable text per violation, naming the movement, the ticket (kind and serial)
 // or the party and kind, and the movements involved: the movements' first, by artid, then the
 // tickets', by kind and serial, then the parties', by party and kind; empty when the stock is
-// sound. The tables are read by several statements, so run it
-// while no station records movements. Throws DbError.
+// sound. Throws DbError.
 QStringList stockViolations(TConnection *connection, const QString &companycode);
 
-// The same faults as records, in the same order. Throws DbError.
-QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode);
+// How the tickets are checked: in one pass over them, and ticket by ticket only where the pass
+// finds the stock in doubt (the same faults, found faster in a sound stock); or ticket by
+// ticket in any case.
+enum class AuditDepth
+{
+    OnePass,
+    TicketByTicket
+};
+
+// The same faults as records, in the same order, read from one state of the stock (a read
+// transaction where the backend keeps one). Throws DbError.
+QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode,
+                                          AuditDepth depth = AuditDepth::OnePass);
 
 // The same with the session's company code (cur.companycode).
 QStringList stockViolations(TConnection *connection);

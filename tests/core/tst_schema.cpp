@@ -131,6 +131,7 @@ void TestSchema::embeddedScripts()
                          statement.startsWith(u"SET LOCAL"_s) ||
                          statement.startsWith(u"ALTER TABLE"_s) ||
                          statement.startsWith(u"DO $$"_s) ||
+                         statement.startsWith(u"DROP INDEX IF EXISTS"_s) ||
                          statement.startsWith(u"INSERT INTO Ticksumdb"_s),
                      qPrintable(statement));
         }

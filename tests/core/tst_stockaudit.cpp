@@ -66,6 +66,8 @@ private slots:
     void commandLineArguments();
     void runningSumsBuiltAgain_data() { dbtest::addBackendColumn(); }
     void runningSumsBuiltAgain();
+    void onePassAgreesTicketByTicket_data();
+    void onePassAgreesTicketByTicket();
 };
 
 void TestStockAudit::plantedFaults_data()
@@ -350,6 +352,85 @@ void TestStockAudit::runningSumsBuiltAgain()
     QCOMPARE(tableDump(s.connection(), sums), kept);
     QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
     QVERIFY2(lines.isEmpty(), qPrintable(describeLines(lines)));
+}
+
+void TestStockAudit::onePassAgreesTicketByTicket_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("plant");
+    // Faults planted in a generated stock, at tickets and movements its own rows pick.
+    const char *const sentTicket =
+        "(select min(t.Ticknum) from Ticketdb t join Tickserialdb m on m.artid=t.serialid "
+        "where m.artkind=21 and t.Tkind='K0001')";
+    const struct
+    {
+        const char *name;
+        QString plant;
+    } rows[] = {
+        {"sound", {}},
+        {"a sent ticket back in stock",
+         u"update Ticketdb set custcode='CO' where Tkind='K0001' and Ticknum="_s +
+             QLatin1String(sentTicket)},
+        {"a sent ticket marked returned",
+         u"update Ticketdb set act=31 where Tkind='K0001' and Ticknum="_s +
+             QLatin1String(sentTicket)},
+        // Back as its entry left it: only the sending that covers it says otherwise.
+        {"a sent ticket as entered",
+         u"update Ticketdb set custcode='CO', act=null, serialid=(select max(e.artid) from "
+         "Tickserialdb e where e.artkind=11 and e.Tkind='K0001' and e.Tickfnum<=Ticketdb.Ticknum "
+         "and e.Ticklnum>=Ticketdb.Ticknum) where Tkind='K0001' and Ticknum="_s +
+             QLatin1String(sentTicket)},
+        {"a ticket row gone",
+         u"delete from Ticketdb where Tkind='K0001' and Ticknum="_s + QLatin1String(sentTicket)},
+        {"a ticket no movement covers",
+         u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) values "
+         "(5,'K0001','H0001','CO',1)"_s},
+        {"a counter off its range",
+         u"update Tickserialdb set Tnumsend=Tnumsend+1 where artid=(select min(artid) from "
+         "Tickserialdb where artkind=21)"_s},
+        {"a movement row gone",
+         u"delete from Tickserialdb where artid=(select max(artid) from Tickserialdb where "
+         "artkind=31)"_s},
+        {"running sums off", u"update Ticksumdb set Tnumin=Tnumin+1, holderleft=holderleft+1 "
+                             "where custcode=(select min(custcode) from Ticksumdb where "
+                             "holdermoves>0)"_s},
+    };
+    for (const QString &backend : dbtest::backends())
+        for (const auto &r : rows)
+            QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name))) << backend << r.plant;
+}
+
+// The one pass and the ticket-by-ticket check find the same faults, to the text, in a stock the
+// movement rules made and in the same stock with a fault planted; the one pass finds the stock
+// sound by itself.
+void TestStockAudit::onePassAgreesTicketByTicket()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, plant);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    StockSize size;
+    size.tickets = 3000;
+    size.movements = 400;
+    size.agencies = 10;
+    size.holders = 2;
+    size.kinds = 3;
+    size.seed = 9;
+    QVERIFY_SQL(generateStock(db.connection(), size, u"CO"_s));
+    if (!plant.isEmpty())
+        QVERIFY_SQL(QVERIFY(TCommand(db.connection()).execute(plant) > 0));
+    const auto texts = [&](AuditDepth depth) {
+        QStringList out;
+        for (const AuditLine &l :
+             groupViolations(findStockViolations(db.connection(), u"CO"_s, depth)))
+            out << auditLineText(l);
+        return out;
+    };
+    QStringList onePass, byTicket;
+    QVERIFY_SQL(onePass = texts(AuditDepth::OnePass));
+    QVERIFY_SQL(byTicket = texts(AuditDepth::TicketByTicket));
+    QCOMPARE(onePass, byTicket);
+    QCOMPARE(onePass.isEmpty(), plant.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStockAudit)

@@ -311,3 +311,16 @@ CREATE INDEX IF NOT EXISTS ix_etickserialdb_custcode ON Etickserialdb (custcode,
 CREATE INDEX IF NOT EXISTS ix_ticketagdb_ticknum ON Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketagdb_custcode ON Ticketagdb (custcode, Ticknum, Tkind);
 CREATE INDEX IF NOT EXISTS ix_ticketagdb_waysold ON Ticketagdb (waysold, Ticknum, Tkind);
+
+-- ---- Stock overview, ticket ageing and low-stock warnings ----
+-- Low-stock thresholds: one row per agency with a threshold of its own, and the default for
+-- every other agency under the empty code.
+CREATE TABLE IF NOT EXISTS Ticklowstockdb (
+    custcode varchar(5) NOT NULL PRIMARY KEY,
+    threshold integer NOT NULL
+);
+-- Ticket ageing: the tickets outside the company's stock counted per holder-now and placing
+-- movement from the index alone.
+CREATE INDEX IF NOT EXISTS ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
+-- ... and the date of each placing movement read from an index.
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);

@@ -232,3 +232,16 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_etickserialdb_custcod
 --   Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold)
 --   Ticketagdb (custcode, Ticknum, Tkind) and Ticketagdb (waysold, Ticknum, Tkind)
 --   selw (Tkind, Ticknum)
+
+-- ---- Stock overview, ticket ageing and low-stock warnings ----
+-- Low-stock thresholds: one row per agency with a threshold of its own, and the default for
+-- every other agency under the empty code.
+IF OBJECT_ID(N'Ticklowstockdb', N'U') IS NULL CREATE TABLE Ticklowstockdb (
+    custcode nvarchar(5) NOT NULL PRIMARY KEY,
+    threshold int NOT NULL
+);
+-- Ticket ageing: the tickets outside the company's stock counted per holder-now and placing
+-- movement from the index alone.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_placed' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
+-- ... and the date of each placing movement read from an index.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_placing' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh Debian 12 machine, as root or as a normal user: installs the
 # packages (tools/install-deps.sh, which asks sudo for them when not root), checks the format
-# and the includes, builds, starts a private PostgreSQL server so the database suites run on
-# SQLite and on PostgreSQL, and runs, in this order:
+# and the includes, configures the build and checks that every library and include folder it
+# uses comes from a package install-deps.sh installs (tools/check-deps.py), builds, starts a
+# private PostgreSQL server so the database suites run on SQLite and on PostgreSQL, and runs, in
+# this order:
 #   1. every test (CTest), the stress suite (label "stress") apart;
 #   2. the stress suite: four stations racing, a recording station killed 50 times;
+#   then every statement steps 1 and 2 ran, as SQL Server would receive it, and the SQL Server
+#   schema parsed with a T-SQL grammar (tools/tsqlcheck; tests/README.md);
 #   3. every test again, stress suite included, in a build with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (${ASAN_BUILD_DIR:-build-asan}); any finding fails;
 #   4. the libFuzzer targets, ${FUZZ_SECONDS:-60} s each (tools/fuzz.sh).
@@ -26,9 +30,20 @@ bash tools/format.sh --check
 python3 tools/check-layers.py
 
 build=${BUILD_DIR:-build}
+# What the configured build links and includes must come from packages install-deps.sh
+# installs: a machine that has a package by chance would hide the gap from everyone else.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+python3 tools/check-deps.py "$build"
+
 t=$SECONDS; step "build"
 BUILD_DIR="$build" bash tools/build.sh
 took "build" $t
+
+# Every statement of the tests is recorded here, translated for SQL Server.
+statements=$(cd "$build" && pwd)/sqlserver-statements
+rm -rf "$statements"
+mkdir -p "$statements"
+export QUILLON_SQLSERVER_STATEMENTS=$statements
 
 pgdir=$(mktemp -d /tmp/quillon-pg.XXXXXX)
 chmod 755 "$pgdir" # the server runs as the postgres user and must reach its folder
@@ -45,6 +60,11 @@ took "tests" $t
 t=$SECONDS; step "stress suite"
 (cd "$build" && ctest --output-on-failure --timeout 1800 -L stress)
 took "stress suite" $t
+
+t=$SECONDS; step "SQL Server statements"
+node tools/tsqlcheck/check.js --schema schema/sqlserver.sql "$statements"
+unset QUILLON_SQLSERVER_STATEMENTS
+took "SQL Server statements" $t
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
     asan=${ASAN_BUILD_DIR:-build-asan}

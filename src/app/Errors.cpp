@@ -4,6 +4,7 @@
 #include "base/inifile.h"
 #include "locale/FarDialogs.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -114,10 +115,8 @@ Terrorsform::Terrorsform(QWidget *parent) : QDialog(parent)
             &Terrorsform::CheckBox_Auto_SaveErrorsClick);
 
     setFixedSize(560, 420);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    // Centred in the work area, with its title bar.
+    fitToScreen(this, size(), false);
 }
 
 Terrorsform::~Terrorsform()

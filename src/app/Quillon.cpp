@@ -8,6 +8,7 @@
 #include "lookup/userlistu.h"
 #include "printing/report.h"
 #include "widgets/lockwaitnotice.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -57,6 +58,8 @@ int main(int argc, char **argv)
     attachReports(*dataModule);
     // A write waiting for another station says so and keeps the windows painted.
     installLockWaitNotice(dataModule->MainConnection);
+    // A connection lost and opened again is told in the status line.
+    installReopenNotice(dataModule->MainConnection);
 
     auto splash = std::make_unique<Tlogoform>();
     logoform = splash.get();

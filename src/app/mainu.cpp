@@ -8,8 +8,11 @@
 #include "data/filingDatau.h"
 #include "eticket/Eticketu.h"
 #include "locale/FarDialogs.h"
+#include "reports/Ticklowstocku.h"
+#include "reports/lowstock.h"
 #include "stock/Tickdoneu.h"
 #include "widgets/popups.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QFrame>
@@ -121,12 +124,9 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSize(10);
     setFont(tahoma);
-    // Maximised where a window manager honours the request; sized to the screen where none
-    // runs, so the window fills the desktop either way.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    else
-        resize(900, 600);
+    // Maximised where a window manager honours the request; sized to the screen's work area,
+    // title bar included, where none runs, so the window fills the desktop either way.
+    fillScreen(this);
     setWindowState(Qt::WindowMaximized);
 
     MainMenu1 = new QMenuBar(this);
@@ -172,6 +172,9 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
         new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false), u"عمليات بليت"_s));
     ListView2->addItem(
         new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true), eticketCaption));
+    // The agencies about to run out of tickets, counted once the connection is open.
+    ListView2->addItem(
+        new QListWidgetItem(ticketIcon(QColor(0xc2, 0x7c, 0x0e), false), u"هشدار کمبود موجودي"_s));
     ListView2->setCurrentItem(nullptr);
     ListView2->clearSelection();
     auto *sheetLayout = new QVBoxLayout(TabSheet2);
@@ -259,6 +262,8 @@ void TmainForm::FormShow()
     if (version != appVersion) {
         ShowMessage(u"سیستم شما بروز نیست "_s);
         requestTerminate();
+    } else {
+        refreshLowStock();
     }
     setWindowTitle(formcaption(u"سيستم رزرواسيون بليت و تور"_s));
 }
@@ -278,6 +283,7 @@ void TmainForm::N27Click()
             return;
         auto form = std::make_unique<TTickdoneform>(this);
         form->exec();
+        refreshLowStock();
     } catch (const DbError &error) {
         reportDatabaseError(error.providerErrors());
     } catch (const std::exception &error) {
@@ -316,4 +322,34 @@ void TmainForm::ListView2DblClick()
         N27Click();
     else if (index == 1)
         Eticket1Click();
+    else if (index == 2)
+        LowStockClick();
+}
+
+void TmainForm::LowStockClick()
+{
+    try {
+        if (!trueuser(u"Tick"_s, 5))
+            return;
+        TTicklowstockform form(this, true);
+        form.exec();
+        refreshLowStock();
+    } catch (const DbError &error) {
+        reportDatabaseError(error.providerErrors());
+    } catch (const std::exception &error) {
+        MessageDlg(QString::fromUtf8(error.what()), mtError, {mbOK}, 0, mbOK);
+    }
+}
+
+void TmainForm::refreshLowStock()
+{
+    QListWidgetItem *item = ListView2->item(2);
+    // A count that cannot be read is left out rather than shown wrong.
+    try {
+        m_lowStockCount = int(readLowStock(DataMod->MainConnection).size());
+        item->setText(u"هشدار کمبود موجودي\n(%1 آژانس)"_s.arg(m_lowStockCount));
+    } catch (const DbError &) {
+        m_lowStockCount = -1;
+        item->setText(u"هشدار کمبود موجودي"_s);
+    }
 }

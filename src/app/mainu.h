@@ -39,6 +39,11 @@ public:
     void Eticket1Click();
     void N23Click();
     void ListView2DblClick();
+    // The low-stock list, from the launcher's third entry.
+    void LowStockClick();
+    // The agencies warned about on the launcher; -1 when the count could not be read.
+    int lowStockCount() const { return m_lowStockCount; }
+    void refreshLowStock();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -51,6 +56,7 @@ private:
 
     bool m_shown = false;
     bool m_terminateRequested = false;
+    int m_lowStockCount = -1;
 };
 
 extern TmainForm *mainForm;

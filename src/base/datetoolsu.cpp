@@ -233,3 +233,57 @@ bool isValidHdate(const QString &hdate)
     return month == LeapMonth[dkSolar] && day == DaysOfMonths[dkSolar][month] + 1 && year != 0 &&
            ShamsiIsLeap(year);
 }
+
+namespace {
+
+// Leap years (by the stepping rule) among the years 1 .. n.
+qint64 steppingLeapsUpTo(qint64 n)
+{
+    static constexpr int cycleLeaps[] = {1, 5, 9, 13, 17, 22, 26, 30};
+    if (n <= 0)
+        return 0;
+    qint64 leaps = n / 33 * 8;
+    for (int r : cycleLeaps)
+        if (r <= n % 33)
+            ++leaps;
+    return leaps;
+}
+
+// The day of a date counted from the first day of year 1 (day 1), as nexthdate steps.
+qint64 dayNumber(int year, int month, int day)
+{
+    const qint64 before = year - 1;
+    return before * 365 + steppingLeapsUpTo(before) + DaysToMonth[dkSolar][month] + day;
+}
+
+qint64 dayNumberOf(const QString &hdate)
+{
+    if (!isValidHdate(hdate))
+        throw std::invalid_argument("not a valid date: " + hdate.toStdString());
+    return dayNumber(hdate.mid(0, 4).toInt(), hdate.mid(5, 2).toInt(), hdate.mid(8, 2).toInt());
+}
+
+} // namespace
+
+int daysBetween(const QString &from, const QString &to)
+{
+    return int(dayNumberOf(to) - dayNumberOf(from));
+}
+
+QString hdateDaysBefore(const QString &hdate, int days)
+{
+    const qint64 target = dayNumberOf(hdate) - days;
+    if (target < 1)
+        throw std::invalid_argument("a date before the calendar's first day");
+    // The year first (a guess from the mean year, corrected), then the month and the day.
+    int year = int(target / 365.2424) + 1;
+    while (year > 1 && dayNumber(year, 1, 1) > target)
+        --year;
+    while (dayNumber(year + 1, 1, 1) <= target)
+        ++year;
+    int month = 12;
+    while (month > 1 && dayNumber(year, month, 1) > target)
+        --month;
+    const int day = int(target - dayNumber(year, month, 1)) + 1;
+    return writeDate({year, month, day});
+}

@@ -67,6 +67,14 @@ QString longhdate(const QDateTime &myDate);
 QString nexthdate(const QString &hdate);
 QString prevhdate(const QString &hdate);
 
+// Days between two stored date texts (to - from; negative when `to` is earlier), counted as
+// nexthdate steps them: months of 31 days (1-6), 30 (7-11), 29 or 30 (12, by the leap rule of
+// stepping). Throws std::invalid_argument when either is not a valid date (isValidHdate).
+int daysBetween(const QString &from, const QString &to);
+// The date text `days` days before hdate (days >= 0), as prevhdate would reach it stepping
+// back one day at a time. Throws std::invalid_argument for an invalid date.
+QString hdateDaysBefore(const QString &hdate, int days);
+
 // The text with every Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digit
 // replaced by the ASCII digit of the same value; every other character is kept.
 QString asciiDigits(const QString &text);

@@ -1,6 +1,7 @@
 #include "base/errorreport.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -68,6 +69,21 @@ QByteArray lineEnd()
 #endif
 }
 
+// A Persian line may name what the English one names: its "%1" takes the first text in double
+// quotes of the description (a server, a file), kept left to right inside the Persian line.
+// Without such a text the place is left out.
+QString filledIn(const QString &persian, const QString &description)
+{
+    if (!persian.contains(u"%1"_s))
+        return persian;
+    const qsizetype open = description.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : description.indexOf(u'"', open + 1);
+    if (close < 0)
+        return QString(persian).replace(u"%1"_s, QString()).simplified();
+    const QString name = description.mid(open + 1, close - open - 1);
+    return QString(persian).replace(u"%1"_s, u"«"_s + ltrIsolated(name) + u"»"_s);
+}
+
 } // namespace
 
 ErrorReport buildErrorReport(const QStringList &providerErrors, const QString &apppath)
@@ -85,7 +101,7 @@ ErrorReport buildErrorReport(const QStringList &providerErrors, const QString &a
         // Persian list has no translation and the scan goes on.
         for (qsizetype j = 0; j < englishList.size(); ++j) {
             if (j < persianList.size() && FindString(englishList.at(j), description)) {
-                persian = number + persianList.at(j);
+                persian = number + filledIn(persianList.at(j), description);
                 break;
             }
         }

@@ -1,5 +1,8 @@
 #include "base/strtools.h"
 
+#include "base/datetoolsu.h"
+
+#include <QLocale>
 #include <QStringDecoder>
 
 #ifdef Q_OS_WIN
@@ -101,4 +104,33 @@ void kbdfarsi()
 #ifdef Q_OS_WIN
     activateLayout(L"00000429");
 #endif
+}
+
+QString ltrIsolated(const QString &text)
+{
+    // Marks rather than an isolate or an embedding: Qt's text layout does not keep every font's
+    // text in order inside LRI ... PDI or LRE ... PDF, and always does between two marks.
+    return QChar(0x200E) + text + QChar(0x200E);
+}
+
+QString countText(qint64 count)
+{
+    // ASCII digits as everywhere in the program, a comma between the thousands.
+    QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(count);
+}
+
+QString typedNumber(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool mark = (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) ||
+                          (u >= 0x2066 && u <= 0x2069) || u == 0x061C || u == 0xFEFF;
+        if (mark || c.isSpace())
+            continue;
+        out += asciiDigit(c);
+    }
+    return out;
 }

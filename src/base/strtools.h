@@ -29,3 +29,18 @@ QString Encode(const QString &S);
 // elsewhere the layout belongs to the desktop session and these do nothing.
 void kbdeng();
 void kbdfarsi();
+
+// A left-to-right text (a path, a file name, a server, a range of serials) inside a
+// right-to-left one: between two LEFT-TO-RIGHT MARKs, so that its slashes, dots and signs stay
+// where they are and do not move to the other end.
+QString ltrIsolated(const QString &text);
+
+// A count for the user, its thousands separated ("999,960"). Serials and ids are never written
+// so: they are read digit by digit.
+QString countText(qint64 count);
+
+// A number as it is typed or pasted: Persian and Arabic-Indic digits become ASCII digits, and
+// the signs a copy from a right-to-left text brings along (the direction marks and isolates,
+// zero-width joiners and spaces) and every blank are left out. Anything else is kept, for the
+// caller to refuse.
+QString typedNumber(const QString &text);

@@ -1,13 +1,17 @@
 #include "data/connection.h"
 
+#include "base/strtools.h"
 #include "data/collation.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <QUrl>
 #include <algorithm>
@@ -27,14 +31,54 @@ QString odbcValue(const QString &value)
     return u"{"_s + escaped + u"}"_s;
 }
 
-QString scrub(QString text, const QString &secret)
+// The value of a password option as a connection string or a driver writes it, quoted ('...'
+// with \' or '' inside), in braces ({...} with }} inside) or bare (up to a ";" or a blank), is
+// blanked; the rest of the text is left exactly as the provider wrote it. The password itself
+// is never searched for: a short or common one would garble every message it occurs in, and
+// the blanks would tell where it occurs.
+QString scrub(QString text)
 {
-    if (secret.isEmpty())
-        return text;
-    // The connection string carries the password in its escaped form too.
-    text.replace(odbcValue(secret), u"****"_s);
-    text.replace(secret, u"****"_s);
+    static const QRegularExpression option(
+        u"\\b(password|pwd)(\\s*=\\s*)(?:'(?:[^'\\\\]|\\\\.|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\s]*)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(option, u"\\1\\2****"_s);
     return text;
+}
+
+// What a driver reports when the server went away under a statement: PostgreSQL (libpq) and
+// SQL Server (ODBC, FreeTDS) in their own words.
+bool reportsLostConnection(const QSqlError &error)
+{
+    static const QStringList signs{u"server closed the connection unexpectedly"_s,
+                                   u"no connection to the server"_s,
+                                   u"terminating connection due to administrator command"_s,
+                                   u"could not receive data from server"_s,
+                                   u"could not send data to server"_s,
+                                   u"connection to server was lost"_s,
+                                   u"Communication link failure"_s,
+                                   u"General network error"_s,
+                                   u"Write to the server failed"_s,
+                                   u"Read from the server failed"_s};
+    const QString text = error.databaseText() + u'\n' + error.driverText();
+    return std::any_of(signs.cbegin(), signs.cend(), [&text](const QString &sign) {
+        return text.contains(sign, Qt::CaseInsensitive);
+    });
+}
+
+// SQLite's primary result codes for a full disk and a failed read or write of the file.
+bool sqliteCode(const QSqlError &error, int code)
+{
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    return ok && native == code;
+}
+
+// A statement that only reads: run again on a new connection, it changes nothing.
+bool onlyReads(const QString &sql)
+{
+    static const QRegularExpression reading(u"^[\\s(]*(select|with)\\b"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    return reading.match(sql).hasMatch();
 }
 
 // SQLite refused to write (SQLITE_READONLY) or to open the files it writes beside the database
@@ -101,10 +145,16 @@ bool TConnection::open(const ConnectionSettings &settings)
     close();
     m_errors.clear();
     m_readOnly = false;
+    m_lost = false;
+    m_everOpened = false;
+    m_reopenTried = false;
+    m_reopenErrors.clear();
     m_settings = settings;
     m_dialect = Dialect(settings.backend);
-    if (openDatabase(settings))
+    if (openDatabase(settings)) {
+        m_everOpened = true;
         return true;
+    }
     // A failure says which settings it was tried with, so that a missing or mistyped settings
     // file is seen at once.
     QStringList errors = m_errors;
@@ -130,7 +180,6 @@ bool TConnection::openDatabase(const ConnectionSettings &settings)
         return false;
     }
 
-    QStringList afterOpen;
     switch (settings.backend) {
     case Backend::Sqlite: {
         if (!openSqlite(db, settings, timeout))
@@ -151,7 +200,6 @@ bool TConnection::openDatabase(const ConnectionSettings &settings)
         db.setDatabaseName(settings.database);
         db.setUserName(settings.user);
         db.setPassword(settings.password);
-        afterOpen << u"SET statement_timeout = %1"_s.arg(timeout * 1000);
         break;
     case Backend::SqlServer:
         // User and password go only into the escaped string: the driver would append them
@@ -166,14 +214,20 @@ bool TConnection::openDatabase(const ConnectionSettings &settings)
         db.close();
         return false;
     }
-    for (const QString &statement : std::as_const(afterOpen)) {
-        QSqlQuery q(db);
-        if (!q.exec(statement)) {
-            setErrors(DbError::providerErrorsOf(q.lastError()));
-            q = QSqlQuery();
-            db.close();
-            return false;
-        }
+    return runAfterOpen(db);
+}
+
+bool TConnection::runAfterOpen(QSqlDatabase &db)
+{
+    if (m_settings.backend != Backend::Postgres)
+        return true;
+    const int timeout = m_settings.timeoutSeconds > 0 ? m_settings.timeoutSeconds : 60;
+    QSqlQuery q(db);
+    if (!q.exec(u"SET statement_timeout = %1"_s.arg(timeout * 1000))) {
+        setErrors(DbError::providerErrorsOf(q.lastError()));
+        q = QSqlQuery();
+        db.close();
+        return false;
     }
     return true;
 }
@@ -267,17 +321,111 @@ QSqlDatabase TConnection::database() const
 void TConnection::setErrors(QStringList errors)
 {
     for (QString &e : errors)
-        e = scrub(e, m_settings.password);
+        e = scrub(e);
     m_errors = std::move(errors);
+}
+
+QString TConnection::serverName() const
+{
+    switch (m_settings.backend) {
+    case Backend::Sqlite:
+        return QDir::toNativeSeparators(m_settings.sqliteFile());
+    case Backend::Postgres:
+    case Backend::SqlServer:
+        break;
+    }
+    const QString host = m_settings.server.isEmpty() ? u"localhost"_s : m_settings.server;
+    return m_settings.port > 0 ? host + u':' + QString::number(m_settings.port) : host;
+}
+
+QStringList TConnection::lostLines(const QString &english) const
+{
+    // The server in double quotes: the Persian translation names it from there.
+    return {english.arg(serverName(), m_settings.database)};
 }
 
 DbError TConnection::failure(const QSqlError &error, const QString &context)
 {
     QStringList errors = DbError::providerErrorsOf(error);
-    if (!connected() && errors.isEmpty())
+    const bool server = m_dialect.backend() != Backend::Sqlite;
+    if (server && m_everOpened && !m_lost &&
+        (reportsLostConnection(error) || !database().isOpen())) {
+        // Nothing more runs on it: the next statement opens a new one (ensureOpen).
+        m_lost = true;
+        close();
+        errors << lostLines(u"Lost the connection to the database server \"%1\" (database %2): "
+                            "what was being done was not done, and nothing of it was written."_s);
+    } else if (!connected() && errors.isEmpty()) {
         errors << u"The database connection is not open."_s;
+    }
+    if (!server) {
+        // SQLite's own words do not say which file: the user is told.
+        const QString file = QDir::toNativeSeparators(m_settings.sqliteFile());
+        if (sqliteCode(error, 13))
+            errors << u"The database file \"%1\" could not be written: the disk is full."_s.arg(
+                file);
+        else if (sqliteCode(error, 10))
+            errors << u"The database file \"%1\" could not be read or written: the disk failed "
+                      "(I/O error)."_s.arg(file);
+    }
     setErrors(errors);
-    return DbError(m_errors, scrub(context, m_settings.password));
+    return DbError(m_errors, scrub(context));
+}
+
+bool TConnection::mayRetryAfterLoss(const QString &sql) const
+{
+    return m_lost && m_openTransactions == 0 && !m_reopenTried && onlyReads(sql);
+}
+
+void TConnection::ensureOpen()
+{
+    if (connected())
+        return;
+    if (!m_lost)
+        throw failure(u"The database connection is not open."_s);
+    if (m_openTransactions > 0) {
+        // A transaction's statements never go on on a new connection: it is over.
+        setErrors(lostLines(u"Lost the connection to the database server \"%1\" (database %2): "
+                            "what was being done was not done, and nothing of it was written."_s));
+        throw DbError(m_errors);
+    }
+    if (!m_reopenTried)
+        reopen();
+    if (!m_lost)
+        return;
+    setErrors(m_reopenErrors);
+    throw DbError(m_errors);
+}
+
+void TConnection::reopen()
+{
+    // Once per turn of the event loop: the statements of one action that fails do not each
+    // wait for a server that is not there.
+    m_reopenTried = true;
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, this, [this] { m_reopenTried = false; });
+    // The same handle with the same settings: statements prepared on it stay valid.
+    QSqlDatabase db = database();
+    db.close();
+    if (db.open()) {
+        if (runAfterOpen(db)) {
+            m_lost = false;
+            m_reopenErrors.clear();
+            if (m_reopened)
+                m_reopened(u"ارتباط با سرور پايگاه داده «%1» قطع شده بود و دوباره برقرار شد"_s.arg(
+                    ltrIsolated(serverName())));
+            emit reopened();
+            return;
+        }
+    } else {
+        setErrors(DbError::providerErrorsOf(db.lastError()));
+        db.close();
+    }
+    QStringList errors = m_errors;
+    errors << lostLines(u"The connection to the database server \"%1\" (database %2) was lost "
+                        "and could not be opened again: nothing was done."_s);
+    setErrors(errors);
+    m_reopenErrors = m_errors;
 }
 
 DbError TConnection::failure(const QString &message)

@@ -2,12 +2,14 @@
 
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/statementtrace.h"
 
 #include <QObject>
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 // What the connection needs to open. The password is the plain text after Decode; it is
@@ -76,21 +78,58 @@ public:
     const QString &connectionName() const { return m_connectionName; }
     const ConnectionSettings &settings() const { return m_settings; }
     const Dialect &dialect() const { return m_dialect; }
-    QString translate(const QString &sql) const { return m_dialect.translate(sql); }
+    // The statement in this backend's dialect; every statement the connection runs passes here.
+    QString translate(const QString &sql) const
+    {
+        traceStatement(m_dialect, sql);
+        return m_dialect.translate(sql);
+    }
 
     // The provider errors of the last failure on this connection. setErrors blanks out the
-    // connection's password wherever a provider echoed it.
+    // value of every password option ("password=...", "PWD={...}") a provider may have echoed;
+    // nothing else of a text is touched.
     const QStringList &errors() const { return m_errors; }
     void setErrors(QStringList errors);
-    // Keeps the errors of a failed statement and returns the exception to throw.
+    // Keeps the errors of a failed statement and returns the exception to throw. A statement
+    // that failed because the connection to the server was lost says so in a line of its own
+    // that names the server (lost() is then true).
     DbError failure(const QSqlError &error, const QString &context = {});
     DbError failure(const QString &message);
+
+    // A connection to a database server can be lost (the server restarts, the network goes
+    // down). The statement that finds it lost fails; the next one outside a write transaction
+    // opens the connection again with the same settings, tried once per turn of the event loop
+    // (one user action), tells the reopen handler (the window's status bar) and goes on. Inside
+    // a write transaction nothing is ever run on a new connection: the transaction ends, undone
+    // by the server, and says that nothing of it was written.
+    bool lost() const { return m_lost; }
+    // Before a statement: returns when the connection is open (reopening a lost one); throws
+    // DbError when it is not and cannot be.
+    void ensureOpen();
+    // Whether a statement that just failed may be run once more on the connection opened again:
+    // it found the connection lost, it only reads, and no write transaction is open.
+    bool mayRetryAfterLoss(const QString &sql) const;
+    using ReopenHandler = std::function<void(const QString &message)>;
+    void setReopenHandler(ReopenHandler handler) { m_reopened = std::move(handler); }
+    // The server as a failure message names it: host (and port) or the SQLite file.
+    QString serverName() const;
+    // Write transactions tell the connection while they are open.
+    void transactionOpened() { ++m_openTransactions; }
+    void transactionClosed() { m_openTransactions = std::max(0, m_openTransactions - 1); }
+    bool inTransaction() const { return m_openTransactions > 0; }
 
     // The ODBC connection string for SQL Server, every value escaped (exposed for tests).
     static QString odbcConnectionString(const ConnectionSettings &settings);
 
+signals:
+    // The connection was opened again after it was lost: lists re-read what they show.
+    void reopened();
+
 private:
     bool openDatabase(const ConnectionSettings &settings);
+    bool runAfterOpen(QSqlDatabase &db);
+    void reopen();
+    QStringList lostLines(const QString &english) const;
     bool openSqlite(QSqlDatabase &db, const ConnectionSettings &settings, int timeout);
 
     QString m_connectionName;
@@ -99,4 +138,10 @@ private:
     ConnectionSettings m_settings;
     Dialect m_dialect;
     QStringList m_errors;
+    bool m_everOpened = false;
+    bool m_lost = false;
+    bool m_reopenTried = false; // this turn of the event loop
+    QStringList m_reopenErrors; // why the try failed
+    int m_openTransactions = 0;
+    ReopenHandler m_reopened;
 };

@@ -380,8 +380,7 @@ int TCommand::execute(const QString &sql, const QVariantMap &params)
 
 int TCommand::executeDirect(const QString &sql)
 {
-    if (!m_connection->connected())
-        throw m_connection->failure(u"The database connection is not open."_s);
+    m_connection->ensureOpen();
     QSqlQuery q(m_connection->database());
     if (!q.exec(m_connection->translate(sql)))
         throw m_connection->failure(q.lastError(), sql);

@@ -43,7 +43,24 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 TPagedDataSet::TPagedDataSet(TConnection *connection, QObject *parent)
     : TRowSource(connection, parent)
-{}
+{
+    // A connection opened again after it was lost: the list reads what it shows afresh, once
+    // the statement that reopened it is over.
+    if (connection)
+        connect(
+            connection, &TConnection::reopened, this,
+            [this] {
+                if (!m_active)
+                    return;
+                try {
+                    refresh();
+                } catch (const DbError &e) {
+                    m_failed = true;
+                    reportDatabaseError(e.providerErrors());
+                }
+            },
+            Qt::QueuedConnection);
+}
 
 void TPagedDataSet::setSource(const QList<TListColumn> &columns, const QString &from)
 {

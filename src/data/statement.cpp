@@ -22,16 +22,16 @@ QVariant bindable(const QVariant &value)
     return value;
 }
 
+} // namespace
+
 // Prepares the statement in the connection's dialect and binds every placeholder it names.
 // A statement without placeholders runs as plain text: SQL Server drops a temporary table
 // created inside a prepared statement when the statement ends.
-} // namespace
 
-void runStatement(TConnection *connection, QSqlQuery &q, const QString &sql,
-                  const ParamLookup &lookup)
+namespace {
+
+void runOnce(TConnection *connection, QSqlQuery &q, const QString &sql, const ParamLookup &lookup)
 {
-    if (!connection->connected())
-        throw connection->failure(u"The database connection is not open."_s);
     const QString text = connection->translate(sql);
     const QStringList names = Dialect::placeholders(text);
     if (names.isEmpty()) {
@@ -49,6 +49,27 @@ void runStatement(TConnection *connection, QSqlQuery &q, const QString &sql,
     }
     if (!q.exec())
         throw connection->failure(q.lastError(), sql);
+}
+
+} // namespace
+
+void runStatement(TConnection *connection, QSqlQuery &q, const QString &sql,
+                  const ParamLookup &lookup)
+{
+    connection->ensureOpen();
+    try {
+        runOnce(connection, q, sql, lookup);
+    } catch (const DbError &) {
+        // A read that found the connection lost (a server restarted since the last statement)
+        // runs once more on a new one; anything else is reported as it failed.
+        if (!connection->mayRetryAfterLoss(sql))
+            throw;
+        connection->ensureOpen();
+        const bool forwardOnly = q.isForwardOnly();
+        q = QSqlQuery(connection->database());
+        q.setForwardOnly(forwardOnly);
+        runOnce(connection, q, sql, lookup);
+    }
 }
 
 // PostgreSQL's numeric (a sum of bigint) comes back as text to keep its precision; a number

@@ -1,6 +1,8 @@
 #include "data/tablemodel.h"
 
+#include "base/strtools.h"
 #include "data/rowsource.h"
+#include "data/statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -104,7 +106,12 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         if (field < 0)
             return QString();
-        return displayText(m_dataSet->value(index.row(), field));
+        const QVariant value = m_dataSet->value(index.row(), field);
+        if (!m_columns.isEmpty() && m_columns.at(index.column()).count && isNumericValue(value) &&
+            value.typeId() != QMetaType::Bool && value.typeId() != QMetaType::Double &&
+            value.typeId() != QMetaType::Float)
+            return countText(value.toLongLong());
+        return displayText(value);
     }
     case ValueRole:
         return field < 0 ? QVariant() : m_dataSet->value(index.row(), field);

@@ -14,6 +14,8 @@ struct TDataColumn
     QString fieldName;
     QString title;
     Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter;
+    // A count: its cells show the thousands apart ("999,960"); never a serial or an id.
+    bool count = false;
 };
 
 // The rows of a dataset (a snapshot or a paged list) for a grid, in the dataset's current order.

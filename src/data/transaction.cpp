@@ -25,10 +25,34 @@ bool noTransactionLeft(const QSqlError &error)
 
 WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(connection)
 {
-    if (!m_connection->connected())
-        throw m_connection->failure(u"The database connection is not open."_s);
+    m_connection->ensureOpen();
     if (m_connection->readOnly())
         throw m_connection->failure(m_connection->readOnlyMessage());
+    try {
+        start();
+    } catch (const DbError &) {
+        // The connection was found lost (the server restarted since the last statement) before
+        // anything was written: the transaction begins on a new one, once.
+        if (!m_connection->lost() || m_open || !m_connection->mayRetryAfterLoss(u"select"_s))
+            throw;
+        m_connection->ensureOpen();
+        start();
+    }
+}
+
+void WriteTransaction::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    if (open)
+        m_connection->transactionOpened();
+    else
+        m_connection->transactionClosed();
+}
+
+void WriteTransaction::start()
+{
     const TConnection::LockWaitHandler &waiting = m_connection->lockWaitHandler();
     if (!waiting) {
         begin(0);
@@ -81,15 +105,15 @@ bool WriteTransaction::begin(int waitMs)
         }
         q.finish();
         if (!ok) {
-            if (m_open || i > 0)
+            if ((m_open || i > 0) && m_connection->connected())
                 QSqlQuery(db).exec(dialect.rollbackTransaction());
-            m_open = false;
+            setOpen(false);
             if (held)
                 return false; // another station still records: the caller may wait on
             throw m_connection->failure(error, statements.at(i));
         }
         if (statements.at(i).startsWith(u"BEGIN"_s, Qt::CaseInsensitive))
-            m_open = true;
+            setOpen(true);
     }
     return true;
 }
@@ -111,14 +135,14 @@ void WriteTransaction::commit()
         rollback();
         throw m_connection->failure(error, statement);
     }
-    m_open = false;
+    setOpen(false);
 }
 
 void WriteTransaction::rollback()
 {
     if (!m_open)
         return;
-    m_open = false;
+    setOpen(false);
     if (!m_connection->connected())
         return; // closing the connection already ended the transaction
     QSqlQuery q(m_connection->database());

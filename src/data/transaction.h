@@ -19,6 +19,8 @@ public:
     void rollback();
 
 private:
+    void start();
+    void setOpen(bool open);
     // Begins and takes the lock, waiting at most waitMs for it (0: as long as the connection's
     // time-out); false when another station still holds it after that short wait.
     bool begin(int waitMs);

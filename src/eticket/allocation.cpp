@@ -1,6 +1,7 @@
 #include "eticket/allocation.h"
 
 #include "base/datetoolsu.h"
+#include "base/strtools.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -104,6 +105,43 @@ std::optional<Refusal> inWriteTransaction(TConnection *connection, UserPrompt &p
     return std::nullopt;
 }
 
+// The allocation a refused range meets: its first number that is taken, and the allocation that
+// holds it, so the user sees which range to keep clear of.
+QString metAllocation(TDataSet &q, qint64 fnum, qint64 lnum)
+{
+    q.close();
+    q.clearParams();
+    q.setSQL(u"select min(Ticknum) as n from Eticketdb where Ticknum between :fnum and :lnum"_s);
+    q.setParam(u"fnum"_s, number(fnum));
+    q.setParam(u"lnum"_s, number(lnum));
+    q.open();
+    const QVariant taken = q.recordCount() > 0 ? q.field(0) : QVariant();
+    q.close();
+    if (taken.isNull())
+        return {};
+    QString text = u"شماره %1 قبلا تخصيص داده شده است"_s.arg(taken.toLongLong());
+    q.clearParams();
+    q.setSQL(u"select id,artdate,custcode,Efnum,Elnum from Etickserialdb "
+             "where (Efnum<=:n)and(Elnum>=:n) order by id"_s);
+    q.setParam(u"n"_s, number(taken.toLongLong()));
+    q.open();
+    if (q.recordCount() > 0) {
+        q.first();
+        text += u": تخصيص %1، از %2 تا %3 به «%4» در تاريخ %5"_s.arg(
+            q.fieldByName(u"id"_s).toString(), q.fieldByName(u"Efnum"_s).toString(),
+            q.fieldByName(u"Elnum"_s).toString(), q.fieldByName(u"custcode"_s).toString().trimmed(),
+            q.fieldByName(u"artdate"_s).toString().trimmed());
+    }
+    q.close();
+    return text;
+}
+
+Refusal duplicate(TDataSet &q, qint64 fnum, qint64 lnum)
+{
+    const QString detail = metAllocation(q, fnum, lnum);
+    return {detail.isEmpty() ? msgDuplicate : msgDuplicate + u'\n' + detail};
+}
+
 } // namespace
 
 AllocationRecorder::AllocationRecorder(TConnection *connection, UserPrompt &prompt,
@@ -134,7 +172,7 @@ AllocationOutcome AllocationRecorder::save(const AllocationForm &form)
         // Asked before the name and the size, so no question is put about a range that is
         // taken; asked again under the lock.
         if (findEnum(q, *first, *last))
-            return refused(m_prompt, {msgDuplicate});
+            return refused(m_prompt, duplicate(q, *first, *last));
     } catch (const DbError &e) {
         m_prompt.databaseError(e.providerErrors());
         return {};
@@ -145,7 +183,7 @@ AllocationOutcome AllocationRecorder::save(const AllocationForm &form)
     const QString date = asciiDigits(form.date);
     if (!isValidHdate(date))
         return refused(m_prompt, {msgBadDate, AllocationFocus::Date});
-    if (count > confirmAbove && !m_prompt.ask(msgConfirmSize.arg(count)))
+    if (count > confirmAbove && !m_prompt.ask(msgConfirmSize.arg(countText(count))))
         return {};
 
     const int agency = form.receiverKind == rkUser ? 0 : 1;
@@ -154,7 +192,7 @@ AllocationOutcome AllocationRecorder::save(const AllocationForm &form)
     const std::optional<Refusal> refusal =
         inWriteTransaction(m_connection, m_prompt, failed, [&]() -> std::optional<Refusal> {
             if (findEnum(q, *first, *last))
-                return Refusal{msgDuplicate};
+                return duplicate(q, *first, *last);
             cmd.execute(
                 u"insert into Etickserialdb(artdate,custcode,Efnum,Elnum)values (:artdate,:custcode,:Efnum,:Elnum)"_s,
                 {{u"artdate"_s, date},

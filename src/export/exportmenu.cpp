@@ -1,10 +1,12 @@
 #include "export/exportmenu.h"
 
+#include "base/strtools.h"
 #include "data/dberror.h"
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/statustext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,7 @@ const QString captionExcel = u"ذخيره در فايل اکسل"_s;
 const QString captionCsv = u"ذخيره در فايل CSV"_s;
 const QString msgNoList = u"فهرستي براي ذخيره نيست"_s;
 const QString msgSaved = u"%1 رديف در فايل %2 ذخيره شد"_s;
+const QString msgReplace = u"فايل %1 وجود دارد؛ جايگزين شود ؟"_s;
 const char *const offeredProperty = "quillonExportOffered";
 const char *const ownMenuProperty = "quillonExportInOwnMenu";
 
@@ -75,6 +77,14 @@ qint64 exportGrid(QTableView *grid, ExportFormat format)
                            xlsx ? u"xlsx"_s : u"csv"_s, xlsx ? captionExcel : captionCsv, folder,
                            true))
         return -1;
+    // What is written is what the name says: a workbook never goes into "list.csv". The dialog
+    // asked about the name as typed; a file of the corrected name is asked about here.
+    const QString typed = fileName;
+    fileName = exportFileName(fileName, format);
+    if (fileName != typed && QFileInfo::exists(fileName) &&
+        MessageDlg(msgReplace.arg(u"«"_s + ltrIsolated(QFileInfo(fileName).fileName()) + u"»"_s),
+                   mtWarning, {mbNo, mbYes}, 0, mbYes) != 6)
+        return -1;
 
     ExportRequest request;
     request.format = format;
@@ -114,8 +124,9 @@ qint64 exportGrid(QTableView *grid, ExportFormat format)
     }
     QApplication::restoreOverrideCursor();
     if (written >= 0)
-        if (auto *status = grid->window()->findChild<QStatusBar *>())
-            status->showMessage(msgSaved.arg(written).arg(QDir::toNativeSeparators(fileName)));
+        showStatusText(
+            grid->window(),
+            msgSaved.arg(countText(written), ltrIsolated(QDir::toNativeSeparators(fileName))));
     return written;
 }
 

@@ -1,5 +1,6 @@
 #include "export/listexport.h"
 
+#include "base/strtools.h"
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
 
@@ -13,6 +14,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -101,9 +104,21 @@ private:
     QList<bool> m_serial;
 };
 
+// The system's words for an error number, as Qt's file errors give them.
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString fileError(const QString &fileName, const QString &reason)
 {
-    return msgNotWritten.arg(QFileInfo(fileName).fileName(), reason);
+    return fileNotWrittenText(fileName, 0, reason);
+}
+
+// A failure of the file just written to: errno still tells why.
+QString lastFileError(const QString &fileName, const QString &systemText)
+{
+    return fileNotWrittenText(fileName, errno, systemText);
 }
 
 // A text that a spreadsheet program would take for a formula when it opens the CSV file is
@@ -149,11 +164,14 @@ void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
         for (qsizetype column = 0; column < reader.columns(); ++column)
             cells << csvText(reader.value(row, column));
         line(cells);
+        // A disk that fills up is told at once, while the system still says why.
+        if (out.status() != QTextStream::Ok)
+            throw ExportError(lastFileError(request.fileName, file.errorString()));
         reader.rowDone(row);
     }
     out.flush();
     if (out.status() != QTextStream::Ok)
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
 }
 
 // The sheet's name as a spreadsheet takes it: at most 31 characters, none of []:*?/\.
@@ -216,10 +234,11 @@ public:
 
     void close()
     {
+        errno = 0;
         const lxw_error error = workbook_close(m_workbook.release());
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
 private:
@@ -227,7 +246,7 @@ private:
     {
         if (error != LXW_NO_ERROR)
             throw ExportError(
-                fileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
+                lastFileError(m_request.fileName, QString::fromUtf8(lxw_strerror(error))));
     }
 
     void newSheet()
@@ -307,7 +326,7 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
         if (chunk.isEmpty() && !in.atEnd())
             throw ExportError(fileError(fileName, in.errorString()));
         if (to.write(chunk) != chunk.size())
-            throw ExportError(fileError(fileName, to.errorString()));
+            throw ExportError(lastFileError(fileName, to.errorString()));
     }
 }
 
@@ -323,10 +342,10 @@ bool isSerialField(const QString &field)
 qint64 exportList(const TRowSource &rows, const ExportRequest &request)
 {
     if (request.fileName.isEmpty())
-        throw ExportError(fileError(request.fileName, u"no file name"_s));
+        throw ExportError(u"فايلي براي ذخيره انتخاب نشده است"_s);
     QSaveFile file(request.fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     RowReader reader(rows, request);
     if (request.format == ExportFormat::Csv) {
         writeCsv(reader, request, file);
@@ -342,7 +361,46 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request)
         }
         copyInto(built, file, request.fileName);
     }
+    if (!file.flush())
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     if (!file.commit())
-        throw ExportError(fileError(request.fileName, file.errorString()));
+        throw ExportError(lastFileError(request.fileName, file.errorString()));
     return reader.total();
+}
+
+QString exportFileName(const QString &fileName, ExportFormat format)
+{
+    const QString wanted = format == ExportFormat::Xlsx ? u"xlsx"_s : u"csv"_s;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == wanted)
+        return fileName;
+    static const QStringList listSuffixes{u"csv"_s, u"xlsx"_s, u"xls"_s, u"txt"_s};
+    if (listSuffixes.contains(suffix))
+        return fileName.left(fileName.size() - info.suffix().size()) + wanted;
+    return fileName + u'.' + wanted;
+}
+
+QString fileNotWrittenText(const QString &fileName, int systemError, const QString &systemText)
+{
+    const auto is = [&](int error) {
+        return systemError == error || (!systemText.isEmpty() && systemText == systemWords(error));
+    };
+    QString reason;
+    if (is(ENOSPC) || is(EDQUOT))
+        reason = u"فضاي ديسک پر است"_s;
+    else if (is(EIO))
+        reason = u"خطاي خواندن يا نوشتن ديسک"_s;
+    else if (is(EROFS))
+        reason = u"ديسک فقط خواندني است"_s;
+    else if (is(EACCES) || is(EPERM))
+        reason = u"اجازه نوشتن در اين پوشه يا فايل نيست"_s;
+    else if (is(EFBIG))
+        reason = u"فايل از اندازه اي که ديسک مي پذيرد بزرگتر است"_s;
+    else if (is(ENOENT))
+        reason = u"پوشه آن پيدا نشد"_s;
+    else
+        reason = systemText.isEmpty() ? u"خطاي نوشتن فايل"_s
+                                      : u"خطاي نوشتن فايل ("_s + ltrIsolated(systemText) + u')';
+    return msgNotWritten.arg(u"«"_s + ltrIsolated(QFileInfo(fileName).fileName()) + u"»"_s, reason);
 }

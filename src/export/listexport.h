@@ -60,6 +60,15 @@ public:
     const char *what() const noexcept override { return "export cancelled"; }
 };
 
+// The file name an export writes: with the format's extension (".csv", ".xlsx"), which takes the
+// place of the other format's one ("list.csv" becomes "list.xlsx" for a workbook) and is added
+// to any other name.
+QString exportFileName(const QString &fileName, ExportFormat format);
+
+// The message for a file that could not be written: the file named, and why in Persian (a full
+// disk, a failed disk, no permission), from the system's error number and its own words.
+QString fileNotWrittenText(const QString &fileName, int systemError, const QString &systemText);
+
 // Writes every row of `rows`; returns the number of rows written. A paged list is read page by
 // page. Throws ExportError, ExportCancelled, and DbError when the list cannot be read; in every
 // case an existing file of that name is left as it was.

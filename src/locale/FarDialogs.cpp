@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -193,12 +191,9 @@ private:
 
 QString applicationTitle()
 {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (name.isEmpty())
-        name = QCoreApplication::applicationName();
-    if (name.isEmpty())
-        return name;
-    return name.left(1) + name.mid(1).toLower();
+    // Every box a clerk reads is titled in Persian, a plain notice too: the program's name, not
+    // its file's.
+    return u"انبار بليت خام"_s;
 }
 
 QString qtFileFilter(const QString &filter)

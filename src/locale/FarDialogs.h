@@ -48,8 +48,8 @@ QDialog *CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, const TMsg
 bool PromptForFileName(QString &AFileName, const QString &AFilter, const QString &ADefaultExt,
                        const QString &ATitle, const QString &AInitialDir, bool SaveDialog);
 
-// The application's title: the program file's name without its extension, every letter after
-// the first in lower case. The caption of mtCustom dialogs and ShowMessage.
+// The application's title, in Persian as every caption is ("انبار بليت خام"): the caption of
+// mtCustom dialogs and ShowMessage.
 QString applicationTitle();
 // "Desc|pattern|Desc|pattern" as the callers write filters, in the form QFileDialog takes.
 QString qtFileFilter(const QString &filter);

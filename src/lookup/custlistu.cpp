@@ -4,10 +4,12 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
+#include "data/dialect.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "lookup/pickergrid.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -70,6 +72,7 @@ Tcustlistform::Tcustlistform(QWidget *parent)
     namesearch = new QLineEdit(top);
     namesearch->setObjectName(u"namesearch"_s);
     namesearch->setPlaceholderText(u"نام"_s);
+    makeNameSearch(namesearch);
 
     kindsearch = new QComboBox(top);
     kindsearch->setObjectName(u"kindsearch"_s);
@@ -113,9 +116,10 @@ void Tcustlistform::ApplyFilter()
     QVariantMap params;
     if (!namesearch->text().isEmpty()) {
         namesearch->setText(namesearch->text().trimmed());
-        // Bound, so a quote in the typed name is searched for like any other letter.
-        w1 = u"and(custname like :name)"_s;
-        params.insert(u"name"_s, QString(u'%' + namesearch->text() + u'%'));
+        // Bound and escaped, so a quote, "%" or "_" in the typed name is searched for like any
+        // other letter.
+        w1 = u"and(custname like :name"_s + Dialect::likeEscape() + u')';
+        params.insert(u"name"_s, Dialect::containsPattern(namesearch->text()));
     }
     // Entries 4 and 5 filter no kind; no entry at all (-1) compares with -1 and lists nothing.
     const int kind = kindsearch->currentIndex();

@@ -3,6 +3,7 @@
 #include "base/strtools.h"
 #include "data/dataset.h"
 #include "reports/Tickagbacku.h"
+#include "widgets/numberbox.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ TTickagrepform::TTickagrepform(QWidget *owner)
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(u"Edit1"_s);
     Edit1->setFixedWidth(200);
+    makeNameSearch(Edit1);
     Panel1->row()->insertWidget(0, label);
     Panel1->row()->insertWidget(1, Edit1);
     setSearchBox(Edit1, DBGrid1);

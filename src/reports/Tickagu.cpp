@@ -8,6 +8,9 @@
 #include "data/pageddataset.h"
 #include "reports/agencytickets.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/screenfit.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +86,11 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
     DBGrid1 = makeGrid(Panel1, u"DBGrid1"_s, Selection::Cell, std::nullopt);
     setGridColour(DBGrid1, QColor(252, 249, 207));
     showRows(DBGrid1, DataSet2, saleColumns());
+    // A ticket's few sales: the short columns (the passenger's kind under its blank title, the
+    // codes) as wide as what they hold, never cut.
+    for (int i = 0; i < saleColumns().size(); ++i)
+        if (saleColumns().at(i).field != u"name"_s)
+            DBGrid1->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     top->addWidget(DBGrid1);
     layout->addWidget(Panel1);
 
@@ -100,6 +108,7 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
     Panel2 = search.panel;
     Label1 = search.label;
     Edit1 = search.box;
+    makeNumericSearch(Edit1);
     Button3 = new QPushButton(u"حذف"_s, Panel2);
     Button3->setObjectName(u"Button3"_s);
     // Enter belongs to the search box: no button of this window presses on it.
@@ -127,9 +136,9 @@ TTickagForm::~TTickagForm()
 
 void TTickagForm::formShow()
 {
-    // Maximised; where no window manager does that, the window takes the screen's room.
-    if (QScreen *screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    // Maximised; where no window manager does that, the window takes the screen's room, its
+    // title bar included.
+    fillScreen(this);
     setWindowTitle(formcaption(u"بليتهاي ساير آژانس ها"_s));
     Edit1->clear();
     opentable(u"Ticknum"_s);
@@ -202,7 +211,11 @@ bool TTickagForm::searchEntered()
     // Enter in an empty box is not this window's: it does nothing and presses nothing.
     if (Edit1->text().isEmpty())
         return false;
-    guarded([this] { locateAgencyTicket(*DataSet1, Edit1->text()); });
+    clearStatusText(this);
+    guarded([this] {
+        if (!locateAgencyTicket(*DataSet1, Edit1->text()))
+            showStatusText(this, u"بليت %1 پيدا نشد"_s.arg(Edit1->text().trimmed()));
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/Tickmissingu.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/filingDatau.h"
@@ -9,6 +10,8 @@
 #include "printing/reportpreview.h"
 #include "reports/missingnumbers.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,13 +58,13 @@ QLineEdit *codeBox(const QString &name, QWidget *parent)
     return e;
 }
 
-QLineEdit *serialBox(const QString &name, QWidget *parent)
+QLineEdit *serialBox(const QString &name, const QString &caption, QWidget *parent)
 {
     QLineEdit *e = box(name, parent, u"0000000000000000000"_s);
-    e->setMaxLength(19);
     e->setLayoutDirection(Qt::LeftToRight);
     e->setAlignment(Qt::AlignCenter);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
+    // Digits only, Persian ones and pasted ones too.
+    new NumberBox(e, caption, NumberBox::serialDigits);
     return e;
 }
 
@@ -133,8 +136,8 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
     middle->setFrameShape(QFrame::StyledPanel);
     auto *rangeRow = new QHBoxLayout(middle);
     edit2 = codeBox(u"edit2"_s, middle);
-    edit3 = serialBox(u"edit3"_s, middle);
-    edit4 = serialBox(u"edit4"_s, middle);
+    edit3 = serialBox(u"edit3"_s, u"ازشماره"_s, middle);
+    edit4 = serialBox(u"edit4"_s, u"تاشماره"_s, middle);
     Button2 = new QPushButton(u"وضعيت رديف"_s, middle);
     Button2->setObjectName(u"Button2"_s);
     rangeRow->addWidget(new QLabel(u"رديف: نوع"_s, middle));
@@ -192,7 +195,7 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
         guarded([this, &text] { edit8->setText(custcodename(text)); });
     });
     watchKeys();
-    resize(1100, 700);
+    designScreenSize(QSize(1100, 690));
 }
 
 TTickmissingform::~TTickmissingform()
@@ -208,8 +211,8 @@ void TTickmissingform::opengaps()
     const int size = DataSet1->fieldIndex(u"gapsize"_s);
     for (int row = 0; row < DataSet1->recordCount(); ++row)
         missing += DataSet1->value(row, size).toLongLong();
-    StatusBar1->showMessage(
-        u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(DataSet1->recordCount()).arg(missing));
+    showStatusText(this, u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(countText(DataSet1->recordCount()),
+                                                                 countText(missing)));
 }
 
 void TTickmissingform::countrange()

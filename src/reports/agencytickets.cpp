@@ -1,5 +1,6 @@
 #include "reports/agencytickets.h"
 
+#include "base/strtools.h"
 #include "base/userprompt.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -134,7 +135,8 @@ bool locateAgencyTicket(TPagedDataSet &list, const QString &typed)
 {
     if (!list.active() || list.recordCount() == 0)
         return false;
-    const QString text = typed.trimmed();
+    // Persian digits, direction marks and blanks as the search box converts them.
+    const QString text = typedNumber(typed);
     if (text.isEmpty())
         return false;
     bool isNumber = false;

@@ -9,6 +9,7 @@
 #include "reports/stockprints.h"
 #include "reports/ticketdetailform.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/screenfit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -189,13 +190,8 @@ void TStockReportForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    // The window takes the screen's work area.
-    if (QScreen *screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        resize(room.size() - frame);
-        move(room.topLeft());
-    }
+    // The window takes the screen's work area, its title bar included.
+    fillScreen(this);
     setWindowTitle(formcaption(m_layout.title));
     runReportStep([this] { opentables(); });
     DBGrid1->setFocus(Qt::TabFocusReason);

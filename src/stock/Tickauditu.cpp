@@ -6,6 +6,7 @@
 #include "export/exportmenu.h"
 #include "stock/stockaudit.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ TTickauditform::TTickauditform(QWidget *owner) : TListWindow(owner)
     layout->addWidget(StatusBar1);
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { runaudit(); }); });
     watchKeys();
-    resize(1200, 600);
+    designScreenSize(QSize(1200, 600));
 }
 
 TTickauditform::~TTickauditform()
@@ -107,7 +108,7 @@ void TTickauditform::runaudit()
     resultlabel->setPalette(look);
     resultlabel->setText(lines.isEmpty() ? u"موجودي درست است: هيچ خطايي يافت نشد"_s
                                          : u"%1 خطا، %2 بليت"_s.arg(lines.size()).arg(tickets));
-    StatusBar1->showMessage(u"بازرسي در %1 ثانيه"_s.arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+    showStatusText(this, u"بازرسي در %1 ثانيه"_s.arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 }
 
 void TTickauditform::formShow()

@@ -15,9 +15,12 @@
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "reports/TickTickerrepu.h"
+#include "reports/Tickageingu.h"
 #include "reports/Tickagrepu.h"
 #include "reports/Tickagu.h"
+#include "reports/Ticklowstocku.h"
 #include "reports/Tickmissingu.h"
+#include "reports/Tickoverviewu.h"
 #include "stock/Tickauditu.h"
 #include "stock/Tickhistoryu.h"
 #include "stock/Ticksearchu.h"
@@ -28,6 +31,8 @@
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
+#include "widgets/screenfit.h"
+#include "widgets/statustext.h"
 #include "widgets/stripedrows.h"
 
 #include <QAction>
@@ -231,6 +236,34 @@ void TTickdoneform::buildMenu()
         });
     });
 
+    reports->addSeparator();
+    // The stock in pictures, how long tickets have sat at the agencies, and the agencies about
+    // to run out.
+    N45 = reports->addAction(u"نمای کلی موجودی"_s);
+    N45->setObjectName(u"N45"_s);
+    N46 = reports->addAction(u"سن بليت هاي نزد آژانس ها"_s);
+    N46->setObjectName(u"N46"_s);
+    N47 = reports->addAction(u"هشدار کمبود موجودي آژانس ها"_s);
+    N47->setObjectName(u"N47"_s);
+    connect(N45, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickoverviewform form(this);
+            form.exec();
+        });
+    });
+    connect(N46, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTickageingform form(this);
+            form.exec();
+        });
+    });
+    connect(N47, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TTicklowstockform form(this, false);
+            form.exec();
+        });
+    });
+
     QMenu *search = MainMenu1->addMenu(u"جستجو"_s);
     N15 = search->addAction(u"بليت"_s);
     N15->setObjectName(u"N15"_s);
@@ -305,6 +338,7 @@ void TTickdoneform::buildTopPanel()
     Button6->setAutoDefault(false);
     Button6->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(Button6, &QPushButton::clicked, this, [this] {
+        showStatus({});
         guarded([this] {
             setfilters();
             ApplyFilter(ordfield);
@@ -723,12 +757,9 @@ void TTickdoneform::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The list gets what the screen offers; the columns need about 1000 pixels.
-        if (QScreen *screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            resize(qMin(room.width() - 40, 1280), qMin(room.height() - 60, 900));
-            move(room.center() - rect().center());
-        }
+        // The list gets what the screen offers (the columns need about 1000 pixels), title bar
+        // and taskbar left room.
+        fitToScreen(this, QSize(1280, 700));
         guarded([this] { FormShow(); });
     }
 }
@@ -883,6 +914,7 @@ void TTickdoneform::pickAgencyInto(QLineEdit *box, QWidget *next)
 
 void TTickdoneform::filterChosen()
 {
+    showStatus({});
     guarded([this] {
         ApplyFilter(ordfield);
         dbGrid->setFocus(Qt::TabFocusReason);
@@ -894,6 +926,7 @@ void TTickdoneform::titleClick(int column)
     const auto &columns = movementListColumns();
     if (column < 0 || column >= columns.size())
         return;
+    showStatus({});
     guarded([this, &columns, column] {
         ordfield = columns.at(column).orderBy;
         ApplyFilter(ordfield);
@@ -907,10 +940,23 @@ void TTickdoneform::titleClick(int column)
 
 QStringList TTickdoneform::formState() const
 {
-    QStringList state;
-    for (const QLineEdit *e : {edit1, edit2, edit3, edit4, edit6, edit7, Edit10})
-        state << e->text();
-    return state << QString::number(curid);
+    // Everything the save reads (movementForm): the date, the boxes, the kind of movement and
+    // the picked movement; the looked-up names follow their codes.
+    const MovementForm f = movementForm();
+    return {f.date,
+            f.ticketKind,
+            f.firstSerial,
+            f.count,
+            f.lastSerial,
+            f.kindName,
+            f.holder,
+            f.agency,
+            f.holderName,
+            f.agencyName,
+            f.reference,
+            QString::number(f.holderEditable),
+            QString::number(f.artkind),
+            QString::number(f.pickedArtid)};
 }
 
 std::function<void(const QString &)> TTickdoneform::statusEcho()
@@ -921,7 +967,12 @@ std::function<void(const QString &)> TTickdoneform::statusEcho()
 
 void TTickdoneform::showStatus(const QString &text)
 {
-    StatusText->setText(text);
+    if (text.isEmpty()) {
+        clearStatusText(this); // an action starts
+        return;
+    }
+    // One line: a refusal's detail follows its message.
+    StatusText->setText(QString(text).replace(u'\n', u"؛ "_s));
 }
 
 void TTickdoneform::focusTarget(FocusTarget target)
@@ -952,6 +1003,7 @@ void TTickdoneform::focusTarget(FocusTarget target)
 
 void TTickdoneform::button1Click()
 {
+    showStatus({});
     clearedits();
     hdate->setFocus(Qt::TabFocusReason);
 }
@@ -965,6 +1017,7 @@ void TTickdoneform::button2Click()
          formState() == m_formAfterSave))
         return;
     m_saving = true;
+    showStatus({}); // what the last action said is not this one's
     const auto ended = qScopeGuard([this] {
         m_saving = false;
         m_saveEnded.start();
@@ -996,12 +1049,15 @@ void TTickdoneform::button2Click()
         if (outcome.written)
             if (const MovementKindInfo *kind = movementKind(form.artkind))
                 showStatus(kind->doneMessage.arg(form.count.trimmed()));
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::button3Click()
 {
+    showStatus({});
     guarded([this] {
         MovementOutcome outcome;
         {
@@ -1021,12 +1077,15 @@ void TTickdoneform::button3Click()
         afterWrite(outcome, outcome.artid, true);
         if (outcome.written)
             showStatus(u"حرکت حذف شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         focusTarget(outcome.focus);
     });
 }
 
 void TTickdoneform::Button4Click()
 {
+    showStatus({});
     guarded([this] {
         const MovementForm listed = listedMovement(*DataSet1);
         const qint32 artid = listed.pickedArtid;
@@ -1040,6 +1099,8 @@ void TTickdoneform::Button4Click()
         afterWrite(outcome, target, false);
         if (outcome.written)
             showStatus(u"عطف حرکت اصلاح شد"_s);
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
         if (outcome.locateArtid)
             locateArtid(target);
         focusTarget(outcome.focus);
@@ -1073,6 +1134,7 @@ void TTickdoneform::afterWrite(const MovementOutcome &outcome, qint32 artid, boo
 
 void TTickdoneform::N13Click()
 {
+    showStatus({});
     guarded([this] { printMovementReceipt(true, true); });
 }
 

@@ -77,6 +77,9 @@ public:
     QAction *N42 = nullptr; // history of the picked movement
     QAction *N43 = nullptr; // missing-number report
     QAction *N44 = nullptr; // stock audit
+    QAction *N45 = nullptr; // stock overview
+    QAction *N46 = nullptr; // ticket ageing
+    QAction *N47 = nullptr; // low-stock warnings
 
     QFrame *Panel1 = nullptr;
     QLineEdit *hdate = nullptr;

@@ -1,6 +1,7 @@
 #include "stock/Tickhistoryu.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
@@ -9,6 +10,8 @@
 #include "stock/history.h"
 #include "stock/historylist.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,7 +45,7 @@ QLineEdit *numberBox(const QString &name, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(name);
-    box->setMaxLength(9);
+    makeNumericSearch(box, 9);
     box->setAlignment(Qt::AlignCenter);
     box->setLayoutDirection(Qt::LeftToRight);
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(u"000000000"_s) + 16);
@@ -111,6 +114,14 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
         columns.append({c.field, c.title, c.width, c.centred});
     showRows(DBGrid, DataSet1, columns);
     DBGrid->setSortingEnabled(false);
+    // The values before and after take the width left and wrap onto three lines: a movement's
+    // every field is read whole.
+    DBGrid->setWordWrap(true);
+    DBGrid->setTextElideMode(Qt::ElideNone);
+    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().lineSpacing() * 3 + 6);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).field == u"oldvalues"_s || columns.at(i).field == u"newvalues"_s)
+            DBGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
     connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const QString field = historyListColumns().value(column).field;
         if (field.isEmpty() || !DataSet1->active())
@@ -142,7 +153,7 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
     });
     setSearchBox(artidedit, DBGrid);
     watchKeys();
-    resize(1280, 640);
+    designScreenSize(QSize(1280, 640));
 }
 
 TTickhistoryform::~TTickhistoryform()
@@ -168,7 +179,7 @@ void TTickhistoryform::ApplyFilter()
     DataSet1->setFilter(condition.where, condition.params);
     DataSet1->open();
     DataSet1->last();
-    StatusBar1->showMessage(u"%1 رديف"_s.arg(DataSet1->recordCount()));
+    showStatusText(this, u"%1 رديف"_s.arg(countText(DataSet1->recordCount())));
 }
 
 void TTickhistoryform::applyTyped()

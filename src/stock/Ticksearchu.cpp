@@ -8,6 +8,8 @@
 #include "locale/FarDialogs.h"
 #include "stock/ticketsearch.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QCloseEvent>
 #include <QItemSelectionModel>
@@ -23,6 +25,7 @@ TTicksearchform *Ticksearchform = nullptr;
 namespace {
 
 const QString msgNotASerial = u"شماره بليت را فقط با رقم وارد کنيد"_s;
+const QString msgNotFound = u"بليت %1 پيدا نشد"_s;
 
 } // namespace
 
@@ -44,6 +47,7 @@ TTicksearchform::TTicksearchform(QWidget *owner) : TListWindow(owner)
     Panel1 = search.panel;
     Label1 = search.label;
     Edit1 = search.box;
+    makeNumericSearch(Edit1);
     layout->addWidget(Panel1);
 
     // Single cells are picked here, and the rows are not striped.
@@ -90,6 +94,7 @@ void TTicksearchform::closeEvent(QCloseEvent *event)
 
 void TTicksearchform::Edit1Exit()
 {
+    clearStatusText(this);
     guarded([this] {
         DataSet->close();
         // An empty box seeks nothing: the list stays empty.
@@ -103,6 +108,8 @@ void TTicksearchform::Edit1Exit()
             return;
         }
         openTicketSearch(*DataSet, *serial);
+        if (DataSet->isEmpty())
+            showStatusText(this, msgNotFound.arg(*serial));
         // A cell is picked, not the whole row.
         if (!DataSet->isEmpty())
             DBGrid->selectionModel()->setCurrentIndex(DBGrid->model()->index(0, 0),

@@ -1,9 +1,11 @@
 #include "stock/checkinputu.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "stock/movementkinds.h"
 
 #include <QVariant>
 #include <QtNumeric>
@@ -231,4 +233,134 @@ qint32 newartid(TDataSet *ds)
     if (id > std::numeric_limits<qint32>::max())
         throw q->connection()->failure(u"Every movement id is in use."_s);
     return qint32(id);
+}
+
+namespace {
+
+// A party as the user knows it: its code and name, or the company's own stock.
+QString partyText(TDataSet *q, const QString &code, const QString &companycode)
+{
+    if (!companycode.isEmpty() && code == companycode)
+        return u"انبار شرکت"_s;
+    if (code.trimmed().isEmpty())
+        return u"هيچ کس"_s;
+    const QVariant name = runValue(q, u"select custname from custdb where custcode=:custcode"_s,
+                                   [&](TDataSet *d) { d->setParam(u"custcode"_s, code); });
+    const QString shown = u"«"_s + code + u"»"_s;
+    return name.isNull() || name.toString().trimmed().isEmpty()
+               ? shown
+               : shown + u" ("_s + name.toString().trimmed() + u')';
+}
+
+struct TicketPlace
+{
+    qint64 serial = 0;
+    QString holder;
+    QString custcode;
+    qint32 serialid = 0;
+    int act = 0;
+};
+
+// The ticket rows of a range (at most a movement's 500), in serial order.
+QList<TicketPlace> ticketsOf(TDataSet *q, qint64 fnum, qint64 lnum, const QString &Tkind)
+{
+    runQuery(q,
+             u"select Ticknum,Tickercode,custcode,serialid,act from Ticketdb where "_s + inRange +
+                 u" order by Ticknum"_s,
+             [&](TDataSet *d) {
+                 d->setParam(u"fnum"_s, serial(fnum));
+                 d->setParam(u"lnum"_s, serial(lnum));
+                 d->setParam(u"Tkind"_s, Tkind);
+             });
+    QList<TicketPlace> places;
+    for (q->first(); !q->eof(); q->next())
+        places.append({q->field(0).toLongLong(), q->field(1).toString(), q->field(2).toString(),
+                       q->field(3).toInt(), q->field(4).toInt()});
+    q->close();
+    return places;
+}
+
+QString lastMovementPart(TDataSet *q, qint32 serialid)
+{
+    return serialid > 0 ? u"؛ آخرين حرکت آن "_s + movementText(serialid, q) : QString();
+}
+
+} // namespace
+
+QString movementText(qint32 artid, TDataSet *ds)
+{
+    TDataSet *q = target(ds);
+    runQuery(q, u"select artkind,artdate from Tickserialdb where artid=:artid"_s,
+             [&](TDataSet *d) { d->setParam(u"artid"_s, artid); });
+    QString text = u"حرکت %1"_s.arg(artid);
+    if (q->recordCount() > 0) {
+        q->first();
+        const MovementKindInfo *kind = movementKind(q->field(0).toInt());
+        const QString date = q->field(1).toString().trimmed();
+        QStringList about;
+        if (kind)
+            about << kind->filterItem.trimmed();
+        if (!date.isEmpty())
+            about << date;
+        if (!about.isEmpty())
+            text += u" ("_s + about.join(u"، "_s) + u')';
+    }
+    q->close();
+    return text;
+}
+
+QString registeredSerialText(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
+{
+    TDataSet *q = target(ds);
+    const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
+    if (places.isEmpty())
+        return {};
+    const TicketPlace &first = places.constFirst();
+    QString text = u"سريال %1 از قبل ثبت شده است"_s.arg(first.serial);
+    if (places.size() > 1)
+        text += u" (%1 بليت از اين محدوده)"_s.arg(countText(places.size()));
+    return text + lastMovementPart(q, first.serialid);
+}
+
+QString misplacedTicketText(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
+                            const QString &ag, int act, const QString &companycode, TDataSet *ds)
+{
+    TDataSet *q = target(ds);
+    const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
+    qint64 expected = fnum;
+    for (const TicketPlace &t : places) {
+        if (t.serial != expected)
+            break; // a gap: serial `expected` is not registered
+        if (t.holder != Tck)
+            return u"سريال %1 از صاحب امتياز %2 است، نه %3"_s.arg(t.serial).arg(
+                partyText(q, t.holder, {}), partyText(q, Tck, {}));
+        if (t.custcode != ag || t.act == act)
+            return u"سريال %1 اکنون نزد %2 است"_s.arg(t.serial).arg(
+                       partyText(q, t.custcode, companycode)) +
+                   lastMovementPart(q, t.serialid);
+        if (expected == lnum)
+            return {};
+        ++expected;
+    }
+    return u"سريال %1 ثبت نشده است"_s.arg(expected);
+}
+
+QString laterMovementText(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind, TDataSet *ds)
+{
+    TDataSet *q = target(ds);
+    const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
+    qint64 expected = fnum;
+    for (const TicketPlace &t : places) {
+        if (t.serial != expected)
+            break;
+        if (t.serialid != sid && t.serialid > 0)
+            return u"ابتدا %1 را حذف کنيد: سريال %2 را جابجا کرده است"_s.arg(
+                movementText(t.serialid, q), QString::number(t.serial));
+        if (t.serialid != sid)
+            return u"سريال %1 در حرکت ديگري است"_s.arg(t.serial);
+        if (expected == lnum)
+            return {};
+        ++expected;
+    }
+    return u"سريال %1 ثبت نشده است"_s.arg(expected);
 }

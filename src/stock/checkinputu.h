@@ -59,3 +59,29 @@ qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *d
 // The id for a new movement: the largest stored artid + 1, or 1 on an empty table. Leaves the
 // dataset closed.
 qint32 newartid(TDataSet *ds = nullptr);
+
+// What a refused movement adds in a line of its own, read inside the movement's transaction:
+// which ticket it is about, where that ticket is now, and what to do first. Each runs a few
+// statements only when a check has refused, and never changes a row.
+
+// A movement as the list shows it: "حرکت 12 (ارسال، 1403/01/05)"; its number alone when it is
+// not stored.
+QString movementText(qint32 artid, TDataSet *ds = nullptr);
+
+// The first serial of the range already registered in the kind, with the movement that put it
+// where it is; empty when none is registered.
+QString registeredSerialText(qint64 fnum, qint64 lnum, const QString &Tkind,
+                             TDataSet *ds = nullptr);
+
+// The first ticket of the range that is not where a sending, return or delivery needs it
+// (registered, from holder `Tck`, held by `ag`, its last movement not of kind `act`) and where
+// it is now; empty when every ticket is where it should be. `companycode` names the company's
+// own stock.
+QString misplacedTicketText(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
+                            const QString &ag, int act, const QString &companycode,
+                            TDataSet *ds = nullptr);
+
+// The first ticket of the range whose last movement is no longer `sid`, and that later movement,
+// which is to be deleted first; empty when every ticket still has `sid`.
+QString laterMovementText(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind,
+                          TDataSet *ds = nullptr);

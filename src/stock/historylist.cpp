@@ -10,12 +10,13 @@ const QList<HistoryListColumn> &historyListColumns()
 {
     static const QList<HistoryListColumn> columns = {
         {u"histdate"_s, u"تاريخ"_s, 85, true},
-        {u"histtime"_s, u"ساعت"_s, 70, true},
-        {u"actionname"_s, u"عمليات"_s, 80, true},
-        {u"artid"_s, u"شماره حرکت"_s, 80, true},
-        {u"lifeid"_s, u"دوره حرکت"_s, 70, true},
-        {u"userid"_s, u"کاربر"_s, 50, true},
-        {u"username"_s, u"نام کاربر"_s, 130, false},
+        {u"histtime"_s, u"ساعت"_s, 62, true},
+        {u"actionname"_s, u"عمليات"_s, 72, true},
+        {u"artid"_s, u"شماره حرکت"_s, 72, true},
+        // The movement's life: its save's number, the same for its later rows.
+        {u"lifeid"_s, u"دوره"_s, 44, true},
+        {u"userid"_s, u"کاربر"_s, 44, true},
+        {u"username"_s, u"نام کاربر"_s, 116, false},
         {u"station"_s, u"ايستگاه"_s, 110, false},
         {u"oldvalues"_s, u"پيش از عمليات"_s, 420, false},
         {u"newvalues"_s, u"پس از عمليات"_s, 420, false},

@@ -39,6 +39,7 @@ const QString msgBadRange = u"شماره سريال صحيح نيست"_s;
 const QString msgSerialTooLarge = u"شماره سريال حداکثر 19 رقم و تا 9223372036854775807 است"_s;
 const QString msgBadDate = u"تاريخ صحيح نيست"_s;
 const QString msgChanged = u"اين عمليات در اين فاصله تغيير کرده است؛ فهرست دوباره خوانده مي شود"_s;
+const QString msgNoRight = u"کاربر مجاز به اين عمليات نيست؛ چيزي ثبت نشد"_s;
 
 constexpr int maxTickets = 500;
 // The most digits a ticket serial has.
@@ -58,6 +59,42 @@ struct Stop
 bool sortsAfterZero(const QString &text)
 {
     return QString::compare(text, u"0"_s, Qt::CaseSensitive) > 0;
+}
+
+// A refusal's text: the message the user knows first, then, on a line of its own, what it is
+// about (which ticket, where it is, what to do first).
+QString withDetail(const QString &message, const QString &detail)
+{
+    return detail.isEmpty() ? message : message + u'\n' + detail;
+}
+
+// Which box of an incomplete form is at fault, in the order the form is typed.
+QString missingField(const MovementForm &form)
+{
+    const auto unknownCode = [](const QString &caption, const QString &code) {
+        return code.trimmed().isEmpty()
+                   ? u"«%1» وارد نشده است"_s.arg(caption)
+                   : u"کد «%1» در «%2» شناخته نشد"_s.arg(code.trimmed(), caption);
+    };
+    if (form.kindName.isEmpty())
+        return unknownCode(u"نوع"_s, form.ticketKind);
+    if (!sortsAfterZero(form.firstSerial))
+        return u"«ازشماره» وارد نشده است"_s;
+    if (!sortsAfterZero(form.lastSerial))
+        return u"«تاشماره» وارد نشده است"_s;
+    if (form.holderName.isEmpty())
+        return unknownCode(u"صاحب امتياز"_s, form.holder);
+    if (form.agencyName.isEmpty())
+        return unknownCode(u"آژانس"_s, form.agency);
+    return {};
+}
+
+// The user lacks the right: nothing is shown but the status line.
+MovementOutcome withoutRight()
+{
+    MovementOutcome out;
+    out.status = msgNoRight;
+    return out;
 }
 
 enum class SerialText
@@ -358,6 +395,17 @@ void copySoldMarks(TDataSet &q, TCommand &cmd, const QString &kind, const Range 
     q.close();
 }
 
+// A sending, return or delivery refused because a ticket of its range is not where the movement
+// needs it ("سريال بليت صحيح نيست"): the first such ticket and where it is now.
+Stop misplaced(TDataSet &q, const MovementForm &form, const Range &range, const QString &heldBy,
+               int act, const QString &companycode)
+{
+    return Stop{
+        withDetail(msgBadSerial, misplacedTicketText(range.first, range.last, form.ticketKind,
+                                                     form.holder, heldBy, act, companycode, &q)),
+        FocusTarget::FirstSerial};
+}
+
 } // namespace
 
 MovementRecorder::MovementRecorder(TConnection *connection, const current &session,
@@ -385,16 +433,17 @@ MovementOutcome MovementRecorder::save(const MovementForm &form)
     if (form.agencyName.isEmpty() || form.kindName.isEmpty() || form.holderName.isEmpty() ||
         !sortsAfterZero(form.firstSerial) || !sortsAfterZero(form.lastSerial))
         return refusedOutcome(
-            m_prompt,
-            Stop{msgIncomplete, form.holderEditable ? FocusTarget::Holder : FocusTarget::Agency});
+            m_prompt, Stop{withDetail(msgIncomplete, missingField(form)),
+                           form.holderEditable ? FocusTarget::Holder : FocusTarget::Agency});
 
     if (form.pickedArtid >= 1) {
         // A picked movement is never edited in place; only the right is asked.
-        granted(3);
+        if (!granted(3))
+            return withoutRight();
         return {};
     }
     if (!granted(2))
-        return {};
+        return withoutRight();
 
     // Dates are stored in ASCII digits, and only real dates.
     MovementForm checked = form;
@@ -476,7 +525,10 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
                     return again;
                 }
                 if (findtotalTick(range.first, range.last, form.ticketKind, &q))
-                    return Stop{msgRegistered, FocusTarget::FirstSerial};
+                    return Stop{
+                        withDetail(msgRegistered, registeredSerialText(range.first, range.last,
+                                                                       form.ticketKind, &q)),
+                        FocusTarget::FirstSerial};
                 sid = insertArticle(q, cmd, m_session, form, range);
                 {
                     ProgressScope progress(m_progress, range.count);
@@ -514,7 +566,8 @@ MovementOutcome MovementRecorder::saveSending(const MovementForm &form, const Ra
             if (findact(range.first, range.last, form.ticketKind, mkSending, &q) ||
                 !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
                                  m_session.companycode, &q))
-                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+                return misplaced(q, form, range, m_session.companycode, mkSending,
+                                 m_session.companycode);
             sid = insertArticle(q, cmd, m_session, form, range);
             editTicketdb(cmd, form.ticketKind, range, form.agency, sid, mkSending);
             return std::nullopt;
@@ -536,13 +589,17 @@ MovementOutcome MovementRecorder::saveReturn(const MovementForm &form, const Ran
     const TxResult result =
         inTransaction(m_connection, m_prompt, stop, [&]() -> std::optional<Stop> {
             if (findact(range.first, range.last, form.ticketKind, mkReturn, &q))
-                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+                return misplaced(q, form, range, form.agency, mkReturn, m_session.companycode);
             if (findbackTick(form.ticketKind, form.firstSerial.trimmed(), form.lastSerial.trimmed(),
                              &q, m_session.companycode))
-                return Stop{msgReturned, FocusTarget::FirstSerial};
+                return Stop{withDetail(msgReturned,
+                                       misplacedTicketText(range.first, range.last, form.ticketKind,
+                                                           form.holder, form.agency, mkReturn,
+                                                           m_session.companycode, &q)),
+                            FocusTarget::FirstSerial};
             if (!findtotalagTick(range.first, range.last, form.ticketKind, form.holder, form.agency,
                                  &q))
-                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+                return misplaced(q, form, range, form.agency, mkReturn, m_session.companycode);
             sid = insertArticle(q, cmd, m_session, form, range);
             editTicketdb(cmd, form.ticketKind, range, m_session.companycode, sid, mkReturn);
             return std::nullopt;
@@ -561,7 +618,8 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
             if (findact(range.first, range.last, form.ticketKind, mkDelivery, &q) ||
                 !findtotalagTick(range.first, range.last, form.ticketKind, form.holder,
                                  m_session.companycode, &q))
-                return Stop{msgBadSerial, FocusTarget::FirstSerial};
+                return misplaced(q, form, range, m_session.companycode, mkDelivery,
+                                 m_session.companycode);
             sid = insertArticle(q, cmd, m_session, form, range);
             editbackTicketdb(cmd, form.ticketKind, range, sid, mkDelivery);
             return std::nullopt;
@@ -572,7 +630,7 @@ MovementOutcome MovementRecorder::saveDelivery(const MovementForm &form, const R
 MovementOutcome MovementRecorder::remove(const MovementForm &form)
 {
     if (!granted(4))
-        return {};
+        return withoutRight();
     if (form.pickedArtid == 0)
         return {};
     if (!m_prompt.ask(msgConfirmDelete))
@@ -597,7 +655,9 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
             q.close();
 
             if (!findtotalserialTicket(range.first, range.last, id, tkind, &q))
-                return Stop{guardMessage(kind), FocusTarget::None};
+                return Stop{withDetail(guardMessage(kind),
+                                       laterMovementText(range.first, range.last, id, tkind, &q)),
+                            FocusTarget::None};
 
             QVariantMap byId;
             byId.insert(u"artid"_s, id);
@@ -723,7 +783,7 @@ MovementOutcome MovementRecorder::correctReference(const MovementForm &picked, c
 {
     // Changing a stored movement takes the right to change movements.
     if (!granted(3))
-        return {};
+        return withoutRight();
     MovementOutcome out;
     out.reloadList = true;
     out.locateArtid = true;

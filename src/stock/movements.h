@@ -62,6 +62,8 @@ struct MovementOutcome
     qint32 artid = 0;          // the new or corrected movement's id
     bool printReceipt = false; // a sending whose receipt the user asked for (curid := artid)
     bool locateArtid = false;  // move the list cursor to artid (reference correction)
+    // A refusal told without a message box (the user lacks the right): for the status line.
+    QString status;
 };
 
 // A new movement's range once the form's texts are checked: first and last serial (inclusive)

@@ -40,6 +40,7 @@ using TicketKey = std::pair<QString, qint64>; // kind, serial
 template <typename Row>
 void readRows(TConnection *connection, const QString &sql, const QVariantMap &params, Row row)
 {
+    connection->ensureOpen();
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
     if (!q.prepare(connection->translate(sql)))

@@ -1,5 +1,6 @@
 #include "stock/ticketsearch.h"
 
+#include "base/strtools.h"
 #include "data/dataset.h"
 #include "stock/movementkinds.h"
 
@@ -9,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 std::optional<qint64> searchSerial(const QString &typed)
 {
-    const QString text = typed.trimmed();
+    // As the search box converts what is typed or pasted into it.
+    const QString text = typedNumber(typed);
     if (text.isEmpty())
         return std::nullopt;
     constexpr qint64 largest = std::numeric_limits<qint64>::max();

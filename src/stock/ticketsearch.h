@@ -9,8 +9,8 @@ class TDataSet;
 // Tracing one ticket serial through the stock: every movement whose range covers it.
 
 // The serial typed into the search box: decimal digits only (Persian and Arabic-Indic digits
-// read as their values), blanks around them ignored. Empty for any other text, an empty one
-// included, and for a number beyond 64 bits.
+// read as their values), blanks and direction marks left out (typedNumber). Empty for any
+// other text, an empty one included, and for a number beyond 64 bits.
 std::optional<qint64> searchSerial(const QString &typed);
 
 // Opens `ds` on every movement of Tickserialdb whose inclusive range covers `serial`, of every

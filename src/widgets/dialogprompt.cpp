@@ -40,7 +40,8 @@ void guarded(const std::function<void()> &work)
     try {
         work();
     } catch (const DbError &e) {
-        showExceptionMessage(e.text());
+        // In the error window, with the Persian translation (a lost server named in it).
+        reportDatabaseError(e.providerErrors());
     } catch (const std::exception &e) {
         showExceptionMessage(QString::fromStdString(e.what()));
     }

@@ -26,6 +26,7 @@ private:
 // box; the window stays open.
 void showExceptionMessage(const QString &message);
 
-// Runs a window handler's work; any failure ends in the application's error box and the window
-// stays as it was (an exception must not leave a Qt event handler).
+// Runs a window handler's work; a database error ends in the error window, any other failure in
+// the application's error box, and the window stays as it was (an exception must not leave a Qt
+// event handler).
 void guarded(const std::function<void()> &work);

@@ -5,6 +5,7 @@
 #include "export/exportmenu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/popups.h"
+#include "widgets/screenfit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSet>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -67,6 +69,15 @@ QTableView *TListWindow::makeGrid(QWidget *parent, const QString &name, Selectio
     return grid;
 }
 
+bool TListWindow::isCountField(const QString &field)
+{
+    // The movement counters, the e-ticket count, the reports' sums, the gap sizes.
+    static const QSet<QString> counts{u"tnumin"_s, u"tnumsend"_s, u"tnumback"_s, u"tnumout"_s,
+                                      u"tnum"_s,   u"sb"_s,       u"sl"_s,       u"sr"_s,
+                                      u"ss"_s,     u"tickets"_s,  u"gapsize"_s};
+    return counts.contains(field.toLower());
+}
+
 TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
                                      const QList<TGridColumn> &columns)
 {
@@ -75,7 +86,8 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
     for (const TGridColumn &c : columns)
         modelColumns.append({c.field, c.title,
                              c.centred ? Qt::Alignment(Qt::AlignCenter)
-                                       : Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter)});
+                                       : Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter),
+                             isCountField(c.field)});
     model->setColumns(modelColumns);
     QItemSelectionModel *previous = grid->selectionModel();
     grid->setModel(model);
@@ -145,11 +157,15 @@ void TListWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred at its first showing, unless its owner placed it (a report's detail window).
+    // Fitted to its screen and centred at its first showing, unless its owner placed it (a
+    // report's detail window): that one is only kept on the screen.
     if (!m_placed) {
         m_placed = true;
-        if (QScreen *screen = this->screen(); screen && !testAttribute(Qt::WA_Moved))
-            move(screen->availableGeometry().center() - rect().center());
+        if (testAttribute(Qt::WA_Moved))
+            keepOnScreen(this);
+        else
+            fitToScreen(this, m_designed.isValid() ? m_designed : size(),
+                        m_designed.isValid() && m_grow);
     }
     guarded([this] { formShow(); });
 }

@@ -59,6 +59,9 @@ public:
                                    const QList<TGridColumn> &columns);
     // The grid's background colour.
     static void setGridColour(QTableView *grid, const QColor &colour);
+    // Whether a field of the program's lists holds a count (its thousands shown apart), as
+    // opposed to a serial, an id or a code.
+    static bool isCountField(const QString &field);
 
     // A caption and a box side by side on a panel of their own (the search box, a name box);
     // a box without a width takes the rest of the row.
@@ -93,6 +96,15 @@ protected:
     // Esc with nothing open: closes the window.
     virtual void escapePressed() { close(); }
 
+    // The window's size on a screen of 1366x768; at its first showing it takes that size (more
+    // on a larger screen when `grow`, never more than the screen holds with the title bar and the
+    // taskbar), centred. Without one the window keeps the size it has, shrunk to fit.
+    void designScreenSize(QSize size, bool grow = true)
+    {
+        m_designed = size;
+        m_grow = grow;
+    }
+
     // What the window does each time it is shown (opens its lists, empties its search box).
     virtual void formShow() {}
     // The first showing centres the window on its screen; every showing runs formShow().
@@ -103,4 +115,6 @@ private:
     QLineEdit *m_searchBox = nullptr;
     QAbstractItemView *m_list = nullptr;
     bool m_placed = false;
+    QSize m_designed;
+    bool m_grow = true;
 };

@@ -147,17 +147,62 @@ private slots:
         }
     }
 
-    void echoedPasswordIsBlankedOut()
+    // Only the value of a password option is blanked, whatever the password is: a short or a
+    // common one garbles no message and gives no piece of itself away.
+    void passwordOptionsBlanked_data()
     {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString closed = u"server closed the connection unexpectedly"_s;
+        QTest::newRow("one letter, in a server message") << u"x"_s << closed << closed;
+        QTest::newRow("one letter e") << u"e"_s << closed << closed;
+        QTest::newRow("common word") << u"connection"_s << closed << closed;
+        QTest::newRow("common word, Persian text")
+            << u"the"_s << u"ارتباط با سرور the قطع شد"_s << u"ارتباط با سرور the قطع شد"_s;
+        QTest::newRow("one letter as an option")
+            << u"x"_s << u"host=db password=x port=5432"_s << u"host=db password=**** port=5432"_s;
+        QTest::newRow("quoted option")
+            << u"the"_s << u"password='the' user=sa"_s << u"password=**** user=sa"_s;
+        QTest::newRow("quoted with an escaped quote")
+            << u"it's"_s << u"PASSWORD = 'it\\'s';"_s << u"PASSWORD = ****;"_s;
+        QTest::newRow("odbc braces")
+            << u"h1dden;pw"_s << u"PWD={h1dden;pw};UID=sa"_s << u"PWD=****;UID=sa"_s;
+        QTest::newRow("odbc doubled brace") << u"p}w"_s << u"Pwd={p}}w}"_s << u"Pwd=****"_s;
+        QTest::newRow("bare echo is the provider's own text")
+            << u"h1dden"_s << u"login h1dden refused"_s << u"login h1dden refused"_s;
+    }
+    void passwordOptionsBlanked()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
         ConnectionSettings s;
         s.backend = Backend::Sqlite;
         s.apppath = QDir::tempPath() + u'/';
         s.database = u"quillon-no-such-folder/x"_s;
-        s.password = u"h1dden;pw"_s;
+        s.password = password;
         TConnection c(u"Echo"_s);
         c.open(s);
-        c.setErrors({u"login h1dden;pw refused"_s, u"PWD={h1dden;pw}"_s});
-        QCOMPARE(c.errors(), (QStringList{u"login **** refused"_s, u"PWD=****"_s}));
+        c.setErrors({text});
+        QCOMPARE(c.errors(), QStringList{expected});
+    }
+
+    // A real server's message about a failed opening reads whole with a one-letter password.
+    void serverMessageReadsWhole()
+    {
+        if (!dbtest::postgresConfigured())
+            QSKIP("PostgreSQL: set QUILLON_TEST_PG_HOST/PORT/USER (tools/pg-test-server.sh)");
+        for (const QString &password : {u"e"_s, u"database"_s}) {
+            ConnectionSettings s = dbtest::postgresServer(u"quillon_no_such_database"_s);
+            s.password = password;
+            TConnection c(u"Whole"_s);
+            QVERIFY(!c.open(s));
+            const QString all = c.errors().join(u'\n');
+            QVERIFY2(all.contains(u"database \"quillon_no_such_database\" does not exist"_s),
+                     qPrintable(all));
+            QVERIFY2(!all.contains(u"****"_s), qPrintable(all));
+        }
     }
 
     void providerErrorsSplit_data()

@@ -101,6 +101,18 @@ void TestErrorReport::translation_data()
         << QStringList{u"database is locked"_s} << QStringList{u"1 - database is locked"_s}
         << QStringList{u"1 - قفل"_s};
     QTest::newRow("no errors") << en << fa << QStringList() << QStringList() << QStringList();
+    // A Persian line names what the English one names in double quotes (a server, a file),
+    // left to right inside the Persian text; without a name the place is left out.
+    const QByteArray named = lines({u"could not be written"_s});
+    const QByteArray namedFa = lines({u"فايل %1 نوشته نشد"_s});
+    QTest::newRow("named file")
+        << named << namedFa << QStringList{u"The file \"/var/db/x.db\" could not be written."_s}
+        << QStringList{u"1 - The file \"/var/db/x.db\" could not be written."_s}
+        << QStringList{u"1 - فايل «\u200E/var/db/x.db\u200E» نوشته نشد"_s};
+    QTest::newRow("nothing named")
+        << named << namedFa << QStringList{u"The file could not be written."_s}
+        << QStringList{u"1 - The file could not be written."_s}
+        << QStringList{u"1 - فايل نوشته نشد"_s};
 }
 
 void TestErrorReport::translation()

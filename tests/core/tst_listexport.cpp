@@ -2,6 +2,7 @@
 // the list's order and filter; a stopped or failed export leaves the file as it was.
 #include "support/dbfixture.h"
 #include "support/exportread.h"
+#include "support/sqlserverstatements.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -16,6 +17,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace exporttest;
@@ -118,6 +122,12 @@ private slots:
     void longListReadInBoundedMemory();
     void stoppedOrFailedExportLeavesTheFile_data();
     void stoppedOrFailedExportLeavesTheFile();
+    void fullDiskIsToldInPersian_data();
+    void fullDiskIsToldInPersian();
+    void systemErrorsInPersian_data();
+    void systemErrorsInPersian();
+    void fileNameTakesTheFormatsExtension_data();
+    void fileNameTakesTheFormatsExtension();
 };
 
 void TestListExport::csvHoldsWhatTheGridShows_data()
@@ -287,6 +297,7 @@ void TestListExport::longListReadInBoundedMemory()
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
     TCommand cmd(db.connection());
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
     QVERIFY_SQL(cmd.executeDirect(u"insert into big with recursive s(n) as (select 1 union all "
                                   "select n + 1 from s where n < 20000) select n from s"_s));
@@ -374,6 +385,90 @@ void TestListExport::stoppedOrFailedExportLeavesTheFile()
     if (how != u"no folder"_s)
         QCOMPARE(readAll(file), u"earlier export"_s);
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files), before);
+}
+
+void TestListExport::fullDiskIsToldInPersian_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("csv") << int(ExportFormat::Csv);
+    QTest::newRow("xlsx") << int(ExportFormat::Xlsx);
+}
+
+// A disk that fills up while the file is written: the user reads, in Persian, which file was
+// not written and that the disk is full; nothing of the file is left on the disk.
+void TestListExport::fullDiskIsToldInPersian()
+{
+    QFETCH(int, format);
+    QTemporaryDir disk;
+    QVERIFY(disk.isValid());
+    // A file system of one page: only root may make one (a container without the right skips).
+    if (QProcess::execute(
+            u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4k"_s, u"tmpfs"_s, disk.path()}) != 0)
+        QSKIP("a small file system cannot be mounted here (needs root)");
+    const auto unmount = qScopeGuard([&disk] { QProcess::execute(u"umount"_s, {disk.path()}); });
+
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    TDataSet rows(db.connection());
+    rows.setSQL(u"select * from items order by id"_s);
+    QVERIFY_SQL(rows.open());
+    const QString name = format == int(ExportFormat::Csv) ? u"list.csv"_s : u"list.xlsx"_s;
+    QString message;
+    try {
+        exportList(rows, request(ExportFormat(format), disk.filePath(name)));
+    } catch (const ExportError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, u"فايل «\u200E"_s + name + u"\u200E» نوشته نشد: فضاي ديسک پر است"_s);
+    QVERIFY(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestListExport::systemErrorsInPersian_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full by number") << ENOSPC << QString() << u"فضاي ديسک پر است"_s;
+    QTest::newRow("disk full in the system's words, number lost")
+        << 0 << QString::fromLocal8Bit(std::strerror(ENOSPC)) << u"فضاي ديسک پر است"_s;
+    QTest::newRow("disk failing") << EIO << u"Unknown error"_s << u"خطاي خواندن يا نوشتن ديسک"_s;
+    QTest::newRow("no permission")
+        << EACCES << QString() << u"اجازه نوشتن در اين پوشه يا فايل نيست"_s;
+    QTest::newRow("anything else keeps the system's words")
+        << 0 << u"Zip generic error"_s << u"خطاي نوشتن فايل (\u200EZip generic error\u200E)"_s;
+}
+
+// Every reason a file is not written is told in Persian with the file named; what the system
+// said is kept, left to right, only where no Persian reason says it.
+void TestListExport::systemErrorsInPersian()
+{
+    QFETCH(int, error);
+    QFETCH(QString, systemText);
+    QFETCH(QString, reason);
+    QCOMPARE(fileNotWrittenText(u"/tmp/exp/moves.csv"_s, error, systemText),
+             u"فايل «\u200Emoves.csv\u200E» نوشته نشد: "_s + reason);
+}
+
+void TestListExport::fileNameTakesTheFormatsExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("written");
+    const int xlsx = int(ExportFormat::Xlsx), csv = int(ExportFormat::Csv);
+    QTest::newRow("workbook named csv") << u"/d/movements.csv"_s << xlsx << u"/d/movements.xlsx"_s;
+    QTest::newRow("csv named xlsx") << u"/d/movements.XLSX"_s << csv << u"/d/movements.csv"_s;
+    QTest::newRow("no extension") << u"/d/movements"_s << xlsx << u"/d/movements.xlsx"_s;
+    QTest::newRow("a dot in the name") << u"/d/list 1403.05"_s << csv << u"/d/list 1403.05.csv"_s;
+    QTest::newRow("already right") << u"/d/a.Csv"_s << csv << u"/d/a.Csv"_s;
+}
+
+void TestListExport::fileNameTakesTheFormatsExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, format);
+    QFETCH(QString, written);
+    QCOMPARE(exportFileName(typed, ExportFormat(format)), written);
 }
 
 QTEST_GUILESS_MAIN(TestListExport)

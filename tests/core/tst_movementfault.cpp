@@ -109,14 +109,15 @@ void TestMovementFault::failedStatement()
         QVERIFY(out.written);
         ids << out.artid;
     }
-    // The connection's password, here repeated by the provider's error text.
+    // The connection's password, here repeated by the provider's error text as a connection
+    // option: that value is blanked, nothing else of the text.
     ConnectionSettings settings = s.db.settings();
     if (settings.password.isEmpty()) {
         settings.password = u"Rz8-kq2wX"_s;
         QVERIFY2(s.connection()->open(settings), qPrintable(s.connection()->errors().join(u' ')));
     }
     QVERIFY_SQL(dbtest::installFault(s.connection(), table, event, condition,
-                                     u"forced failure "_s + settings.password));
+                                     u"forced failure password="_s + settings.password));
     const QStringList before = stockDump(s.connection());
     s.prompt.clear();
 
@@ -125,7 +126,8 @@ void TestMovementFault::failedStatement()
     QVERIFY(!out.written);
     const QStringList failures = s.prompt.texts(ScriptedPrompt::DatabaseError);
     QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.first().contains(u"forced failure ****"_s), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(u"forced failure password=****"_s),
+             qPrintable(failures.first()));
     QVERIFY2(!failures.first().contains(settings.password), qPrintable(failures.first()));
     QVERIFY2(s.prompt.texts(ScriptedPrompt::Error).isEmpty(), qPrintable(describe(s.prompt)));
     QCOMPARE(stockDump(s.connection()), before);

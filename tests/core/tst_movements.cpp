@@ -7,6 +7,7 @@
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/sqlserverstatements.h"
 #include "support/stockfixture.h"
 
 #include <QtTest>
@@ -36,6 +37,7 @@ const QString otherAgenciesQuestion =
     u"بليت ذخيره شده در بليتهاي ذخيره شده ساير آژانس ها وجوددارد آيا ورود بليت انجام شود ؟"_s;
 const QString receiptText = u"آيا رسيد تحويل صادر گردد ؟"_s;
 const QString deleteQuestion = u"آیا رکورد حذف شود ؟"_s;
+const QString noRightStatus = u"کاربر مجاز به اين عمليات نيست؛ چيزي ثبت نشد"_s;
 
 void addAgencyTicket(qint64 n, int waysold)
 {
@@ -161,57 +163,67 @@ void TestMovements::refusals_data()
     QTest::addColumn<QString>("change");  // what is wrong in its form beyond the step
     QTest::addColumn<QString>("message"); // key of the expected text
     QTest::addColumn<int>("focus");
+    // What the line under the message says ("|" between the parts it holds); empty: no line.
+    QTest::addColumn<QString>("detail");
     struct Row
     {
         const char *name, *setup, *step, *change, *message;
         FocusTarget focus;
+        const char *detail;
     };
     const Row rows[] = {
         {"entry overlapping one registered serial", "E1000-1009", "E1009-1020", "", "registered",
-         FocusTarget::FirstSerial},
+         FocusTarget::FirstSerial, "سريال 1009 از قبل ثبت شده است|حرکت 1 (ورود، 1403/01/05)"},
         {"sending to the company", "E1000-1009", "S1000-1004:CO", "", "badagency",
-         FocusTarget::Agency},
+         FocusTarget::Agency, ""},
         {"sending to the holder", "E1000-1009", "S1000-1004:H1", "", "badagency",
-         FocusTarget::Agency},
+         FocusTarget::Agency, ""},
         {"second sending", "E1000-1009 S1000-1004:AG1", "S1000-1004:AG2", "", "badserial",
-         FocusTarget::FirstSerial},
+         FocusTarget::FirstSerial, "سريال 1000 اکنون نزد «AG1»|حرکت 2 (ارسال"},
         {"sending with one ticket delivered", "E1000-1009 D1004-1004", "S1000-1009:AG2", "",
-         "badserial", FocusTarget::FirstSerial},
+         "badserial", FocusTarget::FirstSerial, "سريال 1004 اکنون نزد «H1»|حرکت 2 (تحويل"},
         {"sending of unregistered serials", "E1000-1009", "S1005-1014:AG1", "", "badserial",
-         FocusTarget::FirstSerial},
+         FocusTarget::FirstSerial, "سريال 1010 ثبت نشده است"},
         {"return of stock still at the company", "E1000-1009", "R1000-1004:AG1", "", "returned",
-         FocusTarget::FirstSerial},
+         FocusTarget::FirstSerial, "سريال 1000 اکنون نزد انبار شرکت|حرکت 1 (ورود"},
         {"second return", "E1000-1009 S1000-1009:AG1 R1000-1004:AG1", "R1000-1004:AG1", "",
-         "badserial", FocusTarget::FirstSerial},
+         "badserial", FocusTarget::FirstSerial, "سريال 1000 اکنون نزد انبار شرکت|حرکت 3 (برگشت"},
         {"return from the wrong agency", "E1000-1009 S1000-1009:AG1", "R1000-1004:AG2", "",
-         "badserial", FocusTarget::FirstSerial},
+         "badserial", FocusTarget::FirstSerial, "سريال 1000 اکنون نزد «AG1»|حرکت 2 (ارسال"},
         {"second delivery", "E1000-1009 D1000-1004", "D1000-1004", "", "badserial",
-         FocusTarget::FirstSerial},
+         FocusTarget::FirstSerial, "سريال 1000 اکنون نزد «H1»|حرکت 2 (تحويل"},
         {"delivery of tickets at an agency", "E1000-1009 S1000-1009:AG1", "D1000-1004", "",
-         "badserial", FocusTarget::FirstSerial},
-        {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::Holder},
+         "badserial", FocusTarget::FirstSerial, "سريال 1000 اکنون نزد «AG1»"},
+        {"kind name missing", "", "E1000-1009", "noKindName", "incomplete", FocusTarget::Holder,
+         "کد «K1» در «نوع» شناخته نشد"},
         {"agency name missing on a sending", "E1000-1009", "S1000-1004:AG1", "noAgencyName",
-         "incomplete", FocusTarget::Agency},
-        {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::Holder},
-        {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::Holder},
-        {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::FirstSerial},
+         "incomplete", FocusTarget::Agency, "کد «AG1» در «آژانس» شناخته نشد"},
+        {"first serial 0", "", "E1000-1009", "first=0", "incomplete", FocusTarget::Holder,
+         "«ازشماره» وارد نشده است"},
+        {"last serial empty", "", "E1000-1009", "last=", "incomplete", FocusTarget::Holder,
+         "«تاشماره» وارد نشده است"},
+        {"last below first", "", "E1000-1009", "last=999", "badrange", FocusTarget::FirstSerial,
+         ""},
         {"count differs from the range", "", "E1000-1009", "count=5", "badrange",
-         FocusTarget::Count},
-        {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::Count},
+         FocusTarget::Count, ""},
+        {"count not a number", "", "E1000-1009", "count=1O", "badinput", FocusTarget::Count, ""},
         {"serial not a number", "", "E1000-1009", "first=1OOO", "badinput",
-         FocusTarget::FirstSerial},
-        {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::Count},
+         FocusTarget::FirstSerial, ""},
+        {"range longer than 500", "", "E1000-1009", "last=1600", "toomany", FocusTarget::Count, ""},
     };
     for (const QString &backend : dbtest::backends()) {
         for (const Row &r : rows) {
             QTest::newRow(qPrintable(backend + u' ' + QLatin1String(r.name)))
                 << backend << QString::fromLatin1(r.setup) << QString::fromLatin1(r.step)
-                << QString::fromLatin1(r.change) << QString::fromLatin1(r.message) << int(r.focus);
+                << QString::fromLatin1(r.change) << QString::fromLatin1(r.message) << int(r.focus)
+                << QString::fromUtf8(r.detail);
         }
     }
 }
 
 // A refused movement is told once, after the transaction, and leaves both tables as they were.
+// The message the user knows comes first; a line of its own says which ticket it is about and
+// where that ticket is, or which box is at fault.
 void TestMovements::refusals()
 {
     QFETCH(QString, backend);
@@ -220,6 +232,7 @@ void TestMovements::refusals()
     QFETCH(QString, change);
     QFETCH(QString, message);
     QFETCH(int, focus);
+    QFETCH(QString, detail);
     Station s;
     CREATE_STATION(s, backend);
 
@@ -247,7 +260,12 @@ void TestMovements::refusals()
     MovementOutcome out;
     QVERIFY_SQL(out = s.recorder->save(f));
 
-    QCOMPARE(s.prompt.texts(), QStringList{texts.value(message)});
+    QCOMPARE(s.prompt.texts().size(), 1);
+    const QStringList lines = s.prompt.texts().first().split(u'\n');
+    QCOMPARE(lines.first(), texts.value(message));
+    QCOMPARE(lines.size(), detail.isEmpty() ? 1 : 2);
+    for (const QString &part : detail.split(u'|', Qt::SkipEmptyParts))
+        QVERIFY2(lines.last().contains(part), qPrintable(lines.last() + u" / "_s + part));
     QCOMPARE(s.prompt.messages().first().kind,
              message == u"toomany" ? ScriptedPrompt::Notice : ScriptedPrompt::Error);
     QCOMPARE(int(out.focus), focus);
@@ -260,7 +278,8 @@ void TestMovements::scripts_data()
 {
     QTest::addColumn<QString>("backend");
     // Steps in order: a movement (see parseStep) or "X<n>", deleting the movement of step n;
-    // a step ending in "!key" must be refused with that text and change nothing.
+    // a step ending in "!key" must be refused with that text and change nothing; "!key@m": and
+    // the refusal names the movement of step m as the one to delete first.
     QTest::addColumn<QString>("script");
     // Ticket states afterwards: "first-last=custcode@step/act", "@0" no movement, "/-" no act
     // set; "first-last=none": no such ticket rows.
@@ -276,18 +295,18 @@ void TestMovements::scripts_data()
         {"deleting the delivery gives the return back",
          "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X4", "1000-1009=CO@3/31"},
         {"partly returned sending cannot be deleted until its return is",
-         "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X2!returned X3 X2", "1000-1009=CO@1/11"},
+         "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X2!returned@3 X3 X2", "1000-1009=CO@1/11"},
         {"deleting a partial return gives its tickets back to the agency",
          "E1000-1009 S1000-1009:AG1 R1000-1004:AG1 X3", "1000-1009=AG1@2/21"},
         {"deleting an entry removes its tickets", "E1000-1009 E2000-2004 X1",
          "1000-1009=none 2000-2004=CO@2/-"},
-        {"an entry that was sent cannot be deleted", "E1000-1009 S1000-1004:AG1 X1!sent",
+        {"an entry that was sent cannot be deleted", "E1000-1009 S1000-1004:AG1 X1!sent@2",
          "1000-1004=AG1@2/21 1005-1009=CO@1/-"},
         {"a return that was delivered cannot be deleted",
-         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X3!sentordelivered",
+         "E1000-1009 S1000-1009:AG1 R1000-1009:AG1 D1000-1009 X3!sentordelivered@4",
          "1000-1009=H1@4/41"},
         {"a delivery registered again cannot be deleted",
-         "E1000-1009 D1000-1009 R1000-1009:H1 X2!reregistered", "1000-1009=CO@3/31"},
+         "E1000-1009 D1000-1009 R1000-1009:H1 X2!reregistered@3", "1000-1009=CO@3/31"},
         {"delivered tickets registered again and sent anew",
          "E1000-1009 D1000-1009 R1000-1009:H1 S1000-1004:AG2",
          "1000-1004=AG2@4/21 1005-1009=CO@3/31"},
@@ -332,7 +351,8 @@ void TestMovements::scripts()
     QList<qint32> ids; // artid of each step, 0 when it wrote none
     for (const QString &stepText : script.split(u' ', Qt::SkipEmptyParts)) {
         const QString step = stepText.section(u'!', 0, 0);
-        const QString refusal = stepText.section(u'!', 1);
+        const QString refusal = stepText.section(u'!', 1).section(u'@', 0, 0);
+        const int deleteFirst = stepText.section(u'@', 1).toInt();
         s.prompt.clear();
         const QStringList before = stockDump(s.connection());
         MovementOutcome out;
@@ -361,7 +381,13 @@ void TestMovements::scripts()
             QVERIFY2(shown.isEmpty(), qPrintable(step + u": "_s + describe(s.prompt)));
         } else {
             QVERIFY2(!out.written, qPrintable(step));
-            QCOMPARE(s.prompt.texts(ScriptedPrompt::Error), QStringList{texts.value(refusal)});
+            const QStringList errors = s.prompt.texts(ScriptedPrompt::Error);
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.first().section(u'\n', 0, 0), texts.value(refusal));
+            if (deleteFirst > 0)
+                QVERIFY2(errors.first().section(u'\n', 1).startsWith(
+                             u"ابتدا حرکت %1 ("_s.arg(ids.value(deleteFirst - 1))),
+                         qPrintable(errors.first()));
             QCOMPARE(stockDump(s.connection()), before);
         }
         VERIFY_SOUND(s);
@@ -497,7 +523,8 @@ void TestMovements::rights_data()
     }
 }
 
-// Each operation needs its right; without it nothing happens and nothing is said or asked.
+// Each operation needs its right; without it nothing happens and nothing is said or asked: the
+// status line alone says that the user may not.
 void TestMovements::rights()
 {
     QFETCH(QString, backend);
@@ -517,6 +544,7 @@ void TestMovements::rights()
     QVERIFY_SQL(out = s.recorder->save(movementForm(mkSending, 1000, 1004, u"AG1"_s)));
     QCOMPARE(out.written, add);
     QCOMPARE(s.prompt.texts(), add ? QStringList{receiptText} : QStringList());
+    QCOMPARE(out.status, add ? QString() : noRightStatus);
 
     s.prompt.clear();
     s.prompt.answer(true);
@@ -529,9 +557,11 @@ void TestMovements::rights()
     const bool deleted = del && !add;
     QCOMPARE(articleExists(s.connection(), 1), !deleted);
     QCOMPARE(out.written, deleted);
+    QCOMPARE(out.status, del ? QString() : noRightStatus);
 
     s.prompt.clear();
     QVERIFY_SQL(out = s.recorder->correctReference(picked, u"R1"_s));
+    QCOMPARE(out.status, edit ? QString() : noRightStatus);
     TDataSet q(s.connection());
     q.setSQL(u"select refer from Tickserialdb where artid=1"_s);
     QVERIFY_SQL(q.open());
@@ -732,6 +762,7 @@ void TestMovements::deleteOverLongRange()
     QVERIFY_SQL(cmd.execute(
         u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,Ticklnum,"
         u"artkind,Tnumin) values (1,'1403/01/01','K1','H1','CO',100000,101999,11,2000)"_s));
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(cmd.execute(
         u"WITH RECURSIVE s(n) AS (SELECT 100000 UNION ALL SELECT n+1 FROM s WHERE n<101999) "
         u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
@@ -764,6 +795,7 @@ void TestMovements::deleteOverManyEarlierMovements()
     CREATE_STATION(s, backend);
     // As an older installation left them: 500 entries and 500 sendings to AG1 of one ticket each,
     // serial 7000 + k entered by movement k + 1 and sent by movement 501 + k.
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     TCommand cmd(s.connection());
     const QString serials =
         u"WITH RECURSIVE s(k) AS (SELECT 0 UNION ALL SELECT k+1 FROM s WHERE k<499) "_s;

@@ -7,6 +7,7 @@
 #include "stock/stockaudit.h"
 #include "stockgen.h"
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 #include "support/stockfixture.h"
 
 #include <QFile>
@@ -323,13 +324,16 @@ void TestStockAudit::runningSumsBuiltAgain()
 
     // The table made on the stock as it stands: filled from its movements.
     TCommand cmd(s.connection());
-    if (backend == u"postgres"_s) {
-        for (const char *name : {"insert", "delete", "update"})
-            QVERIFY_SQL(
-                cmd.executeDirect(u"drop trigger tr_tickserialdb_sums_%1 on Tickserialdb"_s.arg(
-                    QLatin1String(name))));
+    {
+        const sqlserverstatements::Unrecorded testsOwn; // the table taken away, the test's own
+        if (backend == u"postgres"_s) {
+            for (const char *name : {"insert", "delete", "update"})
+                QVERIFY_SQL(
+                    cmd.executeDirect(u"drop trigger tr_tickserialdb_sums_%1 on Tickserialdb"_s.arg(
+                        QLatin1String(name))));
+        }
+        QVERIFY_SQL(cmd.executeDirect(u"drop table Ticksumdb"_s));
     }
-    QVERIFY_SQL(cmd.executeDirect(u"drop table Ticksumdb"_s));
     QVERIFY_SQL(createSchema(s.connection()));
     QCOMPARE(tableDump(s.connection(), sums), kept);
 

@@ -5,6 +5,7 @@
 #include "data/schemaloader.h"
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 #include "support/stockfixture.h"
 
 #include <QtTest>
@@ -29,6 +30,7 @@ const QString insertMovement =
 // Takes a table's key away, as a host's table may lack it, so a row can be stored twice.
 void dropKey(TConnection *connection, const QString &table, const QString &constraint)
 {
+    const sqlserverstatements::Unrecorded testsOwn; // the table changed in the backend's own way
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
         cmd.executeDirect(u"alter table "_s + table + u" drop constraint "_s + constraint);

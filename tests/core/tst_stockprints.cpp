@@ -6,6 +6,7 @@
 #include "reports/stockprints.h"
 #include "reports/stockreports.h"
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,6 +146,7 @@ void tst_stockprints::compactPrintOfSeventyThousand()
     constexpr int count = 70000;
     constexpr qint64 base = 4000000000000;
     // Two kinds share the serials of the middle of the stock, so the order needs the kind.
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(exec(u"with recursive s(n) as (select 0 union all select n+1 from s where n<69999) "
                      "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
                      "select :base+n-(case when n>=40000 and n%2=1 then 1 else 0 end),"
@@ -191,6 +193,8 @@ struct PagedPrint
 
     void setUp(const QString &folder, int count)
     {
+        const sqlserverstatements::Unrecorded
+            testsOwn; // a stock of the test's own, in one statement
         exec(u"with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
              "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) "
              "select n,'K1','H1','AG1' from s"_s.arg(count));

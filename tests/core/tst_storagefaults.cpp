@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "support/stockfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
@@ -147,6 +148,15 @@ void TestStorageFaults::diskFullRollsBackOnce()
     QCOMPARE(s.prompt.texts(ScriptedPrompt::DatabaseError).size(), 1);
     QVERIFY2(s.prompt.texts(ScriptedPrompt::DatabaseError).first().contains(u"full"_s),
              qPrintable(describe(s.prompt)));
+    // The provider's words say no file: a line of the program's names it, in Persian too.
+    const QStringList errors = s.prompt.messages().constLast().providerErrors;
+    const QString file = QDir::toNativeSeparators(s.connection()->settings().sqliteFile());
+    QCOMPARE(errors.last(),
+             u"The database file \"%1\" could not be written: the disk is full."_s.arg(file));
+    QCOMPARE(
+        buildErrorReport(errors, QStringLiteral(QUILLON_INSTALL_DIR)).persian.last(),
+        u"%1 - فايل پايگاه داده «\u200E%2\u200E» نوشته نشد: فضاي ديسک پر است"_s.arg(errors.size())
+            .arg(file));
     QVERIFY(!transactionOpen(s.connection()));
     QVERIFY_SQL(QCOMPARE(stockDump(s.connection()), before));
 

@@ -1,4 +1,5 @@
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 
 #include "base/datau.h"
 #include "base/strtools.h"
@@ -32,8 +33,14 @@ ConnectionSettings postgresServer(const QString &database)
 // Runs one statement on the test server's maintenance database.
 bool onServer(const QString &statement, QString *error)
 {
+    return onServer(postgresServer(u"postgres"_s), statement, error);
+}
+
+bool onServer(const ConnectionSettings &maintenance, const QString &statement, QString *error)
+{
+    const sqlserverstatements::Unrecorded testsOwn;
     TConnection admin(u"TestServer"_s);
-    if (!admin.open(postgresServer(u"postgres"_s))) {
+    if (!admin.open(maintenance)) {
         *error = admin.errors().join(u'\n');
         return false;
     }
@@ -83,7 +90,11 @@ QString describe(const DbError &error)
            QString::fromUtf8(error.what()) + u")"_s;
 }
 
-TestDatabase::TestDatabase() = default;
+TestDatabase::TestDatabase()
+{
+    // Every statement of a database test is also checked as SQL Server would receive it.
+    sqlserverstatements::recordFromEnvironment();
+}
 
 TestDatabase::~TestDatabase()
 {
@@ -126,11 +137,14 @@ bool TestDatabase::create(const QString &backend, Content content)
         const QString name = u"quillon_test_%1_%2_%3"_s.arg(QCoreApplication::applicationPid())
                                  .arg(serial)
                                  .arg(QRandomGenerator::global()->bounded(1000000));
-        if (!onServer(u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s,
+        const ConnectionSettings server = m_server ? *m_server : postgresServer(u"postgres"_s);
+        if (!onServer(server,
+                      u"CREATE DATABASE "_s + name + u" ENCODING 'UTF8' TEMPLATE template0"_s,
                       &m_error))
             return false;
         m_pgDatabase = name;
-        m_settings = postgresServer(name);
+        m_settings = server;
+        m_settings.database = name;
     }
     m_settings.apppath = folder();
 
@@ -210,6 +224,7 @@ QVariant scalar(TConnection *connection, const QString &sql, const QVariantMap &
 void installFault(TConnection *connection, const QString &table, const QString &event,
                   const QString &condition, QString message)
 {
+    const sqlserverstatements::Unrecorded testsOwn;
     message.replace(u'\'', u"''"_s);
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
@@ -230,6 +245,7 @@ void installFault(TConnection *connection, const QString &table, const QString &
 
 void removeFault(TConnection *connection, const QString &table)
 {
+    const sqlserverstatements::Unrecorded testsOwn;
     TCommand cmd(connection);
     if (connection->dialect().backend() == Backend::Postgres) {
         cmd.executeDirect(u"DROP TRIGGER quillon_fault ON "_s + table);
@@ -249,7 +265,9 @@ void TestDatabase::drop()
     if (!m_pgDatabase.isEmpty()) {
         QString error;
         // FORCE ends the sessions a test left behind (a second station, a child process).
-        if (!onServer(u"DROP DATABASE IF EXISTS "_s + m_pgDatabase + u" WITH (FORCE)"_s, &error))
+        const ConnectionSettings server = m_server ? *m_server : postgresServer(u"postgres"_s);
+        if (!onServer(server, u"DROP DATABASE IF EXISTS "_s + m_pgDatabase + u" WITH (FORCE)"_s,
+                      &error))
             qWarning("Dropping the test database %s failed: %s", qPrintable(m_pgDatabase),
                      qPrintable(error));
         m_pgDatabase.clear();

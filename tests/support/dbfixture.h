@@ -26,6 +26,8 @@ bool postgresConfigured();
 // maintenance database (false with the error text).
 ConnectionSettings postgresServer(const QString &database);
 bool onServer(const QString &statement, QString *error);
+// The same on another server's maintenance database (a test's private server).
+bool onServer(const ConnectionSettings &maintenance, const QString &statement, QString *error);
 
 // For a _data() function: the column "backend" with a row "sqlite" and a row "postgres"
 // (the latter is skipped with its reason by QUILLON_CREATE_TEST_DB when no server is set up).
@@ -54,6 +56,9 @@ public:
 
     // False with errorText() when the database cannot be made.
     bool create(const QString &backend, Content content = Schema);
+    // A PostgreSQL database is made on this server (its maintenance database's settings)
+    // rather than on the shared test server.
+    void useServer(const ConnectionSettings &maintenance) { m_server = maintenance; }
 
     const ConnectionSettings &settings() const { return m_settings; }
     TConnection *connection() const; // DataMod->MainConnection
@@ -70,6 +75,7 @@ private:
     QTemporaryDir m_dir;
     ConnectionSettings m_settings;
     QString m_pgDatabase; // set while a PostgreSQL test database exists
+    std::optional<ConnectionSettings> m_server;
     QString m_error;
     std::unique_ptr<current> m_savedCur;
 };

@@ -2,6 +2,7 @@
 
 #include "base/datau.h"
 #include "data/datamodu.h"
+#include "support/sqlserverstatements.h"
 
 #include <cstdio>
 
@@ -43,6 +44,7 @@ ConnectionSettings stationSettings()
 
 bool openStation()
 {
+    sqlserverstatements::recordFromEnvironment();
     cur.companycode = u"CO"_s;
     cur.useradmin = true;
     cur.userid = 7;

@@ -65,7 +65,11 @@ QString outcome(const ScriptedPrompt &prompt, bool written, qint64 id)
         return u"dberror "_s + failures.join(u" | "_s).simplified();
     if (written)
         return u"ok "_s + QString::number(id);
-    return u"refused "_s + prompt.texts(ScriptedPrompt::Error).join(u" | "_s);
+    // The message itself: the line about which ticket it meets depends on who came first.
+    QStringList refusals;
+    for (const QString &text : prompt.texts(ScriptedPrompt::Error))
+        refusals << text.section(u'\n', 0, 0);
+    return u"refused "_s + refusals.join(u" | "_s);
 }
 
 bool run(const ConnectionSettings &database, QStringList (&lines)[2], QString *error)

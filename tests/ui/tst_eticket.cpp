@@ -1,6 +1,7 @@
 // The e-ticket window driven as its user drives it: boxes and buttons found by name, keys typed,
 // the pickers and message dialogs answered through the dialog seam; then the tables read back.
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
@@ -503,7 +504,16 @@ void EticketTest::saveRefusesAndWritesNothing()
     win.w(u"Edit4"_s)->setFocus();
     const QStringList before = win.dump();
     win.press(u"Button1"_s);
-    QCOMPARE(win.answerer->errors(), QStringList{message});
+    const QStringList errors = win.answerer->errors();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().section(u'\n', 0, 0), message);
+    // An overlap names the allocation it meets, under the message.
+    if (message == msgDuplicate)
+        QCOMPARE(errors.first().section(u'\n', 1),
+                 u"شماره 500 قبلا تخصيص داده شده است: تخصيص 1، از 500 تا 509 به «AG2» در تاريخ "_s
+                 u"1403/02/01"_s);
+    else
+        QVERIFY2(!errors.first().contains(u'\n'), qPrintable(errors.first()));
     if (!focus.isEmpty())
         QCOMPARE(win.focusName(), focus);
     QCOMPARE(win.dump(), before);
@@ -544,7 +554,7 @@ void EticketTest::largeRangeIsConfirmedFirst()
     const QStringList asked = win.answerer->questions();
     QCOMPARE(asked.size(), questions);
     if (questions)
-        QVERIFY2(asked.first().contains(QString::number(count)), qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(countText(count)), qPrintable(asked.first()));
     QCOMPARE(win.count(u"select count(*) from Eticketdb"_s), stored);
     QCOMPARE(win.count(u"select count(*) from Etickserialdb"_s), stored ? 1 : 0);
     QVERIFY(!win.w(u"prog"_s)->isVisible());
@@ -650,7 +660,8 @@ void EticketTest::selectingAnAllocation()
 
     const QStringList before = win.dump();
     win.press(u"Button1"_s);
-    QCOMPARE(win.answerer->errors(), QStringList{msgDuplicate});
+    QCOMPARE(win.answerer->errors().size(), 1);
+    QCOMPARE(win.answerer->errors().first().section(u'\n', 0, 0), msgDuplicate);
     QCOMPARE(win.dump(), before);
 
     win.press(u"Button2"_s);

@@ -1,6 +1,7 @@
 // Every grid offers its rows to a spreadsheet file; the file holds what the grid shows, in its
 // column order, order and filter.
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
@@ -11,12 +12,14 @@
 #include "support/dbfixture.h"
 #include "support/exportread.h"
 #include "widgets/listwindow.h"
+#include "widgets/statustext.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,7 +75,8 @@ struct SaveAnswer
         if (r.kind == DialogRequest::SaveFile)
             return {file.isEmpty() ? 0 : 1, file};
         messages << r.text;
-        return {1, {}};
+        // A question is answered No.
+        return {r.buttons.contains(mbYes) ? 7 : 1, {}};
     }
 };
 
@@ -88,6 +92,7 @@ private slots:
     void operationsListFromItsMenu();
     void everyGridOffersIt();
     void cancelledDialogWritesNothing();
+    void fileNameFollowsTheFormat();
 };
 
 // The print menu's entry writes the movement list as filtered and ordered, every row of the
@@ -147,8 +152,43 @@ void TestExportMenu::operationsListFromItsMenu()
     QCOMPARE(read, gridText(form.dbGrid));
     QCOMPARE(read.size(), listed + 1);
     QVERIFY(answer.messages.isEmpty());
-    QVERIFY2(form.StatusBar1->currentMessage().startsWith(QString::number(listed) + u' '),
-             qPrintable(form.StatusBar1->currentMessage()));
+    // The count with its thousands apart; the path left to right inside the Persian sentence,
+    // so that its slashes stay where they are.
+    QCOMPARE(statusText(&form), u"%1 رديف در فايل \u200E%2\u200E ذخيره شد"_s.arg(
+                                    countText(listed), QDir::toNativeSeparators(answer.file)));
+}
+
+// A workbook asked for under a CSV name is written under the workbook's name; a file of that
+// name is replaced only once the user agrees.
+void TestExportMenu::fileNameFollowsTheFormat()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+    QWidget window;
+    QTableView *grid =
+        TListWindow::makeGrid(&window, u"grid"_s, TListWindow::Selection::SingleRow, {});
+    TDataSet parties(db.connection());
+    parties.setSQL(u"select custcode from custdb"_s);
+    QVERIFY_SQL(parties.open());
+    TListWindow::showRows(grid, &parties, {{u"custcode"_s, u"کد"_s, 60, true}});
+
+    SaveAnswer answer{db.folder() + u"movements.csv"_s, {}};
+    setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
+    QCOMPARE(exportGrid(grid, ExportFormat::Xlsx), qint64(parties.recordCount()));
+    QVERIFY(!QFile::exists(db.folder() + u"movements.csv"_s));
+    QFile book(db.folder() + u"movements.xlsx"_s);
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    QVERIFY(book.read(2) == "PK"); // a zip, as every workbook is
+    book.close();
+    QVERIFY(answer.messages.isEmpty());
+
+    // Again: the workbook of that name now exists, and the answer to replacing it is No.
+    const qint64 size = book.size();
+    QCOMPARE(exportGrid(grid, ExportFormat::Xlsx), qint64(-1));
+    QCOMPARE(answer.messages.size(), 1);
+    QVERIFY2(answer.messages.first().contains(u"movements.xlsx"_s),
+             qPrintable(answer.messages.first()));
+    QCOMPARE(QFileInfo(book).size(), size);
 }
 
 // A list window's grid and a picker's grid both carry the menu; the file follows the grid's

@@ -206,7 +206,8 @@ void TestFarDialogs::captionAndIconPerType_data()
     QTest::newRow("information") << mtInformation << u"اطلاعات"_s << true;
     QTest::newRow("confirmation") << mtConfirmation << u"سؤال"_s << true;
     // The program file's name without extension; letters after the first in lower case.
-    QTest::newRow("custom") << mtCustom << u"tst_fardialogs"_s << false;
+    // Persian like the others: a clerk reads no program file's name.
+    QTest::newRow("custom") << mtCustom << u"انبار بليت خام"_s << false;
 }
 
 void TestFarDialogs::captionAndIconPerType()
@@ -254,8 +255,8 @@ void TestFarDialogs::showMessageIsPlainNotice()
     QCOMPARE(request.kind, DialogRequest::Message);
     QCOMPARE(request.type, mtCustom);
     QCOMPARE(request.text, u"عمليات با موفقيت انجام شد"_s);
-    QCOMPARE(request.caption, u"tst_fardialogs"_s);
-    QCOMPARE(answerer.windowTitle, u"tst_fardialogs"_s);
+    QCOMPARE(request.caption, u"انبار بليت خام"_s);
+    QCOMPARE(answerer.windowTitle, u"انبار بليت خام"_s);
     QVERIFY(!answerer.hadImage);
     QCOMPARE(answerer.buttonCaptions, QStringList{u"قبول"_s});
 

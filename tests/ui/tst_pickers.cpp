@@ -224,6 +224,12 @@ void TestPickers::filterLists_data()
          {},
          u"x' or custname like '%"_s},
         {"Persian name part", 4, u"پرواز"_s, {u"P1"_s}, u"پرواز"_s},
+        // "_" and "%" are letters to look for, not wildcards.
+        {"underscore is no wildcard", 4, u"Gamma_Travel"_s, {}, u"Gamma_Travel"_s},
+        {"percent is no wildcard", 4, u"a%l"_s, {}, u"a%l"_s},
+        {"bracket is no wildcard", 4, u"[G]amma"_s, {}, u"[G]amma"_s},
+        // A text longer than any name is cut to a name's length, never sent whole.
+        {"a megabyte of text", 4, QString(1 << 20, u'x'), {}, QString(50, u'x')},
         {"name together with the kind", 3, u"Travel"_s, {u"X1"_s}, u"Travel"_s},
         {"no kind selected lists nothing", -1, {}, {}, {}},
     };

@@ -428,9 +428,10 @@ private slots:
         QCOMPARE(form.PageControl1->count(), 1);
         QCOMPARE(form.PageControl1->widget(0), form.TabSheet2);
         QCOMPARE(form.PageControl1->tabText(0), u"         بليت         "_s);
-        QCOMPARE(form.ListView2->count(), 2);
+        QCOMPARE(form.ListView2->count(), 3);
         QCOMPARE(form.ListView2->item(0)->text(), u"عمليات بليت"_s);
         QVERIFY(readsPersianFirst(form.ListView2->item(1)->text()));
+        QVERIFY(form.ListView2->item(2)->text().startsWith(u"هشدار کمبود موجودي"_s));
         for (const char *name :
              {"MainMenu1", "PageControl1", "TabSheet2", "ListView2", "StatusBar1"})
             QVERIFY2(form.findChild<QWidget *>(QString::fromLatin1(name)), name);

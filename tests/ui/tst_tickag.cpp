@@ -6,7 +6,9 @@
 #include "reports/Tickagu.h"
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
+#include "support/sqlserverstatements.h"
 #include "support/windowtest.h"
+#include "widgets/statustext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +144,9 @@ public:
     {
         QTest::keyClick(form.get(), Qt::Key_F3);
         form->Edit1->selectAll();
-        QTest::keyClicks(form->Edit1, text);
+        // Characters beyond Latin-1 arrive as a Persian keyboard sends them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString(c), {});
         QTest::keyClick(form->Edit1, Qt::Key_Return);
     }
 
@@ -195,6 +199,7 @@ private slots:
     void opensOnTheRegistrationsInSerialOrder_data() { backendRows(); }
     void opensOnTheRegistrationsInSerialOrder();
     void salesFollowTheCurrentRegistration();
+    void salesColumnsShowTheirWholeText();
     void titleClickOrdersTiesBySerialAndKind_data();
     void titleClickOrdersTiesBySerialAndKind();
     void deleteRemovesOnlyTheRowShown_data();
@@ -275,6 +280,26 @@ void TickagTest::salesFollowTheCurrentRegistration()
     QCOMPARE(fx.passengers().size(), 3);
     QTest::keyClick(fx.form->DBGrid, Qt::Key_Up);
     QVERIFY(fx.passengers().isEmpty());
+}
+
+// The short columns of the sales, the blank-titled passenger kind among them, show their whole
+// text.
+void TickagTest::salesColumnsShowTheirWholeText()
+{
+    OPEN_WINDOW(fx, u"sqlite"_s, someRegistrations);
+    QVERIFY_SQL(fx.exec(u"insert into selw (Ticknum,Tkind,seldate,selercode,name,kind,alcode,"
+                        "flnum,fldate,sourcecode,destcode,userid) values (100,'K2','1403/05/12',"
+                        "'AG3','مسافر دو','بزرگسال','AIR12','4521','1403/05/20','THR','MHD',2)"_s));
+    fx.clickRow(2);
+    QTableView *sales = fx.form->DBGrid1;
+    QCOMPARE(sales->model()->rowCount(), 1);
+    for (int c = 0; c < sales->model()->columnCount(); ++c) {
+        const QString text = sales->model()->index(0, c).data().toString();
+        if (text.isEmpty() || c == 2) // the passenger's name takes what is left
+            continue;
+        QVERIFY2(sales->columnWidth(c) >= sales->fontMetrics().horizontalAdvance(text) + 6,
+                 qPrintable(u"%1 in %2 pixels"_s.arg(text).arg(sales->columnWidth(c))));
+    }
 }
 
 void TickagTest::titleClickOrdersTiesBySerialAndKind_data()
@@ -486,6 +511,9 @@ void TickagTest::searchExactThenPrefix_data()
                    [](QTestData &r) { r << u"12"_s << u"1234 K1 A2 1"_s; });
     newBackendRows("prefix of a serial only",
                    [](QTestData &r) { r << u"30"_s << u"300 K1 A1 0"_s; });
+    newBackendRows("Persian digits", [](QTestData &r) { r << u"۱۲۳"_s << u"123 K1 A3 0"_s; });
+    newBackendRows("pasted with direction marks",
+                   [](QTestData &r) { r << u"\u200F1\u200E23 "_s << u"123 K1 A3 0"_s; });
     newBackendRows("not found", [](QTestData &r) { r << u"99"_s << QString(); });
     newBackendRows("not a number", [](QTestData &r) { r << u"1x"_s << QString(); });
 }
@@ -505,6 +533,9 @@ void TickagTest::searchExactThenPrefix()
     QCOMPARE(fx.current(), found.isEmpty() ? before : found);
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
     QVERIFY(fx.shown().isEmpty());
+    // A search that finds nothing says so below the list.
+    QCOMPARE(statusText(fx.form.get()),
+             found.isEmpty() ? u"بليت %1 پيدا نشد"_s.arg(typed) : QString());
 }
 
 void TickagTest::keys()
@@ -525,6 +556,7 @@ void TickagTest::longListCountsTheRestOnceShown()
 {
     Fixture fx;
     QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    const sqlserverstatements::Unrecorded testsOwn; // a stock of the test's own, in one statement
     QVERIFY_SQL(fx.exec(u"with recursive s(n) as (select 1 union all select n + 1 from s "
                         "where n < 3000) insert into Ticketagdb (Ticknum,Tkind,Tickercode,"
                         "custcode,waysold) select 7000 + n, 'K1', 'H1', 'A1', n % 2 from s"_s));

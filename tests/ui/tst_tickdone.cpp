@@ -283,6 +283,8 @@ private slots:
     void doubleClickOnSaveSavesOnce_data() { backendRows(); }
     void doubleClickOnSaveSavesOnce();
     void statusBarSaysWhatWasDoneAndRefused();
+    void saveAfterARefusalReadsEveryField_data();
+    void saveAfterARefusalReadsEveryField();
     void saveWhileAnotherStationWritesWaitsAndDropsClicks_data() { backendRows(); }
     void saveWhileAnotherStationWritesWaitsAndDropsClicks();
 };
@@ -515,7 +517,9 @@ void TickdoneTest::unknownKindRefusesSaveAndKeepsTheForm()
     fx.type(u"AIR1"_s);
     fx.type(u"R1"_s);
     QTest::mouseClick(fx.w(u"button2"_s), Qt::LeftButton);
-    QCOMPARE(fx.answerer->errors(), QStringList{msgIncomplete});
+    // The message, then the box at fault.
+    QCOMPARE(fx.answerer->errors(),
+             QStringList{msgIncomplete + u"\nکد «ZZ9» در «نوع» شناخته نشد"_s});
     QCOMPARE(fx.focusName(), u"edit6"_s);
     QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 0);
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb"_s).toInt(), 0);
@@ -1079,8 +1083,90 @@ void TickdoneTest::statusBarSaysWhatWasDoneAndRefused()
     fx.type(u"AIR1"_s);
     fx.type({});
     fx.type({});
-    QCOMPARE(fx.answerer->errors(), QStringList{u"بليت ثبت شده موجود است"_s});
-    QCOMPARE(status->text(), u"بليت ثبت شده موجود است"_s);
+    QCOMPARE(fx.answerer->errors().size(), 1);
+    QCOMPARE(fx.answerer->errors().first().section(u'\n', 0, 0), u"بليت ثبت شده موجود است"_s);
+    // On one line, what it is about after the message.
+    QVERIFY2(status->text().startsWith(u"بليت ثبت شده موجود است؛ سريال 1000 از قبل ثبت شده است"_s),
+             qPrintable(status->text()));
+    // The next action starts without it.
+    QTest::mouseClick(fx.w(u"button1"_s), Qt::LeftButton);
+    QCOMPARE(status->text(), QString());
+
+    // A save without the right shows no message box; the status line says why nothing happened.
+    cur.useradmin = false;
+    cur.userid = 3; // may open the window, not record
+    fx.answerer->seen.clear();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    fx.type({});
+    fx.type(u"T1"_s);
+    fx.type(u"2000"_s);
+    fx.type(u"10"_s);
+    fx.type({});
+    fx.type({});
+    fx.type(u"AIR1"_s);
+    fx.type({});
+    fx.type({});
+    QVERIFY(fx.answerer->seen.isEmpty());
+    QCOMPARE(status->text(), u"کاربر مجاز به اين عمليات نيست؛ چيزي ثبت نشد"_s);
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb where Tickfnum=2000"_s).toInt(), 0);
+}
+
+void TickdoneTest::saveAfterARefusalReadsEveryField_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("changed");
+    for (const QString &backend : dbtest::backends())
+        for (const QString &changed : {u"date"_s, u"kind"_s})
+            QTest::newRow(qPrintable(backend + u'/' + changed)) << backend << changed;
+}
+
+// A save refused for the date or the kind of movement, then that field alone put right and
+// Save pressed again at once: the second press is a new save, not the second click of a double
+// click on the form the first one left.
+void TickdoneTest::saveAfterARefusalReadsEveryField()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, changed);
+    OPEN_WINDOW(fx, backend);
+    const QString today = fx.form->hdate->text();
+    const auto typeEntry = [&fx] {
+        fx.w(u"edit1"_s)->setFocus();
+        fx.type(u"T1"_s);
+        fx.type(u"1000"_s);
+        fx.type(u"5"_s);
+        fx.type({});
+        fx.type({});
+        fx.type(u"AIR1"_s);
+    };
+    auto *save = fx.w(u"button2"_s);
+    int stored = 0;
+    if (changed == u"kind") {
+        // Tickets in stock, for an entry of them to be refused and their delivery to be taken.
+        typeEntry();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), ++stored);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    } else {
+        fx.form->hdate->setText(u"1403/13/40"_s);
+    }
+    typeEntry();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(fx.answerer->errors().size(), 1);
+    if (changed == u"date") {
+        fx.form->hdate->setText(today);
+    } else {
+        auto *kind = fx.w<QComboBox>(u"ComboBox4"_s);
+        kind->setFocus();
+        kind->setCurrentIndex(3); // delivery
+        emit kind->activated(3);
+        save->setFocus(); // leaving the kind fills the parties from the stock: the same ones
+    }
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(fx.answerer->errors().size(), 1);
+    QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), ++stored);
+    QCOMPARE(fx.scalar(u"select artkind from Tickserialdb where artid=:id"_s, {{u"id"_s, stored}})
+                 .toInt(),
+             changed == u"date" ? 11 : 41);
 }
 
 void TickdoneTest::saveWhileAnotherStationWritesWaitsAndDropsClicks()

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/filingDatau.h"
 #include "data/pageddataset.h"
+#include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "stock/Tickdoneu.h"
@@ -52,6 +53,7 @@ private slots:
     void operationsWindowOpensThePickedMovement();
     void idTakenAgainShowsItsOwnLife_data() { dbtest::addBackendColumn(); }
     void idTakenAgainShowsItsOwnLife();
+    void beforeAndAfterReadWhole();
 };
 
 void TestTickHistory::filters()
@@ -209,6 +211,53 @@ void TestTickHistory::idTakenAgainShowsItsOwnLife()
     QVERIFY(lives.at(1) != lives.at(2));
     QCOMPARE(lives.at(2), life.at(0));
     QCOMPARE(lives.at(3), life.at(0));
+}
+
+// The values before and after a change, the longest a movement has (19-digit serials, a long
+// reference), are read whole in the window as wide as a 1366x768 screen gives it.
+void TestTickHistory::beforeAndAfterReadWhole()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+    cur.useradmin = true;
+    ScriptedPrompt prompt;
+    prompt.setDefaultAnswer(false);
+    MovementForm f = movementForm(mkEntry, 9000000000000000001LL, 9000000000000000500LL);
+    f.agency = cur.companycode;
+    f.reference = u"REF-123456789"_s;
+    const qint32 id = MovementRecorder(db.connection(), cur, prompt).save(f).artid;
+    QVERIFY(id > 0);
+    QVERIFY(MovementRecorder(db.connection(), cur, prompt)
+                .correctReference(pickedForm(db.connection(), id), u"REF-987654321"_s)
+                .written);
+
+    TTickhistoryform form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(1366 - 16, 700);
+    QCoreApplication::processEvents();
+    QTableView *grid = form.DBGrid;
+    const auto *model = grid->model();
+    int checked = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = static_cast<const TDataSetModel *>(model)->fieldNameOf(c);
+        if (field != u"oldvalues"_s && field != u"newvalues"_s)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, c).data().toString();
+            const QRect room(0, 0, grid->columnWidth(c) - 8, 10000);
+            const QRect needed =
+                grid->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text);
+            QVERIFY2(needed.height() <= grid->rowHeight(row) - 4 && needed.width() <= room.width(),
+                     qPrintable(u"%1 wide, %2 high for %3 in %4x%5"_s.arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(text)
+                                    .arg(grid->columnWidth(c))
+                                    .arg(grid->rowHeight(row))));
+            ++checked;
+        }
+    }
+    QVERIFY(checked >= 2);
 }
 
 QTEST_MAIN(TestTickHistory)

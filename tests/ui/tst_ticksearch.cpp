@@ -7,6 +7,7 @@
 #include "stock/Ticksearchu.h"
 #include "support/dbfixture.h"
 #include "support/windowtest.h"
+#include "widgets/statustext.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -166,6 +167,12 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial_data()
                            u"3 برگشت"_s,  u"5 تحويل"_s,  u"7 "_s};
         *row("last serial of a range") << backend << u"2009"_s << QStringList{u"8 دريافت"_s};
         *row("Persian digits") << backend << u"۲۰۰۰"_s << QStringList{u"8 دريافت"_s};
+        // As a serial copied out of a right-to-left text arrives.
+        *row("right-to-left mark") << backend << u"\u200F2000"_s << QStringList{u"8 دريافت"_s};
+        *row("left-to-right marks and a blank inside")
+            << backend << u"\u200E2 000\u200E"_s << QStringList{u"8 دريافت"_s};
+        *row("Arabic-Indic digits in an isolate")
+            << backend << u"\u2068٢٠٠٠\u2069"_s << QStringList{u"8 دريافت"_s};
         *row("no movement covers it") << backend << u"1999"_s << QStringList();
         *row("empty box") << backend << QString() << QStringList();
     }
@@ -180,6 +187,9 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial()
     fx.search(typed);
     QCOMPARE(fx.listed(), rows);
     QCOMPARE(fx.form->DBGrid->model()->rowCount(), rows.size());
+    // A serial that nothing covers is said so below the list.
+    QCOMPARE(statusText(fx.form.get()),
+             rows.isEmpty() && !typed.isEmpty() ? u"بليت %1 پيدا نشد"_s.arg(typed) : QString());
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
     QVERIFY2(fx.dialogs.messages().isEmpty(), qPrintable(fx.dialogs.messages().join(u'|')));
     QVERIFY(fx.dialogs.errorWindows.isEmpty());
@@ -197,7 +207,7 @@ void TicksearchTest::textThatIsNoSerialRunsNoQuery_data()
     QTest::addColumn<QString>("typed");
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
         for (const QString &typed :
-             {u"10a0"_s, u"1000'--"_s, u"-1000"_s, u"1 000"_s, u"99999999999999999999"_s}) {
+             {u"10a0"_s, u"1000'--"_s, u"-1000"_s, u"1.000"_s, u"99999999999999999999"_s}) {
             QTest::newRow(qPrintable(backend + u'/' + typed)) << backend << typed;
         }
     }

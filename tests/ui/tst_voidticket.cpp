@@ -12,6 +12,7 @@
 #include "stock/voidticket.h"
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
+#include "support/sqlserverstatements.h"
 #include "support/windowtest.h"
 
 #include <QAction>
@@ -237,6 +238,8 @@ void VoidTicketTest::markWithoutValueCountsAsNotVoided()
     QUILLON_CREATE_TEST_DB(fx.db, backend, dbtest::TestDatabase::Demo);
     // A database whose void column admits no value, as an older installation's may.
     QVERIFY_SQL({
+        const sqlserverstatements::Unrecorded
+            testsOwn; // the column changed in the backend's own way
         TCommand cmd(fx.db.connection());
         if (backend == u"postgres"_s) {
             cmd.executeDirect(u"alter table Ticketdb alter column void drop not null"_s);

@@ -1,4 +1,6 @@
+#include "data/dataset.h"
 #include "locale/FarDialogs.h"
+#include "widgets/listwindow.h"
 #include "widgets/numberbox.h"
 #include "widgets/popups.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -54,6 +57,8 @@ private slots:
     void numberBoxTyping_data();
     void numberBoxTyping();
     void numberBoxPaste();
+    void searchBoxes();
+    void countsShowTheirThousands();
     void escapeBelongsToAnOpenPopup();
 };
 
@@ -74,6 +79,8 @@ void TestWidgets::numberBoxTyping_data()
     QTest::newRow("a letter") << 19 << u"12a3"_s << u"123"_s << onlyDigits;
     QTest::newRow("a persian letter") << 19 << u"۱ب"_s << u"1"_s << onlyDigits;
     QTest::newRow("a space") << 19 << u"1 2"_s << u"12"_s << onlyDigits;
+    // A keyboard's direction mark types nothing.
+    QTest::newRow("direction marks") << 19 << u"\u200F1\u200E2\u061C"_s << u"12"_s << QString();
     QTest::newRow("a minus") << 19 << u"-5"_s << u"5"_s << onlyDigits;
     QTest::newRow("a count past 3") << 3 << u"5001"_s << u"500"_s << limit3;
     QTest::newRow("persian past 3") << 3 << u"۱۲۳۴"_s << u"123"_s << limit3;
@@ -111,12 +118,18 @@ void TestWidgets::numberBoxPaste()
     new NumberBox(&box, u"تعداد"_s, NumberBox::countDigits);
     QClipboard *clipboard = QGuiApplication::clipboard();
 
-    // Ctrl+V is checked as typing: digits are converted, anything else refused whole.
+    // Ctrl+V is checked as typing: digits are converted, the direction marks and blanks a copy
+    // from a right-to-left text brings along are left out, anything else refused whole.
+    clipboard->setText(u"\u200F۱ ۲\u200E"_s);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box.text(), u"12"_s);
+    QVERIFY(m_errors.isEmpty());
+    box.clear();
     clipboard->setText(u"۴۵"_s);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(box.text(), u"45"_s);
     QVERIFY(m_errors.isEmpty());
-    clipboard->setText(u"1 2"_s);
+    clipboard->setText(u"1-2"_s);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(box.text(), u"45"_s);
     QCOMPARE(m_errors.size(), 1);
@@ -146,6 +159,53 @@ void TestWidgets::numberBoxPaste()
     QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(box.selectedText(), u"7"_s);
     QCOMPARE(m_errors.size(), 2);
+    box.clear();
+    clipboard->setText(u"\u2066٣ ٤\u2069"_s);
+    box.paste();
+    QCOMPARE(box.text(), u"34"_s);
+}
+
+// A numeric search box converts as a number box does but leaves other characters for the search
+// to refuse; a name search is no longer than the names it searches.
+void TestWidgets::searchBoxes()
+{
+    QLineEdit serial;
+    makeNumericSearch(&serial);
+    typeText(&serial, u"\u200F۱۰ ۰۰\u200E"_s);
+    QCOMPARE(serial.text(), u"1000"_s);
+    serial.clear();
+    QGuiApplication::clipboard()->setText(u"\u200E12a"_s);
+    serial.paste();
+    QCOMPARE(serial.text(), u"12a"_s);
+    serial.clear();
+    serial.insert(QString(10000, u'9'));
+    QCOMPARE(serial.text(), QString()); // a text no serial is, pasted whole, is not taken
+    QVERIFY(m_errors.isEmpty());
+
+    QLineEdit name;
+    makeNameSearch(&name);
+    name.insert(QString(1 << 20, u'ن'));
+    QCOMPARE(name.text().size(), nameSearchLength);
+}
+
+// A list's counts show their thousands apart; serials and ids are read digit by digit.
+void TestWidgets::countsShowTheirThousands()
+{
+    TDataSet rows(nullptr);
+    rows.openRows({u"Tnumin"_s, u"gapsize"_s, u"Ticknum"_s, u"artid"_s},
+                  {{qint64(999960), qint64(12), qint64(9000000000000000001LL), 123456}});
+    QWidget window;
+    QTableView *grid =
+        TListWindow::makeGrid(&window, u"grid"_s, TListWindow::Selection::SingleRow, {});
+    TListWindow::showRows(grid, &rows,
+                          {{u"Tnumin"_s, u"ورود"_s, 60, true},
+                           {u"gapsize"_s, u"تعداد"_s, 60, true},
+                           {u"Ticknum"_s, u"شماره"_s, 150, true},
+                           {u"artid"_s, u"حرکت"_s, 60, true}});
+    QStringList shown;
+    for (int c = 0; c < 4; ++c)
+        shown << grid->model()->index(0, c).data().toString();
+    QCOMPARE(shown, (QStringList{u"999,960"_s, u"12"_s, u"9000000000000000001"_s, u"123456"_s}));
 }
 
 void TestWidgets::escapeBelongsToAnOpenPopup()

@@ -1,0 +1,168 @@
+// Every window on a screen of 1366x768 (and, run again with QUILLON_TEST_SCREEN=1920x1080, on a
+// larger one): each fits the work area with the title bar and borders a usual desktop draws
+// around it, and the list windows use the room a larger screen gives.
+#include "app/Errors.h"
+#include "base/datau.h"
+#include "eticket/Eticketu.h"
+#include "locale/FarDialogs.h"
+#include "lookup/custlistu.h"
+#include "lookup/userlistu.h"
+#include "reports/TickTickerrepu.h"
+#include "reports/Tickagbacku.h"
+#include "reports/Tickageingu.h"
+#include "reports/Tickagrepu.h"
+#include "reports/Tickagu.h"
+#include "reports/Ticklowstocku.h"
+#include "reports/Tickmissingu.h"
+#include "reports/Tickoverviewu.h"
+#include "stock/Tickauditu.h"
+#include "stock/Tickdoneu.h"
+#include "stock/Tickhistoryu.h"
+#include "stock/Ticksearchu.h"
+#include "stock/voidTicketu.h"
+#include "support/dbfixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The title bar and borders a desktop draws around a window; the platform here draws none.
+constexpr int titleBar = 30;
+constexpr int border = 4;
+
+struct Window
+{
+    const char *name;
+    std::function<QWidget *()> make;
+    bool grows; // takes more room on a larger screen
+};
+
+QList<Window> windows()
+{
+    return {
+        {"operations", [] { return new TTickdoneform; }, true},
+        {"agency report", [] { return new TTickagrepform; }, true},
+        {"holder report", [] { return new TTickTickerrepform; }, true},
+        {"remaining tickets", [] { return new TTickagbackform; }, false},
+        {"other agencies' tickets", [] { return new TTickagForm; }, true},
+        {"ticket search", [] { return new TTicksearchform; }, false},
+        {"void tickets", [] { return new TvoidTicketform; }, false},
+        {"history", [] { return new TTickhistoryform; }, true},
+        {"missing numbers", [] { return new TTickmissingform; }, true},
+        {"audit", [] { return new TTickauditform; }, true},
+        {"stock overview", [] { return new TTickoverviewform; }, true},
+        {"ticket ageing", [] { return new TTickageingform; }, true},
+        {"low stock", [] { return new TTicklowstockform; }, true},
+        {"e-tickets", [] { return new TEticketForm; }, false},
+        {"agency picker", [] { return new Tcustlistform; }, false},
+        {"user picker", [] { return new Tuserlistform; }, false},
+        {"error window", [] { return new Terrorsform; }, false},
+        {"message box",
+         [] {
+             return CreateMessageDialog(QString(40, u'x') + u" "_s +
+                                            QStringList(60, u"اطلاعات کامل نيست"_s).join(u' '),
+                                        mtError, {mbOK}, mbYes);
+         },
+         false},
+    };
+}
+
+// The screen the run is for: "WIDTHxHEIGHT" in QUILLON_TEST_SCREEN, 1366x768 without it.
+QSize screenSize()
+{
+    const QStringList parts = qEnvironmentVariable("QUILLON_TEST_SCREEN").split(u'x');
+    if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
+        return {parts.at(0).toInt(), parts.at(1).toInt()};
+    return {1366, 768};
+}
+
+} // namespace
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), screenSize());
+    }
+    void everyWindowFits_data();
+    void everyWindowFits();
+};
+
+void TestScreenFit::everyWindowFits_data()
+{
+    QTest::addColumn<int>("index");
+    for (qsizetype i = 0; i < windows().size(); ++i)
+        QTest::newRow(windows().at(i).name) << int(i);
+}
+
+void TestScreenFit::everyWindowFits()
+{
+    QFETCH(int, index);
+    const Window kind = windows().at(index);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
+    cur.useradmin = true;
+    setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
+    const auto uninstall = qScopeGuard([] { setDialogAnswerer({}); });
+
+    std::unique_ptr<QWidget> w(kind.make());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCoreApplication::processEvents();
+    // A window's position is its frame's: the frame a desktop draws starts there and holds the
+    // title bar above the window's own area and a border around it.
+    const QRect area = w->screen()->availableGeometry();
+    // A maximised window is laid out by the window manager, frame and all.
+    const QRect outer =
+        w->isMaximized()
+            ? w->frameGeometry()
+            : QRect(w->pos(), w->size().grownBy(QMargins(border, titleBar, border, border)));
+    QVERIFY2(area.contains(outer),
+             qPrintable(u"%1 on %2x%3: frame at %4,%5, %6x%7"_s.arg(QLatin1String(kind.name))
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(outer.width())
+                            .arg(outer.height())));
+    // On a larger screen a list window is taller than a 1366x768 screen could hold it.
+    if (kind.grows && area.width() > 1366 && area.height() > 768)
+        QVERIFY2(w->height() > 768 - titleBar - border,
+                 qPrintable(u"%1x%2"_s.arg(w->width()).arg(w->height())));
+}
+
+// The offscreen platform with one screen of the run's size, windows drawn with a frame.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"screens.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    const QSize size = screenSize();
+    file.write(u"{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"screen\", \"x\": 0, "
+               "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+               "\"logicalBaseDpi\": 96, \"dpr\": 1}]}"_s.arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestScreenFit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screenfit.moc"

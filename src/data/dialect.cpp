@@ -149,6 +149,19 @@ QStringList Dialect::beginReadSnapshotStatements() const
     return {};
 }
 
+QString Dialect::exportSnapshotStatement() const
+{
+    return m_backend == Backend::Postgres ? u"select pg_export_snapshot()"_s : QString();
+}
+
+QStringList Dialect::joinSnapshotStatements(const QString &snapshot) const
+{
+    if (m_backend != Backend::Postgres)
+        return {};
+    return {u"START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s,
+            u"SET TRANSACTION SNAPSHOT '"_s + snapshot + u"'"_s};
+}
+
 QStringList Dialect::wholeTableReadStatements() const
 {
     // The planner prices handing rows between parallel workers above reading them alone,
@@ -156,6 +169,13 @@ QStringList Dialect::wholeTableReadStatements() const
     if (m_backend == Backend::Postgres)
         return {u"SET LOCAL parallel_setup_cost = 0"_s, u"SET LOCAL parallel_tuple_cost = 0"_s,
                 u"SET LOCAL jit = off"_s};
+    return {};
+}
+
+QStringList Dialect::uncompiledStatements() const
+{
+    if (m_backend == Backend::Postgres)
+        return {u"SET LOCAL jit = off"_s};
     return {};
 }
 

@@ -40,9 +40,17 @@ public:
     // to its snapshot). None on SQL Server, whose snapshot isolation a database may not allow:
     // there the reads see what is committed as they go.
     QStringList beginReadSnapshotStatements() const;
+    // The statement, inside such a transaction, that names its snapshot for another connection
+    // to read in (PostgreSQL; empty where the backend has none to share), and the statements
+    // that begin a read-only transaction of another connection in that snapshot.
+    QString exportSnapshotStatement() const;
+    QStringList joinSnapshotStatements(const QString &snapshot) const;
     // Statements, inside such a transaction, for a statement that reads whole tables: the
     // planner is told to read them with parallel workers and not to compile (PostgreSQL).
     QStringList wholeTableReadStatements() const;
+    // Statements, inside such a transaction, for a statement whose cost the planner cannot
+    // know beforehand (a range join of a few rows it takes for many): not compiled (PostgreSQL).
+    QStringList uncompiledStatements() const;
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 

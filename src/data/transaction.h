@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class TConnection;
 
 // One movement's writes: begins a transaction that first takes the stock's write lock, so the
@@ -37,6 +39,9 @@ class ReadSnapshot
 {
 public:
     explicit ReadSnapshot(TConnection *connection);
+    // Another connection's read of the same state of the stock: a snapshot another
+    // ReadSnapshot shared (shared()). Throws DbError.
+    ReadSnapshot(TConnection *connection, const QString &shared);
     ~ReadSnapshot();
     ReadSnapshot(const ReadSnapshot &) = delete;
     ReadSnapshot &operator=(const ReadSnapshot &) = delete;
@@ -44,8 +49,16 @@ public:
     // Tells the planner the next statements read whole tables (Dialect::wholeTableReadStatements),
     // for the rest of the transaction. Throws DbError.
     void readWholeTables();
+    // Tells the planner not to compile the next statements (Dialect::uncompiledStatements).
+    void planWithoutCompiling();
+    // The snapshot's name for another connection of the same database to read in, while this
+    // one lives; empty where the backend shares none (the other connection then reads as it
+    // goes). Throws DbError.
+    QString shared();
 
 private:
+    void run(const QStringList &statements);
+
     TConnection *m_connection;
     bool m_open = false;
 };

@@ -1,6 +1,7 @@
 #include "reports/missingnumbers.h"
 
 #include "data/dataset.h"
+#include "data/transaction.h"
 #include "printing/report.h"
 
 #include <QtNumeric>
@@ -74,6 +75,10 @@ void openSerialGaps(TDataSet &gaps, const QString &tkind, const QString &holder)
         gaps.setParam(u"Tkind"_s, tkind);
     if (!holder.isEmpty())
         gaps.setParam(u"Tickercode"_s, holder);
+    // The planner takes the tickets in the gaps for many (it cannot know they are few) and
+    // would compile the statement for longer than it runs.
+    ReadSnapshot snapshot(gaps.connection());
+    snapshot.planWithoutCompiling();
     gaps.open();
 }
 

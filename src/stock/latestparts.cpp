@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <queue>
 
 namespace {
@@ -25,12 +24,24 @@ qint64 plus(qint64 a, qint64 b) // both at least 0, saturated
 std::vector<qint64> latestPartSizes(const std::vector<CoveringRange> &movements)
 {
     std::vector<qint64> sizes(movements.size(), 0);
-    std::vector<size_t> order(movements.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const CoveringRange &x = movements[a], &y = movements[b];
+    // By kind and first serial; sorted as keys beside their places, for the cache's sake.
+    struct Start
+    {
+        int kind;
+        qint64 first;
+        size_t index;
+    };
+    std::vector<Start> starts;
+    starts.reserve(movements.size());
+    for (size_t i = 0; i < movements.size(); ++i)
+        starts.push_back({movements[i].kind, movements[i].first, i});
+    std::sort(starts.begin(), starts.end(), [](const Start &x, const Start &y) {
         return x.kind != y.kind ? x.kind < y.kind : x.first < y.first;
     });
+    std::vector<size_t> order;
+    order.reserve(starts.size());
+    for (const Start &s : starts)
+        order.push_back(s.index);
     // The movements covering the serial reached, latest on top; one that ended below it is
     // dropped once it comes to the top.
     const auto later = [&](size_t a, size_t b) {

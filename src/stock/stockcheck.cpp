@@ -8,6 +8,7 @@
 #include "stock/runningsums.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -332,8 +334,9 @@ bool keyUnique(TConnection *connection, const QString &table, QStringList column
     return false;
 }
 
-// What the one pass learnt: whether any ticket may be at fault; every movement's own faults;
-// the movements' running sums; the tickets behind the reports' remainders.
+// What the audit learnt without reading any ticket twice: whether any ticket may be at fault;
+// every movement's own faults; the movements' running sums; the tickets behind the reports'
+// remainders.
 struct TicketPass
 {
     bool inDoubt = false;
@@ -343,197 +346,317 @@ struct TicketPass
     RemainderTallies tallies;
 };
 
-// The one pass: every ticket read once, in the order of the index on (serialid, kind, holder,
-// holder-now, act, serial), its tickets grouped as they come and each group joined to the
-// movement it names by the same order (a merge: nothing held by the server, no spill), and
-// every movement read once with it. A group at fault against its movement (another kind, a
-// serial outside its range, another holder, holder-now or act), or naming no movement, puts
-// the stock in doubt. Where each movement is the latest covering its serials is worked out from
-// the movements (latestparts.h), and a movement named by more or fewer tickets than it is
-// latest for puts the stock in doubt too. With the tickets' key unique and nothing in doubt,
-// every ticket names the latest movement covering it and every range holds all its tickets:
-// the tickets naming the movements from any artid on, none naming one that does not cover it,
-// can be as many as the serials those movements are latest for only if none names an earlier
-// one and none is missing. The statement's rows come while the server reads on; movements'
-// faults, their running sums and the remainders' tallies are counted from them on the way.
-TicketPass readTicketPass(TConnection *connection, const QString &companycode)
+// Every ticket read once and set against the movement it names, summed per kind: the tickets,
+// the sum of their serialids, and whether any is at fault against its movement (another kind,
+// a serial outside its range, another holder, holder-now or act, or no movement at all). The
+// tickets come in the order of the index on (serialid, kind, holder, holder-now, act, serial),
+// grouped as they come, each group merged with the movement it names in the same order:
+// nothing held by the server, no spill, a few rows back.
+struct KindTotals
+{
+    qint64 tickets = 0;
+    qint64 serialids = 0; // the sum of their serialids
+};
+
+bool readTicketTotals(TConnection *connection, const QString &companycode,
+                      QHash<QString, KindTotals> &totals)
+{
+    bool fault = false;
+    readRows(connection,
+             u"select t.Tkind, sum(t.n), sum(cast(t.n as bigint) * t.serialid), max(case when "
+             u"m.artid is not null and m.Tkind = t.Tkind and t.lo >= m.Tickfnum and t.hi <= "
+             u"m.Ticklnum and m.artkind in (11,21,31,41) and not ("_s +
+                 wrongHolderOf().arg(1) + u" or "_s + wrongOriginOf() + u" or "_s + wrongActOf() +
+                 u") then 0 else 1 end) from (select serialid, Tkind, Tickercode, custcode, act, "
+                 u"count(*) as n, min(Ticknum) as lo, max(Ticknum) as hi from Ticketdb "
+                 u"group by serialid, Tkind, Tickercode, custcode, act) t "
+                 u"left join Tickserialdb m on m.artid = t.serialid group by t.Tkind"_s,
+             {{u"company1"_s, companycode}}, [&](const QSqlQuery &r) {
+                 KindTotals &k = totals[r.value(0).toString()];
+                 k.tickets += r.value(1).toLongLong();
+                 k.serialids += r.value(2).toLongLong();
+                 if (r.value(3).toInt() != 0)
+                     fault = true;
+             });
+    return fault;
+}
+
+// Every movement read once, with what the audit counts of it: its own faults, its running
+// sums, its range for the sweep (latestparts.h) and where the tickets it is the latest for
+// count for the remainders, as it leaves them (the holder-now it leaves against the company
+// and its holder).
+struct MovementStream
+{
+    std::vector<CoveringRange> ranges; // kind numbers into kinds; -1 for no kind
+    QStringList kinds;                 // '' for a movement of no kind, among the kinds summed
+    QStringList parties;
+    // Per movement: the party where its tickets count at an agency and the holder where they
+    // count not delivered back (numbers into parties), or -1 where they do not.
+    std::vector<qint32> atAgency;
+    std::vector<qint32> notBack;
+    std::vector<qint32> kindOf; // per movement: its kind's number, '' for none
+    // The running sums by party and kind: sums[party][kind].
+    std::vector<std::vector<RunningSum>> sums;
+    std::map<qint32, Found> faults;
+    std::vector<CounterOffRange> counterOff;
+};
+
+// The movements with artid % parts = part (all of them for one part).
+void readMovements(TConnection *connection, const QString &companycode, int part, int parts,
+                   MovementStream &out)
+{
+    QHash<QString, qint32> parties;
+    const auto partyId = [&](const QString &name) {
+        auto it = parties.constFind(name);
+        if (it == parties.constEnd()) {
+            it = parties.insert(name, qint32(out.parties.size()));
+            out.parties << name;
+            out.sums.emplace_back();
+        }
+        return *it;
+    };
+    QHash<QString, qint32> kinds;
+    QString counters;
+    for (const MovementKindInfo &k : movementKinds())
+        counters += u", "_s + k.counter;
+    const QString leaves = u"(case when artkind in (11,31) then :company%1 when artkind=21 "
+                           u"then custcode else Tickercode end)"_s;
+    const QString tallies = u"case when "_s + leaves.arg(1) + u" is not null and "_s +
+                            leaves.arg(2) + u"<>:company3 and (Tickercode is null or "_s +
+                            leaves.arg(4) +
+                            u"<>Tickercode) then 1 else 0 end + case when "
+                            u"Tickercode is not null and "_s +
+                            leaves.arg(5) + u"<>Tickercode then 2 else 0 end"_s;
+    QVariantMap params;
+    for (int i = 1; i <= 5; ++i)
+        params.insert(u"company%1"_s.arg(i), companycode);
+    QString which;
+    if (parts > 1) {
+        which = u" where artid % :parts = :part"_s;
+        params.insert(u"parts"_s, parts);
+        params.insert(u"part"_s, part);
+    }
+    readRows(connection,
+             u"select artid, Tkind, Tickfnum, Ticklnum, artkind"_s + counters + u", "_s +
+                 runningSideOf({}) + u", custcode, Tickercode, "_s + tallies +
+                 u" from Tickserialdb"_s + which,
+             params, [&](const QSqlQuery &r) {
+                 // Each value read once: a driver converts it again on every read.
+                 const qint32 artid = r.value(0).toInt();
+                 const QVariant kind = r.value(1);
+                 const qint64 first = r.value(2).toLongLong();
+                 const QVariant lastValue = r.value(3);
+                 const qint64 last = lastValue.toLongLong();
+                 const int artkind = r.value(4).toInt();
+                 qint64 values[4];
+                 for (int i = 0; i < 4; ++i)
+                     values[i] = r.value(5 + i).toLongLong();
+                 const int side = r.value(9).toInt();
+                 const QVariant agency = r.value(10);
+                 const QVariant holder = r.value(11);
+                 const int counted = r.value(12).toInt();
+
+                 movementRowFaults(artid, first, last, artkind, values, out.faults, out.counterOff);
+                 // Kinds by a number of their own, a movement of no kind under ''.
+                 const QString kindName = kind.isNull() ? u""_s : kind.toString();
+                 auto k = kinds.constFind(kindName);
+                 if (k == kinds.constEnd()) {
+                     k = kinds.insert(kindName, qint32(out.kinds.size()));
+                     out.kinds << kindName;
+                 }
+                 const qint32 kindId = *k;
+                 CoveringRange range;
+                 range.artid = artid;
+                 range.first = first;
+                 range.last = lastValue.isNull() ? first - 1 : last;
+                 // A movement of no kind covers no ticket (they all have one).
+                 range.kind = kind.isNull() ? -1 : kindId;
+                 out.ranges.push_back(range);
+                 out.kindOf.push_back(kindId);
+                 const QVariant &party = side == rsAgency ? agency : holder;
+                 if (side != rsNeither && !party.isNull()) {
+                     std::vector<RunningSum> &byKind = out.sums[size_t(partyId(party.toString()))];
+                     if (byKind.size() <= size_t(kindId))
+                         byKind.resize(size_t(kindId) + 1);
+                     addMovement(byKind[size_t(kindId)], side, values[0], values[1], values[2],
+                                 values[3]);
+                 }
+                 out.atAgency.push_back(counted & 1 ? partyId(agency.toString()) : -1);
+                 out.notBack.push_back(counted & 2 ? partyId(holder.toString()) : -1);
+             });
+}
+
+// A part of the movements taken into the rest: its names numbered as the rest numbers them.
+void mergeMovements(MovementStream &into, MovementStream &&part)
+{
+    const auto renumber = [](QStringList &names, const QStringList &theirs) {
+        QHash<QString, qint32> ours;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ours.insert(names.at(i), qint32(i));
+        std::vector<qint32> to;
+        for (const QString &name : theirs) {
+            auto it = ours.constFind(name);
+            if (it == ours.constEnd()) {
+                it = ours.insert(name, qint32(names.size()));
+                names << name;
+            }
+            to.push_back(*it);
+        }
+        return to;
+    };
+    const std::vector<qint32> kindTo = renumber(into.kinds, part.kinds);
+    const std::vector<qint32> partyTo = renumber(into.parties, part.parties);
+    into.sums.resize(size_t(into.parties.size()));
+    for (size_t i = 0; i < part.ranges.size(); ++i) {
+        CoveringRange r = part.ranges[i];
+        if (r.kind >= 0)
+            r.kind = kindTo[size_t(r.kind)];
+        into.ranges.push_back(r);
+        into.kindOf.push_back(kindTo[size_t(part.kindOf[i])]);
+        into.atAgency.push_back(part.atAgency[i] < 0 ? -1 : partyTo[size_t(part.atAgency[i])]);
+        into.notBack.push_back(part.notBack[i] < 0 ? -1 : partyTo[size_t(part.notBack[i])]);
+    }
+    for (size_t p = 0; p < part.sums.size(); ++p) {
+        std::vector<RunningSum> &byKind = into.sums[size_t(partyTo[p])];
+        for (size_t k = 0; k < part.sums[p].size(); ++k) {
+            const RunningSum &add = part.sums[p][k];
+            const size_t kind = size_t(kindTo[k]);
+            if (byKind.size() <= kind)
+                byKind.resize(kind + 1);
+            RunningSum &s = byKind[kind];
+            s.agencyMoves += add.agencyMoves;
+            s.sent += add.sent;
+            s.returned += add.returned;
+            s.agencyLeft += add.agencyLeft;
+            s.holderMoves += add.holderMoves;
+            s.entered += add.entered;
+            s.delivered += add.delivered;
+            s.takenBack += add.takenBack;
+            s.holderLeft += add.holderLeft;
+        }
+    }
+    for (auto &[artid, found] : part.faults)
+        into.faults[artid] += found;
+    into.counterOff.insert(into.counterOff.end(), part.counterOff.begin(), part.counterOff.end());
+}
+
+// The audit's one pass over the tickets and over the movements. Every ticket names some
+// movement covering it (else the stock is in doubt, as for any ticket at fault against its
+// movement), so it names one no later than the latest covering it. Where each movement is the
+// latest is worked out from the movements (latestparts.h): per kind, as many tickets as serials
+// covered and the sum of their serialids equal to the sum of the latest movements of those
+// serials hold only if every ticket names the latest movement covering it and every covered
+// serial has its ticket (with the tickets' key unique), so every range holds all its tickets.
+// Then every ticket is as its latest movement leaves it, and the remainders' tallies follow from
+// where each movement is the latest. On PostgreSQL the movements are read on a second
+// connection in the same snapshot while the server reads the tickets.
+TicketPass readTicketPass(TConnection *connection, const QString &companycode,
+                          ReadSnapshot &snapshot)
 {
     TicketPass pass;
     pass.inDoubt = !keyUnique(connection, u"Ticketdb"_s, {u"tkind"_s, u"ticknum"_s}) ||
                    !keyUnique(connection, u"Tickserialdb"_s, {u"artid"_s});
-    struct Movement
-    {
-        QString kind;
-        bool noKind = false;
-        qint64 first = 0;
-        qint64 last = 0;
-        qint64 named = 0;     // tickets naming it
-        quint64 atAgency = 0; // where they count at an agency (party and kind), if anywhere
-        quint64 notBack = 0;  // where they count not delivered back, if anywhere
-        int tallies = 0;      // 1: at the agency, 2: not delivered back, both
-    };
-    std::vector<Movement> movements;
-    QHash<qint32, size_t> byArtid;
-    std::vector<qint32> artids;
-    // Parties and kinds by a number of their own while the rows come: a few thousand names met
-    // a million times.
-    QHash<QString, quint32> names;
-    QStringList namesById;
-    const auto nameId = [&](const QString &name) -> quint64 {
-        auto it = names.constFind(name);
-        if (it == names.constEnd()) {
-            it = names.insert(name, quint32(namesById.size()));
-            namesById << name;
-        }
-        return *it;
-    };
-    QHash<quint64, RunningSum> sums;
-    qint32 lastArtid = 0;
-    size_t lastMovement = 0;
-    bool anyMovement = false;
-    QString counters;
-    for (const MovementKindInfo &k : movementKinds())
-        counters += u", m."_s + k.counter;
-    // Where a movement's tickets count for the remainders, as the movement leaves them: the
-    // holder-now it leaves (a delivered ticket is at its holder, the movement's) against the
-    // company and the movement's holder. Only where no ticket of it is at fault.
-    const QString leaves = u"(case when m.artkind in (11,31) then :company2 when m.artkind=21 "
-                           u"then m.custcode else m.Tickercode end)"_s;
-    const QString tallies = u"case when "_s + leaves + u" is not null and "_s + leaves +
-                            u"<>:company3 and (m.Tickercode is null or "_s + leaves +
-                            u"<>m.Tickercode) then 1 else 0 end + case when m.Tickercode is not "
-                            u"null and "_s +
-                            leaves + u"<>m.Tickercode then 2 else 0 end"_s;
-    readRows(
-        connection,
-        u"select m.artid, m.Tkind, m.Tickfnum, m.Ticklnum, m.artkind"_s + counters + u", "_s +
-            runningSideOf(u"m."_s) + u", m.custcode, m.Tickercode, "_s + tallies +
-            u", t.n, case when m.artid is null then 1 when t.n is null then 0 when m.Tkind = "
-            u"t.Tkind and t.lo >= m.Tickfnum and t.hi <= m.Ticklnum and m.artkind in "
-            u"(11,21,31,41) and not ("_s +
-            wrongHolderOf().arg(1) + u" or "_s + wrongOriginOf() + u" or "_s + wrongActOf() +
-            u") then 0 else 1 end"
-            u" from (select serialid, Tkind, Tickercode, custcode, act, count(*) as n, "
-            u"min(Ticknum) as lo, max(Ticknum) as hi from Ticketdb "
-            u"group by serialid, Tkind, Tickercode, custcode, act) t "
-            u"full join Tickserialdb m on m.artid = t.serialid"_s,
-        {{u"company1"_s, companycode}, {u"company2"_s, companycode}, {u"company3"_s, companycode}},
-        [&](const QSqlQuery &r) {
-            enum
-            {
-                artid,
-                kind,
-                first,
-                last,
-                artkind,
-                counter0, // the four counters
-                side = counter0 + 4,
-                custcode,
-                holder,
-                talliesAt,
-                tickets,
-                fault
-            };
-            if (r.value(fault).toInt() != 0) {
-                pass.inDoubt = true;
-                return;
-            }
-            const qint32 id = r.value(artid).toInt();
-            // A movement's rows come one after the other (the merge's order).
-            if (!(anyMovement && id == lastArtid)) {
-                const auto seen = byArtid.constFind(id);
-                if (seen != byArtid.constEnd()) {
-                    lastMovement = *seen;
-                } else {
-                    // The movement's first row: its own faults and its part of the sums.
-                    Movement m;
-                    m.noKind = r.value(kind).isNull();
-                    m.kind = m.noKind ? QString() : r.value(kind).toString();
-                    m.first = r.value(first).toLongLong();
-                    m.last = r.value(last).toLongLong();
-                    qint64 values[4];
-                    for (int i = 0; i < 4; ++i)
-                        values[i] = r.value(counter0 + i).toLongLong();
-                    movementRowFaults(id, m.first, m.last, r.value(artkind).toInt(), values,
-                                      pass.movementFaults, pass.counterOff);
-                    const quint64 kindId = nameId(m.kind);
-                    const QVariant agency = r.value(custcode);
-                    const QVariant holderCode = r.value(holder);
-                    const int sideOf = r.value(side).toInt();
-                    const QVariant &partyName = sideOf == rsAgency ? agency : holderCode;
-                    if (sideOf != rsNeither && !partyName.isNull())
-                        addMovement(sums[nameId(partyName.toString()) << 32 | kindId], sideOf,
-                                    values[0], values[1], values[2], values[3]);
-                    m.tallies = r.value(talliesAt).toInt();
-                    if (m.tallies & 1)
-                        m.atAgency = nameId(agency.toString()) << 32 | kindId;
-                    if (m.tallies & 2)
-                        m.notBack = nameId(holderCode.toString()) << 32 | kindId;
-                    if (r.value(last).isNull())
-                        m.last = m.first - 1; // covers nothing
-                    lastMovement = movements.size();
-                    byArtid.insert(id, lastMovement);
-                    movements.push_back(m);
-                    artids.push_back(id);
+    QHash<QString, KindTotals> totals;
+    MovementStream movements;
+    const QString shared = snapshot.shared();
+    if (shared.isEmpty()) {
+        if (readTicketTotals(connection, companycode, totals))
+            pass.inDoubt = true;
+        readMovements(connection, companycode, 0, 1, movements);
+    } else {
+        // The movements beside the tickets, in two halves on connections of their own, in the
+        // same state of the stock.
+        constexpr int parts = 2;
+        std::vector<MovementStream> halves(parts);
+        std::vector<QString> failures(parts);
+        std::vector<std::thread> beside;
+        for (int part = 0; part < parts; ++part) {
+            beside.emplace_back([&, part] {
+                try {
+                    TConnection other(u"audit-movements-%1-%2"_s.arg(quintptr(&halves)).arg(part));
+                    if (!other.open(connection->settings()))
+                        throw DbError(other.errors());
+                    ReadSnapshot same(&other, shared);
+                    readMovements(&other, companycode, part, parts, halves[size_t(part)]);
+                } catch (const DbError &e) {
+                    failures[size_t(part)] = e.text();
+                } catch (const std::exception &e) {
+                    failures[size_t(part)] = QString::fromLocal8Bit(e.what());
                 }
-                lastArtid = id;
-                anyMovement = true;
-            }
-            if (!r.value(tickets).isNull())
-                movements[lastMovement].named += r.value(tickets).toLongLong();
-        });
-    // The sums and tallies under their names again.
-    const auto partyKind = [&](quint64 k) {
-        return PartyKind{namesById.at(qsizetype(k >> 32)),
-                         namesById.at(qsizetype(k & 0xffffffffu))};
-    };
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
-        RunningSum sum = it.value();
-        std::tie(sum.party, sum.kind) = partyKind(it.key());
-        pass.sums.insert({sum.party, sum.kind}, sum);
+            });
+        }
+        const auto joinAll = [&] {
+            for (std::thread &t : beside)
+                t.join();
+        };
+        try {
+            if (readTicketTotals(connection, companycode, totals))
+                pass.inDoubt = true;
+        } catch (...) {
+            joinAll();
+            throw;
+        }
+        joinAll();
+        for (const QString &failure : failures)
+            if (!failure.isEmpty())
+                throw connection->failure(
+                    u"The movements could not be read beside the tickets: "_s + failure);
+        movements = std::move(halves[0]);
+        for (int part = 1; part < parts; ++part)
+            mergeMovements(movements, std::move(halves[size_t(part)]));
     }
-    QHash<quint64, qint64> atAgency, notBack;
-    for (const Movement &m : movements) {
-        if (m.named == 0)
-            continue;
-        if (m.tallies & 1)
-            atAgency[m.atAgency] += m.named;
-        if (m.tallies & 2)
-            notBack[m.notBack] += m.named;
+    pass.movementFaults = std::move(movements.faults);
+    pass.counterOff = std::move(movements.counterOff);
+    for (size_t p = 0; p < movements.sums.size(); ++p) {
+        for (size_t k = 0; k < movements.sums[p].size(); ++k) {
+            RunningSum sum = movements.sums[p][k];
+            if (sum.agencyMoves == 0 && sum.holderMoves == 0)
+                continue; // never met
+            sum.party = movements.parties.at(qsizetype(p));
+            sum.kind = movements.kinds.at(qsizetype(k));
+            pass.sums.insert({sum.party, sum.kind}, sum);
+        }
     }
-    for (auto it = atAgency.cbegin(); it != atAgency.cend(); ++it)
-        pass.tallies.atAgency.insert(partyKind(it.key()), it.value());
-    for (auto it = notBack.cbegin(); it != notBack.cend(); ++it)
-        pass.tallies.notDelivered.insert(partyKind(it.key()), it.value());
     if (pass.inDoubt)
         return pass;
 
-    // Where each movement is the latest, from the movements alone.
-    QHash<QString, int> kinds;
-    std::vector<CoveringRange> ranges;
-    ranges.reserve(movements.size());
-    for (size_t i = 0; i < movements.size(); ++i) {
-        const Movement &m = movements[i];
-        CoveringRange r;
-        // A movement of no kind covers no ticket (they all have one).
-        r.kind = -1;
-        if (!m.noKind) {
-            auto kind = kinds.constFind(m.kind);
-            if (kind == kinds.constEnd())
-                kind = kinds.insert(m.kind, int(kinds.size()));
-            r.kind = *kind;
-        }
-        r.first = m.first;
-        r.last = m.noKind ? m.first - 1 : m.last;
-        r.artid = artids[i];
-        ranges.push_back(r);
+    // Per kind: the serials covered and the sum of their latest movements, against the tickets.
+    const std::vector<qint64> latest = latestPartSizes(movements.ranges);
+    std::vector<KindTotals> covered(size_t(movements.kinds.size()));
+    const size_t kindCount = size_t(movements.kinds.size());
+    std::vector<qint64> atAgency(movements.parties.size() * kindCount, 0);
+    std::vector<qint64> notBack(atAgency.size(), 0);
+    for (size_t i = 0; i < movements.ranges.size(); ++i) {
+        const CoveringRange &r = movements.ranges[i];
+        if (r.kind < 0 || latest[i] == 0)
+            continue;
+        covered[size_t(r.kind)].tickets += latest[i];
+        covered[size_t(r.kind)].serialids += latest[i] * r.artid;
+        const size_t kind = size_t(movements.kindOf[i]);
+        if (movements.atAgency[i] >= 0)
+            atAgency[size_t(movements.atAgency[i]) * kindCount + kind] += latest[i];
+        if (movements.notBack[i] >= 0)
+            notBack[size_t(movements.notBack[i]) * kindCount + kind] += latest[i];
     }
-    const std::vector<qint64> latest = latestPartSizes(ranges);
-    for (size_t i = 0; i < movements.size(); ++i) {
-        if (movements[i].named != latest[i]) {
+    QSet<QString> kindsSeen;
+    for (qsizetype k = 0; k < movements.kinds.size(); ++k) {
+        const KindTotals found = totals.value(movements.kinds.at(k));
+        kindsSeen.insert(movements.kinds.at(k));
+        if (found.tickets != covered[size_t(k)].tickets ||
+            found.serialids != covered[size_t(k)].serialids)
             pass.inDoubt = true;
-            break;
-        }
+    }
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        if (!kindsSeen.contains(it.key()) && it->tickets != 0)
+            pass.inDoubt = true; // tickets of a kind no movement has
+    }
+    for (size_t i = 0; i < atAgency.size(); ++i) {
+        const PartyKind key{movements.parties.at(qsizetype(i / kindCount)),
+                            movements.kinds.at(qsizetype(i % kindCount))};
+        if (atAgency[i] != 0)
+            pass.tallies.atAgency.insert(key, atAgency[i]);
+        if (notBack[i] != 0)
+            pass.tallies.notDelivered.insert(key, notBack[i]);
     }
     return pass;
 }
@@ -688,7 +811,7 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
     // and the remainders' tallies on the way.
     TicketPass pass;
     if (depth == AuditDepth::OnePass)
-        pass = readTicketPass(connection, companycode);
+        pass = readTicketPass(connection, companycode, snapshot);
     const bool exact = depth == AuditDepth::TicketByTicket || pass.inDoubt;
     std::map<qint32, Found> byArtid;
     std::map<TicketKey, Found> byTicket;

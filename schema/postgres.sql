@@ -186,14 +186,15 @@ CREATE INDEX IF NOT EXISTS ix_tickhistorydb_user ON Tickhistorydb (userid);
 ALTER TABLE Tickhistorydb ADD COLUMN IF NOT EXISTS lifeid integer;
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_life ON Tickhistorydb (lifeid);
 
--- Running sums of the stock reports, per party and ticket kind: the agency's side (its
--- movements, the tickets sent to it and returned by it, and what is still there) and the
--- holder's side (its movements, the tickets entered from it, delivered back to it, taken back
--- from it after a delivery, and what is not delivered back), summed as the reports sum the
--- movements. Kept by triggers in the transaction of every write of Tickserialdb, whoever
--- writes it; filled from the movements when the table is made on an existing stock. A movement
--- of no kind counts under the kind ''. The stock audit checks the sums against the movements
--- and the tickets; "Quillon --rebuild-sums" builds them again from the movements.
+-- Running sums of the stock reports, per party and ticket kind (Ticksumdb) and per party
+-- over all its kinds (Tickpartysumdb): the agency's side (its movements, the tickets sent to it
+-- and returned by it, and what is still there) and the holder's side (its movements, the
+-- tickets entered from it, delivered back to it, taken back from it after a delivery, and what
+-- is not delivered back), summed as the reports sum the movements. Kept by triggers in the
+-- transaction of every write of Tickserialdb, whoever writes it; filled from the movements when
+-- the tables are made on an existing stock. A movement of no kind counts under the kind ''.
+-- The stock audit checks the sums against the movements and the tickets; "Quillon
+-- --rebuild-sums" builds them again from the movements.
 CREATE TABLE IF NOT EXISTS Ticksumdb (
     custcode varchar(5) NOT NULL,
     Tkind varchar(5) NOT NULL,
@@ -208,6 +209,21 @@ CREATE TABLE IF NOT EXISTS Ticksumdb (
     holderleft integer NOT NULL DEFAULT 0,
     CONSTRAINT uq_ticksumdb_party UNIQUE (custcode, Tkind)
 );
+
+CREATE TABLE IF NOT EXISTS Tickpartysumdb (
+    custcode varchar(5) NOT NULL,
+    agencymoves integer NOT NULL DEFAULT 0,
+    Tnumsend integer NOT NULL DEFAULT 0,
+    Tnumback integer NOT NULL DEFAULT 0,
+    agencyleft integer NOT NULL DEFAULT 0,
+    holdermoves integer NOT NULL DEFAULT 0,
+    Tnumin integer NOT NULL DEFAULT 0,
+    Tnumout integer NOT NULL DEFAULT 0,
+    Tnumtaken integer NOT NULL DEFAULT 0,
+    holderleft integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickpartysumdb_party UNIQUE (custcode)
+);
+
 
 -- The statement's rows, before and after, summed once per statement. (A "$$" body is one
 -- statement.)
@@ -232,6 +248,24 @@ BEGIN
             agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
             Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
             Tnumtaken = s.Tnumtaken + excluded.Tnumtaken, holderleft = s.holderleft + excluded.holderleft;
+        INSERT INTO Tickpartysumdb AS s (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+        SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+        FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM newrows r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))) d
+        GROUP BY party
+        HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0
+        ON CONFLICT (custcode) DO UPDATE SET agencymoves = s.agencymoves + excluded.agencymoves,
+            Tnumsend = s.Tnumsend + excluded.Tnumsend, Tnumback = s.Tnumback + excluded.Tnumback,
+            agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
+            Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
+            Tnumtaken = s.Tnumtaken + excluded.Tnumtaken, holderleft = s.holderleft + excluded.holderleft;
     ELSIF TG_OP = 'DELETE' THEN
         INSERT INTO Ticksumdb AS s (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
         SELECT party, Tkind, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
@@ -247,6 +281,24 @@ BEGIN
         GROUP BY party, Tkind
         HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0
         ON CONFLICT (custcode, Tkind) DO UPDATE SET agencymoves = s.agencymoves + excluded.agencymoves,
+            Tnumsend = s.Tnumsend + excluded.Tnumsend, Tnumback = s.Tnumback + excluded.Tnumback,
+            agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
+            Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
+            Tnumtaken = s.Tnumtaken + excluded.Tnumtaken, holderleft = s.holderleft + excluded.holderleft;
+        INSERT INTO Tickpartysumdb AS s (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+        SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+        FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            -x.a AS agencymoves, -x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            -x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            -x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            -x.h AS holdermoves, -x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            -x.h * coalesce(x.Tnumout, 0) AS Tnumout, -x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            -x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM oldrows r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))) d
+        GROUP BY party
+        HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0
+        ON CONFLICT (custcode) DO UPDATE SET agencymoves = s.agencymoves + excluded.agencymoves,
             Tnumsend = s.Tnumsend + excluded.Tnumsend, Tnumback = s.Tnumback + excluded.Tnumback,
             agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
             Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
@@ -279,6 +331,33 @@ BEGIN
             agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
             Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
             Tnumtaken = s.Tnumtaken + excluded.Tnumtaken, holderleft = s.holderleft + excluded.holderleft;
+        INSERT INTO Tickpartysumdb AS s (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+        SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+        FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM newrows r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            UNION ALL SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            -x.a AS agencymoves, -x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            -x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            -x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            -x.h AS holdermoves, -x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            -x.h * coalesce(x.Tnumout, 0) AS Tnumout, -x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            -x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM oldrows r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))) d
+        GROUP BY party
+        HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0
+        ON CONFLICT (custcode) DO UPDATE SET agencymoves = s.agencymoves + excluded.agencymoves,
+            Tnumsend = s.Tnumsend + excluded.Tnumsend, Tnumback = s.Tnumback + excluded.Tnumback,
+            agencyleft = s.agencyleft + excluded.agencyleft, holdermoves = s.holdermoves + excluded.holdermoves,
+            Tnumin = s.Tnumin + excluded.Tnumin, Tnumout = s.Tnumout + excluded.Tnumout,
+            Tnumtaken = s.Tnumtaken + excluded.Tnumtaken, holderleft = s.holderleft + excluded.holderleft;
     END IF;
     RETURN NULL;
 END
@@ -302,7 +381,7 @@ BEGIN
 END
 $$;
 
--- A stock that was there before the table gets its sums once, from its movements.
+-- A stock that was there before the tables gets its sums once, from its movements.
 INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
 SELECT party, Tkind, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
 FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
@@ -316,6 +395,19 @@ FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, c
         WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
             AND NOT EXISTS (SELECT 1 FROM Ticksumdb)) d
 GROUP BY party, Tkind;
+INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM Tickserialdb r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            AND NOT EXISTS (SELECT 1 FROM Tickpartysumdb)) d
+GROUP BY party;
 
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted

@@ -60,15 +60,24 @@ QString namedSums(StockParty party, bool byKind)
 {
     const Side side = sideOf(party);
     const QString code = partyField(party);
-    const QString kind = byKind ? u",Ticksumdb.Tkind"_s : QString();
     const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
+    // A party's sums over its kinds are kept as they are (Tickpartysumdb), so a report reads one
+    // row per party whatever its kinds.
+    QString sums = side.sums;
+    QString moves = side.moves;
+    if (!byKind) {
+        sums.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+        moves.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    }
+    const QString from = byKind ? u"Ticksumdb"_s : u"Tickpartysumdb"_s;
     return u"(select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) +
            u",(select min(custdb.custname) from custdb where custdb.custcode="_s + named +
-           u")as custname,"_s + side.columns + u" from (select Ticksumdb.custcode as "_s + code +
-           kind + u","_s + side.sums + u" from Ticksumdb where ("_s + side.moves + u">0)"_s +
+           u")as custname,"_s + side.columns + u" from (select "_s + from + u".custcode as "_s +
+           code + (byKind ? u",Ticksumdb.Tkind"_s : QString()) + u","_s + sums + u" from "_s +
+           from + u" where ("_s + moves + u">0)"_s +
            (byKind ? u"and(Ticksumdb.custcode=:"_s + code + u")and(Ticksumdb.Tkind<>'')"_s
                    : QString()) +
-           u" group by Ticksumdb.custcode"_s + kind +
+           u" group by "_s + from + u".custcode"_s + (byKind ? u",Ticksumdb.Tkind"_s : QString()) +
            u") s where exists(select 1 from custdb where custdb.custcode="_s + named + u")) n"_s;
 }
 

@@ -80,8 +80,15 @@ int rebuildRunningSums(TConnection *connection)
     WriteTransaction tx(connection);
     TCommand cmd(connection);
     cmd.execute(u"delete from Ticksumdb"_s);
+    cmd.execute(u"delete from Tickpartysumdb"_s);
     const int rows = cmd.execute(u"insert into Ticksumdb (custcode, Tkind, "_s + sumColumns +
                                  u") "_s + runningSumsOfMovements());
+    // Each party over its kinds, from the sums just written.
+    QString totals;
+    for (const QString &column : sumColumns.split(u", "_s))
+        totals += u", sum("_s + column + u')';
+    cmd.execute(u"insert into Tickpartysumdb (custcode, "_s + sumColumns + u") select custcode"_s +
+                totals + u" from Ticksumdb group by custcode"_s);
     tx.commit();
     return rows;
 }
@@ -95,6 +102,37 @@ RunningSums storedRunningSums(TConnection *connection)
                  stored[{s.party, s.kind}] = s;
              });
     return stored;
+}
+
+RunningSums storedPartySums(TConnection *connection)
+{
+    RunningSums stored;
+    readRows(connection, u"select custcode, '', "_s + sumColumns + u" from Tickpartysumdb"_s,
+             [&](const QSqlQuery &q) {
+                 RunningSum s = readSum(q, 0);
+                 s.kind = QString();
+                 stored[{s.party, QString()}] = s;
+             });
+    return stored;
+}
+
+RunningSums partySumsOf(const RunningSums &byKind)
+{
+    RunningSums parties;
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it) {
+        RunningSum &p = parties[{it->party, QString()}];
+        p.party = it->party;
+        p.agencyMoves += it->agencyMoves;
+        p.sent += it->sent;
+        p.returned += it->returned;
+        p.agencyLeft += it->agencyLeft;
+        p.holderMoves += it->holderMoves;
+        p.entered += it->entered;
+        p.delivered += it->delivered;
+        p.takenBack += it->takenBack;
+        p.holderLeft += it->holderLeft;
+    }
+    return parties;
 }
 
 QString runningSideOf(const QString &prefix)

@@ -8,7 +8,8 @@
 
 class TConnection;
 
-// The running sums of the stock reports (Ticksumdb): per party and ticket kind, the agency's
+// The running sums of the stock reports: per party and ticket kind (Ticksumdb), and per party over
+// all its kinds (Tickpartysumdb, for the reports that list every party), the agency's
 // side (its movements, the tickets sent to it and returned by it, and what is still there) and
 // the holder's side (its movements, the tickets entered from it, delivered back to it, taken
 // back from it after a delivery, and what is not delivered back). The database keeps them in
@@ -42,8 +43,8 @@ struct RunningSum
 QString runningSumsOfMovements();
 
 // Builds the running sums again from the movements: under the stock's write lock, in one
-// transaction, the table emptied and filled by one statement. For a stock whose movements were
-// written where the table's triggers were not (another program's copy of the tables, a restore
+// transaction, both tables emptied and each filled by one statement. For a stock whose movements
+// were written where the table's triggers were not (another program's copy of the tables, a restore
 // of Tickserialdb alone). Returns the rows written. Throws DbError.
 int rebuildRunningSums(TConnection *connection);
 
@@ -53,6 +54,12 @@ using RunningSums = QHash<PartyKind, RunningSum>;
 
 // The stored sums (Ticksumdb). Throws DbError.
 RunningSums storedRunningSums(TConnection *connection);
+
+// The stored sums of each party over all its kinds (Tickpartysumdb), by party, the kind empty.
+// Throws DbError.
+RunningSums storedPartySums(TConnection *connection);
+// The sums by kind added up per party, as storedPartySums gives them.
+RunningSums partySumsOf(const RunningSums &byKind);
 
 // The sides of the reports, as the movements' own sums: 1 agency, 2 holder, 0 neither.
 enum RunningSide

@@ -64,6 +64,8 @@ QString auditFaultName(StockViolation::Kind kind)
         return u"نوع عمليات بليت با حرکت آن نمي خواند"_s;
     case StockViolation::WrongSums:
         return u"جمع هاي گزارش با حرکتها نمي خواند"_s;
+    case StockViolation::WrongPartySums:
+        return u"جمع کل طرف حساب با حرکتها نمي خواند"_s;
     case StockViolation::SumsNotTickets:
         return u"مانده گزارش با بليتها نمي خواند"_s;
     }
@@ -72,6 +74,8 @@ QString auditFaultName(StockViolation::Kind kind)
 
 QString auditLineText(const AuditLine &line)
 {
+    if (line.kind == StockViolation::WrongPartySums)
+        return u"party %1 (all kinds): %2"_s.arg(line.party, line.detail);
     if (line.partyFault())
         return u"party %1 kind %2: %3"_s.arg(line.party, line.tkind, line.detail);
     if (!line.ticket())

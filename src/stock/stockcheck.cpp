@@ -248,11 +248,15 @@ StockViolation partyFault(StockViolation::Kind kind, const QString &party, const
 }
 
 // The running sums against the movements, and their remainders against the tickets.
-QList<StockViolation> sumsViolations(const RunningSums &stored, const RunningSums &movements,
-                                     const RemainderTallies &tallies)
+QList<StockViolation> sumsViolations(const RunningSums &stored, const RunningSums &storedParties,
+                                     const RunningSums &movements, const RemainderTallies &tallies)
 {
     QList<StockViolation> found;
-    for (const RunningSumDifference &d : runningSumDifferences(stored, movements)) {
+    QList<RunningSumDifference> differences = runningSumDifferences(stored, movements);
+    const qsizetype byKind = differences.size();
+    differences += runningSumDifferences(storedParties, partySumsOf(movements));
+    for (qsizetype i = 0; i < differences.size(); ++i) {
+        const RunningSumDifference &d = differences.at(i);
         QStringList text, persian;
         for (const SumField &f : sumFields) {
             const qint64 kept = d.stored.*f.value;
@@ -266,8 +270,8 @@ QList<StockViolation> sumsViolations(const RunningSums &stored, const RunningSum
                            .arg(kept)
                            .arg(given);
         }
-        found << partyFault(StockViolation::WrongSums, d.stored.party, d.stored.kind,
-                            u"running sums "_s + text.join(u"; "_s),
+        found << partyFault(i < byKind ? StockViolation::WrongSums : StockViolation::WrongPartySums,
+                            d.stored.party, d.stored.kind, u"running sums "_s + text.join(u"; "_s),
                             u"جمع هاي ثبت شده: "_s + persian.join(u"؛ "_s));
     }
     QList<StockViolation> remainders;
@@ -836,7 +840,8 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
         violations += found;
     for (const auto &[key, found] : byTicket)
         violations += found;
-    violations += sumsViolations(storedRunningSums(connection), movementSums, tallies);
+    violations += sumsViolations(storedRunningSums(connection), storedPartySums(connection),
+                                 movementSums, tallies);
     return violations;
 }
 
@@ -846,6 +851,8 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
     for (const StockViolation &v : findStockViolations(connection, companycode)) {
         if (v.ticket())
             texts << u"ticket %1 %2: "_s.arg(v.tkind).arg(v.serial) + v.text;
+        else if (v.kind == StockViolation::WrongPartySums)
+            texts << u"party %1 (all kinds): "_s.arg(v.party) + v.text;
         else if (v.partyFault())
             texts << u"party %1 kind %2: "_s.arg(v.party, v.tkind) + v.text;
         else

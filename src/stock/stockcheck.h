@@ -24,6 +24,7 @@ struct StockViolation
         WrongOrigin,       // the ticket came from another holder than its movement names
         WrongAct,          // the ticket's act is not what its movement leaves
         WrongSums,         // a party's running sums of a kind are not its movements' (party faults)
+        WrongPartySums,    // a party's running sums over its kinds are not its movements'
         SumsNotTickets     // a remainder of the running sums is not the tickets held there
     };
     Kind kind = ArtidStoredTwice;

@@ -132,6 +132,9 @@ void TestSchema::embeddedScripts()
                          statement.startsWith(u"ALTER TABLE"_s) ||
                          statement.startsWith(u"DO $$"_s) ||
                          statement.startsWith(u"DROP INDEX IF EXISTS"_s) ||
+                         statement.startsWith(u"DROP TRIGGER IF EXISTS"_s) ||
+                         statement.startsWith(u"EXEC(N'CREATE OR ALTER TRIGGER"_s) ||
+                         statement.startsWith(u"INSERT INTO Tickpartysumdb"_s) ||
                          statement.startsWith(u"INSERT INTO Ticksumdb"_s),
                      qPrintable(statement));
         }

@@ -318,9 +318,10 @@ void TestStockAudit::runningSumsBuiltAgain()
     QList<AuditLine> lines;
     QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
     QVERIFY2(lines.isEmpty(), qPrintable(describeLines(lines)));
-    const QStringList sums{u"select * from Ticksumdb order by custcode, Tkind"_s};
+    const QStringList sums{u"select * from Ticksumdb order by custcode, Tkind"_s,
+                           u"select * from Tickpartysumdb order by custcode"_s};
     const QStringList kept = tableDump(s.connection(), sums);
-    QCOMPARE(kept.size(), 2); // K1 at AG1, and of H1
+    QCOMPARE(kept.size(), 4); // K1 at AG1 and of H1; AG1 and H1 over their kinds
 
     // The table made on the stock as it stands: filled from its movements.
     TCommand cmd(s.connection());
@@ -333,6 +334,7 @@ void TestStockAudit::runningSumsBuiltAgain()
                         QLatin1String(name))));
         }
         QVERIFY_SQL(cmd.executeDirect(u"drop table Ticksumdb"_s));
+        QVERIFY_SQL(cmd.executeDirect(u"drop table Tickpartysumdb"_s));
     }
     QVERIFY_SQL(createSchema(s.connection()));
     QCOMPARE(tableDump(s.connection(), sums), kept);
@@ -395,6 +397,9 @@ void TestStockAudit::onePassAgreesTicketByTicket_data()
         {"a movement row gone",
          u"delete from Tickserialdb where artid=(select max(artid) from Tickserialdb where "
          "artkind=31)"_s},
+        {"a party's sums over its kinds off",
+         u"update Tickpartysumdb set Tnumsend=Tnumsend+1 where custcode=(select min(custcode) "
+         "from Tickpartysumdb where agencymoves>0)"_s},
         {"running sums off", u"update Ticksumdb set Tnumin=Tnumin+1, holderleft=holderleft+1 "
                              "where custcode=(select min(custcode) from Ticksumdb where "
                              "holdermoves>0)"_s},

@@ -340,7 +340,7 @@ bool keyUnique(TConnection *connection, const QString &table, QStringList column
 
 // What the audit learnt without reading any ticket twice: whether any ticket may be at fault;
 // every movement's own faults; the movements' running sums; the tickets behind the reports'
-// remainders.
+// remainders; the stored running sums and, where no ticket is in doubt, their faults.
 struct TicketPass
 {
     bool inDoubt = false;
@@ -348,6 +348,9 @@ struct TicketPass
     std::vector<CounterOffRange> counterOff;
     RunningSums sums;
     RemainderTallies tallies;
+    RunningSums stored;
+    RunningSums storedParties;
+    QList<StockViolation> sumsFaults; // the stored sums against sums and tallies
 };
 
 // Every ticket read once and set against the movement it names, summed per kind: the tickets,
@@ -544,72 +547,23 @@ void mergeMovements(MovementStream &into, MovementStream &&part)
     into.counterOff.insert(into.counterOff.end(), part.counterOff.begin(), part.counterOff.end());
 }
 
-// The audit's one pass over the tickets and over the movements. Every ticket names some
-// movement covering it (else the stock is in doubt, as for any ticket at fault against its
-// movement), so it names one no later than the latest covering it. Where each movement is the
-// latest is worked out from the movements (latestparts.h): per kind, as many tickets as serials
-// covered and the sum of their serialids equal to the sum of the latest movements of those
-// serials hold only if every ticket names the latest movement covering it and every covered
-// serial has its ticket (with the tickets' key unique), so every range holds all its tickets.
-// Then every ticket is as its latest movement leaves it, and the remainders' tallies follow from
-// where each movement is the latest. On PostgreSQL the movements are read on a second
-// connection in the same snapshot while the server reads the tickets.
-TicketPass readTicketPass(TConnection *connection, const QString &companycode,
-                          ReadSnapshot &snapshot)
+// What the movements tell by themselves: their own faults and running sums, and where each is
+// the latest for its tickets (latestparts.h): per kind the serials covered and the sum of the
+// latest movements of those serials, and the remainders' tallies as the latest movements leave
+// the tickets.
+struct MovementPass
 {
-    TicketPass pass;
-    pass.inDoubt = !keyUnique(connection, u"Ticketdb"_s, {u"tkind"_s, u"ticknum"_s}) ||
-                   !keyUnique(connection, u"Tickserialdb"_s, {u"artid"_s});
-    QHash<QString, KindTotals> totals;
-    MovementStream movements;
-    const QString shared = snapshot.shared();
-    if (shared.isEmpty()) {
-        if (readTicketTotals(connection, companycode, totals))
-            pass.inDoubt = true;
-        readMovements(connection, companycode, 0, 1, movements);
-    } else {
-        // The movements beside the tickets, in two halves on connections of their own, in the
-        // same state of the stock.
-        constexpr int parts = 2;
-        std::vector<MovementStream> halves(parts);
-        std::vector<QString> failures(parts);
-        std::vector<std::thread> beside;
-        for (int part = 0; part < parts; ++part) {
-            beside.emplace_back([&, part] {
-                try {
-                    TConnection other(u"audit-movements-%1-%2"_s.arg(quintptr(&halves)).arg(part));
-                    if (!other.open(connection->settings()))
-                        throw DbError(other.errors());
-                    ReadSnapshot same(&other, shared);
-                    readMovements(&other, companycode, part, parts, halves[size_t(part)]);
-                } catch (const DbError &e) {
-                    failures[size_t(part)] = e.text();
-                } catch (const std::exception &e) {
-                    failures[size_t(part)] = QString::fromLocal8Bit(e.what());
-                }
-            });
-        }
-        const auto joinAll = [&] {
-            for (std::thread &t : beside)
-                t.join();
-        };
-        try {
-            if (readTicketTotals(connection, companycode, totals))
-                pass.inDoubt = true;
-        } catch (...) {
-            joinAll();
-            throw;
-        }
-        joinAll();
-        for (const QString &failure : failures)
-            if (!failure.isEmpty())
-                throw connection->failure(
-                    u"The movements could not be read beside the tickets: "_s + failure);
-        movements = std::move(halves[0]);
-        for (int part = 1; part < parts; ++part)
-            mergeMovements(movements, std::move(halves[size_t(part)]));
-    }
-    pass.movementFaults = std::move(movements.faults);
+    std::map<qint32, Found> faults;
+    std::vector<CounterOffRange> counterOff;
+    RunningSums sums;
+    QHash<QString, KindTotals> covered; // every kind the movements have, '' for none
+    RemainderTallies tallies;
+};
+
+MovementPass movementPassOf(MovementStream &&movements)
+{
+    MovementPass pass;
+    pass.faults = std::move(movements.faults);
     pass.counterOff = std::move(movements.counterOff);
     for (size_t p = 0; p < movements.sums.size(); ++p) {
         for (size_t k = 0; k < movements.sums[p].size(); ++k) {
@@ -621,13 +575,9 @@ TicketPass readTicketPass(TConnection *connection, const QString &companycode,
             pass.sums.insert({sum.party, sum.kind}, sum);
         }
     }
-    if (pass.inDoubt)
-        return pass;
-
-    // Per kind: the serials covered and the sum of their latest movements, against the tickets.
     const std::vector<qint64> latest = latestPartSizes(movements.ranges);
-    std::vector<KindTotals> covered(size_t(movements.kinds.size()));
     const size_t kindCount = size_t(movements.kinds.size());
+    std::vector<KindTotals> covered(kindCount);
     std::vector<qint64> atAgency(movements.parties.size() * kindCount, 0);
     std::vector<qint64> notBack(atAgency.size(), 0);
     for (size_t i = 0; i < movements.ranges.size(); ++i) {
@@ -642,18 +592,8 @@ TicketPass readTicketPass(TConnection *connection, const QString &companycode,
         if (movements.notBack[i] >= 0)
             notBack[size_t(movements.notBack[i]) * kindCount + kind] += latest[i];
     }
-    QSet<QString> kindsSeen;
-    for (qsizetype k = 0; k < movements.kinds.size(); ++k) {
-        const KindTotals found = totals.value(movements.kinds.at(k));
-        kindsSeen.insert(movements.kinds.at(k));
-        if (found.tickets != covered[size_t(k)].tickets ||
-            found.serialids != covered[size_t(k)].serialids)
-            pass.inDoubt = true;
-    }
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
-        if (!kindsSeen.contains(it.key()) && it->tickets != 0)
-            pass.inDoubt = true; // tickets of a kind no movement has
-    }
+    for (size_t k = 0; k < kindCount; ++k)
+        pass.covered.insert(movements.kinds.at(qsizetype(k)), covered[k]);
     for (size_t i = 0; i < atAgency.size(); ++i) {
         const PartyKind key{movements.parties.at(qsizetype(i / kindCount)),
                             movements.kinds.at(qsizetype(i % kindCount))};
@@ -662,6 +602,125 @@ TicketPass readTicketPass(TConnection *connection, const QString &companycode,
         if (notBack[i] != 0)
             pass.tallies.notDelivered.insert(key, notBack[i]);
     }
+    return pass;
+}
+
+// The audit's one pass over the tickets and over the movements. Every ticket names some
+// movement covering it (else the stock is in doubt, as for any ticket at fault against its
+// movement), so it names one no later than the latest covering it. Where each movement is the
+// latest is worked out from the movements (latestparts.h): per kind, as many tickets as serials
+// covered and the sum of their serialids equal to the sum of the latest movements of those
+// serials hold only if every ticket names the latest movement covering it and every covered
+// serial has its ticket (with the tickets' key unique), so every range holds all its tickets.
+// Then every ticket is as its latest movement leaves it, and the remainders' tallies follow from
+// where each movement is the latest. On PostgreSQL, while the server reads the tickets, the
+// movements are read in two halves and the stored running sums beside them, on connections of
+// their own in the same snapshot, and worked through as far as they go without the tickets.
+TicketPass readTicketPass(TConnection *connection, const QString &companycode,
+                          ReadSnapshot &snapshot)
+{
+    TicketPass pass;
+    pass.inDoubt = !keyUnique(connection, u"Ticketdb"_s, {u"tkind"_s, u"ticknum"_s}) ||
+                   !keyUnique(connection, u"Tickserialdb"_s, {u"artid"_s});
+    const bool keysHold = !pass.inDoubt;
+    QHash<QString, KindTotals> totals;
+    MovementPass movements;
+    const QString shared = snapshot.shared();
+    if (shared.isEmpty()) {
+        if (readTicketTotals(connection, companycode, totals))
+            pass.inDoubt = true;
+        MovementStream stream;
+        readMovements(connection, companycode, 0, 1, stream);
+        movements = movementPassOf(std::move(stream));
+        pass.stored = storedRunningSums(connection);
+        pass.storedParties = storedPartySums(connection);
+    } else {
+        constexpr int parts = 2;
+        std::vector<MovementStream> halves(parts);
+        // One failure per reader (the halves, then the stored sums) and one for working them
+        // through.
+        std::vector<QString> failures(parts + 2);
+        const auto guarded = [&failures](size_t job, const auto &work) {
+            try {
+                work();
+            } catch (const DbError &e) {
+                failures[job] = e.text();
+            } catch (const std::exception &e) {
+                failures[job] = QString::fromLocal8Bit(e.what());
+            }
+        };
+        const auto beside = [&, guarded](size_t job, auto work) {
+            return std::thread([&, guarded, job, work] {
+                guarded(job, [&] {
+                    TConnection other(u"audit-%1-%2"_s.arg(quintptr(&failures)).arg(job));
+                    if (!other.open(connection->settings()))
+                        throw DbError(other.errors());
+                    ReadSnapshot same(&other, shared);
+                    work(&other);
+                });
+            });
+        };
+        std::vector<std::thread> readers;
+        for (size_t part = 0; part < size_t(parts); ++part)
+            readers.push_back(beside(part, [&, part](TConnection *other) {
+                readMovements(other, companycode, int(part), parts, halves[part]);
+            }));
+        readers.push_back(beside(size_t(parts), [&](TConnection *other) {
+            pass.stored = storedRunningSums(other);
+            pass.storedParties = storedPartySums(other);
+        }));
+        // The movements worked through as soon as both halves are in.
+        std::thread working([&] {
+            for (size_t part = 0; part < size_t(parts); ++part)
+                readers[part].join();
+            guarded(size_t(parts) + 1, [&] {
+                for (size_t part = 0; part < size_t(parts); ++part)
+                    if (!failures[part].isEmpty())
+                        return;
+                for (size_t part = 1; part < size_t(parts); ++part)
+                    mergeMovements(halves[0], std::move(halves[part]));
+                movements = movementPassOf(std::move(halves[0]));
+            });
+            readers[size_t(parts)].join();
+            if (keysHold && failures[size_t(parts)].isEmpty() &&
+                failures[size_t(parts) + 1].isEmpty())
+                guarded(size_t(parts) + 1, [&] {
+                    pass.sumsFaults = sumsViolations(pass.stored, pass.storedParties,
+                                                     movements.sums, movements.tallies);
+                });
+        });
+        try {
+            if (readTicketTotals(connection, companycode, totals))
+                pass.inDoubt = true;
+        } catch (...) {
+            working.join();
+            throw;
+        }
+        working.join();
+        for (const QString &failure : failures)
+            if (!failure.isEmpty())
+                throw connection->failure(
+                    u"The movements could not be read beside the tickets: "_s + failure);
+    }
+    pass.movementFaults = std::move(movements.faults);
+    pass.counterOff = std::move(movements.counterOff);
+    pass.sums = std::move(movements.sums);
+    if (pass.inDoubt)
+        return pass;
+
+    // Per kind: the serials covered and the sum of their latest movements, against the tickets.
+    for (auto it = movements.covered.cbegin(); it != movements.covered.cend(); ++it) {
+        const KindTotals found = totals.value(it.key());
+        if (found.tickets != it->tickets || found.serialids != it->serialids)
+            pass.inDoubt = true;
+    }
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        if (!movements.covered.contains(it.key()) && it->tickets != 0)
+            pass.inDoubt = true; // tickets of a kind no movement has
+    }
+    pass.tallies = std::move(movements.tallies);
+    if (shared.isEmpty() && !pass.inDoubt)
+        pass.sumsFaults = sumsViolations(pass.stored, pass.storedParties, pass.sums, pass.tallies);
     return pass;
 }
 
@@ -840,8 +899,15 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
         violations += found;
     for (const auto &[key, found] : byTicket)
         violations += found;
-    violations += sumsViolations(storedRunningSums(connection), storedPartySums(connection),
-                                 movementSums, tallies);
+    if (exact) {
+        if (depth == AuditDepth::TicketByTicket) {
+            pass.stored = storedRunningSums(connection);
+            pass.storedParties = storedPartySums(connection);
+        }
+        violations += sumsViolations(pass.stored, pass.storedParties, movementSums, tallies);
+    } else {
+        violations += pass.sumsFaults;
+    }
     return violations;
 }
 

@@ -1,5 +1,5 @@
 // The operations window on generated stocks of 10k, 100k and 1M tickets (1k, 10k and 100k
-// movements): opening it until its first screen of rows is painted, a filter, a title click and
+// movements): opening it until its first screen of rows is painted, two filters, a title click and
 // the list's refresh after a save, each against its floor measured in the same iteration: the
 // same screen of rows read raw by the engine in one statement. Also the resident memory the
 // open window adds, per size, after its list was scrolled from one end to the other.
@@ -130,6 +130,27 @@ Timing filterSendings(TConnection *c, Window &w)
     return t;
 }
 
+// The agency filter set to the busiest agency (A0001 in every generated stock), the list
+// re-read in movement order and painted; then back to no filter.
+Timing agencyFilter(TConnection *c, Window &w)
+{
+    Timing t;
+    QComboBox *agencies = w.form->ComboBox2;
+    const int busiest = agencies->findText(u"A0001"_s);
+    if (busiest < 0)
+        std::abort();
+    t.seconds = timed([&] {
+        agencies->setCurrentIndex(busiest);
+        emit agencies->activated(busiest);
+        w.paint();
+    });
+    t.floorSeconds = timed(
+        [&] { rawScreen(c, u"Tickserialdb.custcode='A0001'"_s, u"artid desc"_s, w.screenRows()); });
+    agencies->setCurrentIndex(agencies->count() - 1);
+    emit agencies->activated(agencies->count() - 1);
+    return t;
+}
+
 Timing holderTitleClick(TConnection *c, Window &w)
 {
     Timing t;
@@ -212,6 +233,7 @@ int main(int argc, char **argv)
     const int result = runOperations(argc, argv,
                                      {windowOperation<Window>("OpenWindow", openWindow),
                                       windowOperation<Window>("FilterSendings", filterSendings),
+                                      windowOperation<Window>("AgencyFilter", agencyFilter),
                                       windowOperation<Window>("HolderTitleClick", holderTitleClick),
                                       windowOperation<Window>("RefreshAfterSave", refreshAfterSave),
                                       windowOperation<Window>("PaintOnly", paintOnly)},

@@ -67,6 +67,7 @@ TDataSet::TDataSet(TConnection *connection, QObject *parent) : TRowSource(connec
 void TDataSet::setSQL(const QString &sql)
 {
     m_sql = sql;
+    m_serialFields.clear();
 }
 
 void TDataSet::setParam(const QString &name, const QVariant &value)
@@ -236,6 +237,12 @@ int TDataSet::fieldIndex(const QString &name) const
             return i;
     }
     return -1;
+}
+
+bool TDataSet::isSerialField(int index) const
+{
+    const QString name = fieldName(index);
+    return !name.isEmpty() && m_serialFields.contains(name, Qt::CaseInsensitive);
 }
 
 QVariant TDataSet::field(int index) const

@@ -22,7 +22,10 @@ class TDataSet : public TRowSource
 public:
     explicit TDataSet(TConnection *connection, QObject *parent = nullptr);
 
-    void setSQL(const QString &sql);
+    void setSQL(const QString &sql); // forgets the serial fields of the statement before
+    // The result's fields that hold ticket or voucher serials (isSerialField), by name; set
+    // after setSQL by whatever defines the list.
+    void setSerialFields(const QStringList &names) { m_serialFields = names; }
     const QString &sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value); // name without the ":"
     void clearParams();
@@ -48,6 +51,8 @@ public:
     QString fieldName(int index) const override;
     int fieldIndex(const QString &name) const override;
     QVariant field(int index) const override;
+    bool isSerialField(int index) const override;
+    using TRowSource::isSerialField;
     QVariant value(int row, int column) const override; // row in the current (sorted) order
 
     bool locate(const QString &fieldName, const QVariant &value,
@@ -74,6 +79,7 @@ private:
     bool hasRow() const { return m_current >= 0 && m_current < m_order.size(); }
 
     QString m_sql;
+    QStringList m_serialFields;
     QVariantMap m_params; // keys lower case: parameter names match without regard to case
     QStringList m_fieldNames;
     QList<QVariantList> m_readRows; // as the query returned them

@@ -241,6 +241,58 @@ QString Dialect::rollbackTransaction() const
                                            : u"ROLLBACK"_s;
 }
 
+QString Dialect::snapshotAvailableQuery() const
+{
+    if (m_backend == Backend::SqlServer)
+        return u"select snapshot_isolation_state from sys.databases where name = db_name()"_s;
+    return {};
+}
+
+QStringList Dialect::beginSnapshotStatements() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        // Deferred: the snapshot is taken by the first read and kept to the end.
+        return {u"BEGIN"_s};
+    case Backend::Postgres:
+        return {u"BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s};
+    case Backend::SqlServer:
+        return {u"SET TRANSACTION ISOLATION LEVEL SNAPSHOT"_s, u"BEGIN TRANSACTION"_s};
+    }
+    return {};
+}
+
+QStringList Dialect::endSnapshotStatements() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+    case Backend::Postgres:
+        return {u"COMMIT"_s};
+    case Backend::SqlServer:
+        // The isolation level stays with the session: the connection's own comes back.
+        return {u"IF @@TRANCOUNT > 0 COMMIT TRANSACTION"_s,
+                u"SET TRANSACTION ISOLATION LEVEL READ COMMITTED"_s};
+    }
+    return {};
+}
+
+QString Dialect::declareCursor(const QString &name, const QString &select) const
+{
+    if (m_backend != Backend::Postgres)
+        return {};
+    return u"DECLARE "_s + name + u" NO SCROLL CURSOR FOR "_s + select;
+}
+
+QString Dialect::fetchCursor(const QString &name, int rows) const
+{
+    return u"FETCH FORWARD %1 FROM %2"_s.arg(rows).arg(name);
+}
+
+QString Dialect::closeCursor(const QString &name) const
+{
+    return u"CLOSE "_s + name;
+}
+
 QString Dialect::driverName() const
 {
     switch (m_backend) {

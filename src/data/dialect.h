@@ -54,6 +54,25 @@ public:
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 
+    // A read that sees one state of the database from its first statement to its last, whatever
+    // other stations write meanwhile (a list read whole for a file or a print): a query whose
+    // first value is 0 when the database does not offer such a read (empty: it always does),
+    // the statements that begin it and those that end it. PostgreSQL: a read-only transaction
+    // at REPEATABLE READ; SQLite: a read transaction (the WAL journal keeps its snapshot);
+    // SQL Server: SNAPSHOT isolation, where the database allows it.
+    QString snapshotAvailableQuery() const;
+    QStringList beginSnapshotStatements() const;
+    QStringList endSnapshotStatements() const;
+    // Whether other statements may run on the connection while a result is still being read
+    // (SQLite); otherwise a result is read to its end first (SQL Server allows one active
+    // result; PostgreSQL's driver reads a forward-only result as it goes).
+    bool interleavesResults() const { return m_backend == Backend::Sqlite; }
+    // Inside such a read, a cursor over a statement that binds no value, fetched a batch at a
+    // time (PostgreSQL); empty where the backend has none to offer (the rows are read by key).
+    QString declareCursor(const QString &name, const QString &select) const;
+    QString fetchCursor(const QString &name, int rows) const;
+    QString closeCursor(const QString &name) const;
+
     // The Qt SQL driver of this backend ("QSQLITE", "QPSQL", "QODBC").
     QString driverName() const;
 

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/statement.h"
+#include "data/transaction.h"
 
 #include <QMetaObject>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -86,14 +88,15 @@ void TPagedDataSet::setParam(const QString &name, const QVariant &value)
     m_params.insert((name.startsWith(u':') ? name.mid(1) : name).toLower(), value);
 }
 
-void TPagedDataSet::setOrder(const QList<TOrderKey> &keys)
-{
-    m_order = keys;
-}
-
 QString TPagedDataSet::describeSource() const
 {
     return u"select "_s + selectList() + u" from "_s + m_from + joinConditions({m_condition});
+}
+
+bool TPagedDataSet::isSerialField(int index) const
+{
+    return index >= 0 && index < m_columns.size() &&
+           m_columns.at(index).kind == TListColumn::Serial;
 }
 
 QString TPagedDataSet::expressionOf(const QString &field) const
@@ -132,11 +135,6 @@ QString TPagedDataSet::orderBy(bool reversed) const
         terms << m_connection->dialect().orderTerm(expressionOf(k.field) + k.collate,
                                                    k.descending != reversed);
     return u" order by "_s + terms.join(QStringLiteral(","));
-}
-
-TPagedDataSet::Bound TPagedDataSet::baseCondition() const
-{
-    return {m_condition, m_params};
 }
 
 // Each backend keeps its own place for nulls (the smallest value, or the largest on
@@ -243,7 +241,8 @@ TPagedDataSet::Bound TPagedDataSet::matchKey(const QVariantMap &key, int *serial
     return b;
 }
 
-QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVariantMap &params) const
+void TPagedDataSet::readRows(const QString &sql, const QVariantMap &params,
+                             const std::function<void(const QSqlQuery &)> &take) const
 {
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -255,21 +254,29 @@ QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVarian
         return true;
     });
     // Read to the end before anything else runs on the connection.
+    while (q.next())
+        take(q);
+    if (q.lastError().isValid())
+        throw m_connection->failure(q.lastError(), sql);
+    q.finish();
+}
+
+QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVariantMap &params) const
+{
     QList<Row> rows;
-    const QSqlRecord record = q.record();
     QList<QSqlField> fields; // read once, not once per value
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.field(i);
-    while (q.next()) {
+    readRows(sql, params, [&](const QSqlQuery &q) {
+        if (fields.isEmpty()) {
+            const QSqlRecord record = q.record();
+            for (int i = 0; i < record.count(); ++i)
+                fields << record.field(i);
+        }
         Row row;
         row.reserve(fields.size());
         for (int i = 0; i < int(fields.size()); ++i)
             row << normalisedValue(q.value(i), fields.at(i));
         rows << row;
-    }
-    if (q.lastError().isValid())
-        throw m_connection->failure(q.lastError(), sql);
-    q.finish();
+    });
     return rows;
 }
 
@@ -290,10 +297,11 @@ QList<TPagedDataSet::Row> TPagedDataSet::selectRows(const Bound &extra, bool rev
                  paramsWith(extra));
 }
 
-qint64 TPagedDataSet::countWhere(const Bound &extra) const
+qint64 TPagedDataSet::countWhere(const Bound &extra, bool exact) const
 {
     const QList<Row> rows =
-        query(u"select count(*) from "_s + m_from + joinConditions({countCondition(), extra.sql}),
+        query(u"select count(*) from "_s + m_from +
+                  joinConditions({exact ? m_condition : countCondition(), extra.sql}),
               paramsWith(extra));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
@@ -328,20 +336,97 @@ bool TPagedDataSet::sameKeyValues(const Row &a, const Row &b) const
     return true;
 }
 
-void TPagedDataSet::open()
+std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
+{
+    int serial = 0;
+    const QList<Row> rows = selectRows(matchKey(key, &serial), false, 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+bool TPagedDataSet::liesAfter(const QVariantMap &key, const Row &pivot) const
+{
+    int serial = 0;
+    Bound b = matchKey(key, &serial);
+    QStringList parts;
+    for (const Bound &part : beyond(pivot, false, &serial)) {
+        parts << u'(' + part.sql + u')';
+        for (auto it = part.params.cbegin(); it != part.params.cend(); ++it)
+            b.params.insert(it.key(), it.value());
+    }
+    if (parts.isEmpty())
+        return false;
+    b.sql = u'(' + b.sql + u")and("_s + parts.join(u"or"_s) + u')';
+    return !selectRows(b, false, 1).isEmpty();
+}
+
+qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
+{
+    qint64 total = 0;
+    for (const Bound &extra : parts) {
+        if (total >= limit)
+            break;
+        const QList<Row> rows =
+            query(u"select count(*) from (select 1 as one from "_s + m_from +
+                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
+                      m_connection->dialect().limitClause(int(limit - total)) + u") counted"_s,
+                  paramsWith(extra));
+        total += rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, counting, the order
+
+void TPagedDataSet::setOrder(const QList<TOrderKey> &keys)
+{
+    for (const TOrderKey &k : keys)
+        if (m_active && fieldIndex(k.field) < 0)
+            throwUnknownField(k.field);
+    m_order = keys;
+    if (!m_active)
+        return;
+    // The same rows in another order: nothing to count, nothing held stays in place.
+    emit aboutToReset();
+    dropRun();
+    m_learned = -1;
+    m_currentRow.reset();
+    emit rowsReordered();
+    emit currentChanged(recNo());
+}
+
+void TPagedDataSet::open(OpenAt at)
 {
     if (m_active)
         close();
     for (const TOrderKey &k : std::as_const(m_order))
         if (fieldIndex(k.field) < 0)
             throwUnknownField(k.field);
-    const qint64 count = openingCount();
-    emit aboutToReset();
-    m_pages.clear();
-    m_count = int(count);
-    m_active = true;
     m_failed = false;
-    m_current = m_count > 0 ? 0 : -1;
+    {
+        // The count and the first screen of rows agree: they are read in one state.
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+        const qint64 count = openingCount();
+        m_run.clear();
+        m_count = int(count);
+        m_learned = -1;
+        m_learnedAll = false;
+        if (at == OpenAt::Last && !m_countKnown) {
+            m_count = int(countWhere({}));
+            m_countKnown = true;
+        }
+        if (at == OpenAt::Last)
+            readLastPage();
+        else
+            readFirstPage();
+    }
+    emit aboutToReset();
+    m_active = true;
+    m_currentRow.reset();
+    normalise();
+    m_current = m_count > 0 ? (at == OpenAt::Last ? m_count - 1 : 0) : -1;
     emit opened();
     emit currentChanged(recNo());
 }
@@ -378,12 +463,20 @@ void TPagedDataSet::countFurther()
     if (!canFetchMore() || m_failed)
         return;
     try {
-        if (!ensureRow(m_count - 1))
+        if (m_run.isEmpty())
+            jumpTo(std::max(0, m_count - 1));
+        if (m_run.isEmpty() || m_runToLast) {
+            settle();
             return;
+        }
+        // Counted past the run's last row: as many as the list is known to hold beyond it,
+        // and a few pages more.
+        const int wanted = std::max(0, m_count - runEnd()) + m_pageSize * 5;
         int serial = 0;
-        const int grown =
-            int(countAtMost(beyond(*rowAt(m_count - 1), false, &serial), m_pageSize * 5 + 1));
-        extendCount(m_count + std::min(grown, m_pageSize * 5), grown <= m_pageSize * 5);
+        const qint64 counted = countAtMost(beyond(m_run.last(), false, &serial), wanted + 1);
+        m_learned = runEnd() + int(std::min<qint64>(counted, wanted));
+        m_learnedAll = counted <= wanted;
+        settle();
     } catch (const DbError &e) {
         m_failed = true;
         reportDatabaseError(e.providerErrors());
@@ -392,45 +485,17 @@ void TPagedDataSet::countFurther()
 
 int TPagedDataSet::exactCount()
 {
-    if (m_active && !m_countKnown)
-        extendCount(int(countWhere({})), true);
+    if (!m_active || m_countKnown)
+        return recordCount();
+    const int counted = int(countWhere({}));
+    // Rows held that the count no longer agrees with are read again where the grid needs them.
+    if (!m_run.isEmpty() && (counted < runEnd() || (m_runToLast && counted != runEnd()))) {
+        dropRun();
+    }
+    m_learned = counted;
+    m_learnedAll = true;
+    settle();
     return recordCount();
-}
-
-void TPagedDataSet::extendCount(int count, bool known) const
-{
-    auto *self = const_cast<TPagedDataSet *>(this);
-    // Learnt while a grid reads a row (it may be painting) or while the rows just counted are
-    // being announced: the grid hears of it once the current event is over.
-    if (m_readingValue || m_extending) {
-        m_pendingCount = std::max(m_pendingCount, count);
-        m_pendingKnown = m_pendingKnown || known;
-        if (!m_growthQueued) {
-            m_growthQueued = true;
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    self->m_growthQueued = false;
-                    const int pending = self->m_pendingCount;
-                    const bool pendingKnown = self->m_pendingKnown;
-                    self->m_pendingCount = -1;
-                    self->m_pendingKnown = false;
-                    if (self->m_active)
-                        self->extendCount(pending, pendingKnown);
-                },
-                Qt::QueuedConnection);
-        }
-        return;
-    }
-    m_extending = true;
-    if (count > m_count) {
-        emit self->rowsAboutToBeInserted(m_count, count - m_count);
-        m_count = count;
-        emit self->rowsInserted();
-    }
-    if (known)
-        m_countKnown = true;
-    m_extending = false;
 }
 
 void TPagedDataSet::close()
@@ -439,9 +504,11 @@ void TPagedDataSet::close()
         return;
     emit aboutToReset();
     m_active = false;
-    m_pages.clear();
+    dropRun();
+    m_learned = -1;
     m_count = 0;
     m_current = -1;
+    m_currentRow.reset();
     emit closed();
 }
 
@@ -449,44 +516,172 @@ void TPagedDataSet::refresh()
 {
     if (!m_active)
         return;
-    m_refreshQueued = false;
-    std::optional<Row> current;
-    if (const Row *r = rowAt(m_current))
-        current = *r;
-    const qint64 count = openingCount();
+    std::optional<Row> current = m_currentRow;
+    if (!current && held(m_current))
+        current = *rowAt(m_current);
+    int row = m_current;
     emit aboutToReset();
-    m_pages.clear();
-    m_count = int(count);
-    m_failed = false;
-    int row = std::min(m_current, m_count - 1);
-    if (current) {
-        int serial = 0;
-        if (countWhere(sameKey(*current, &serial)) > 0) {
-            row = positionOf(*current, m_count);
-            store(row, {*current});
+    // Whatever fails on the way, the reset is ended, on a list that reads its rows again.
+    bool done = false;
+    const auto ended = qScopeGuard([this, &done] {
+        if (done)
+            return;
+        dropRun();
+        m_current = std::min(m_current, m_count - 1);
+        m_currentRow.reset();
+        emit opened();
+        emit currentChanged(recNo());
+    });
+    {
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+        m_failed = false;
+        const qint64 count = openingCount();
+        dropRun();
+        m_count = int(count);
+        m_learned = -1;
+        std::optional<Row> fresh;
+        if (current) {
+            int serial = 0;
+            const QList<Row> rows = selectRows(sameKey(*current, &serial), false, 1);
+            if (!rows.isEmpty())
+                fresh = rows.first();
         }
+        if (fresh) {
+            row = positionOf(*fresh, m_count);
+            readAround(*fresh, row);
+        } else {
+            row = std::clamp(row, 0, std::max(0, m_count - 1));
+            jumpTo(row);
+        }
+        // Still listed, the current row keeps its values as read now; otherwise the record
+        // number it had is current.
+        current = fresh;
     }
-    m_current = m_count > 0 ? std::max(row, 0) : -1;
+    const int before = m_runStart;
+    normalise();
+    row += m_runStart - before;
+    m_current = m_count > 0 ? std::clamp(row, 0, m_count - 1) : -1;
+    m_currentRow = current;
+    done = true;
     emit opened();
     emit currentChanged(recNo());
 }
+
+void TPagedDataSet::setSort(const QString &sortExpression)
+{
+    QList<TOrderKey> keys;
+    const QStringList parts = sortExpression.split(u',', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        TOrderKey key;
+        if (words.size() > 1) {
+            const QString direction = words.last();
+            if (direction.compare(u"DESC"_s, Qt::CaseInsensitive) == 0) {
+                key.descending = true;
+                words.removeLast();
+            } else if (direction.compare(u"ASC"_s, Qt::CaseInsensitive) == 0) {
+                words.removeLast();
+            }
+        }
+        key.field = words.join(u' ');
+        if (fieldIndex(key.field) < 0)
+            throwUnknownField(key.field);
+        // A title click on a text column orders it as the list's own order would.
+        for (const TOrderKey &own : std::as_const(m_order))
+            if (own.field.compare(key.field, Qt::CaseInsensitive) == 0) {
+                key.collate = own.collate;
+                key.notNull = own.notNull;
+            }
+        keys << key;
+    }
+    std::optional<Row> current;
+    if (m_active && recNo() > 0) {
+        if (m_currentRow)
+            current = m_currentRow;
+        else if (ensureRow(m_current))
+            current = *rowAt(m_current);
+    }
+    m_sortKeys = keys;
+    m_sort = sortExpression.trimmed();
+    if (!m_active)
+        return;
+    // The same rows in another order: the count stays; the current row is found in the new
+    // order together with its neighbours.
+    int row = m_current;
+    emit aboutToReset();
+    bool done = false;
+    const auto ended = qScopeGuard([this, &done] {
+        if (done)
+            return;
+        dropRun();
+        m_currentRow.reset();
+        emit rowsReordered();
+        emit currentChanged(recNo());
+    });
+    dropRun();
+    m_learned = -1;
+    if (current) {
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+        row = positionOf(*current, m_count);
+        readAround(*current, row);
+    }
+    const int before = m_runStart;
+    normalise();
+    if (current)
+        row += m_runStart - before;
+    m_current = m_count > 0 ? std::clamp(row, 0, m_count - 1) : -1;
+    m_currentRow = current;
+    done = true;
+    emit rowsReordered();
+    emit currentChanged(recNo());
+}
+
+int TPagedDataSet::positionOf(const Row &row, int total) const
+{
+    // A count reads every row it counts: near the end, the rows after are fewer.
+    const int near = 2 * m_pageSize;
+    int serial = 0;
+    // (Rows alike in every key are counted from the start: the first of them is the one found.)
+    if (m_countKnown && m_keysUnique) {
+        const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
+        if (after <= near)
+            return std::max(0, int(total - 1 - after));
+        serial = 0;
+    }
+    return int(countBeyond(beyond(row, true, &serial)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving through the list
 
 void TPagedDataSet::setCurrent(int row)
 {
     if (row == m_current)
         return;
     m_current = row;
+    m_currentRow.reset();
     emit currentChanged(recNo());
 }
 
 void TPagedDataSet::first()
 {
+    if (m_active && m_count > 0 && !(m_runFromFirst && held(0))) {
+        jumpTo(0);
+        settle();
+    }
     setCurrent(m_count > 0 ? 0 : -1);
 }
 
 void TPagedDataSet::last()
 {
     exactCount();
+    if (m_active && m_count > 0 && !(m_runToLast && held(m_count - 1))) {
+        m_run.clear();
+        readLastPage();
+        settle();
+    }
     setCurrent(m_count - 1);
 }
 
@@ -542,12 +737,18 @@ QVariant TPagedDataSet::field(int index) const
 {
     if (recNo() < 1)
         return {};
-    if (!ensureRow(m_current)) {
-        if (m_failed)
-            throw DbError(m_connection->errors(), describeSource());
-        return {};
+    if (!m_currentRow) {
+        if (!ensureRow(m_current)) {
+            if (m_failed)
+                throw DbError(m_connection->errors(), describeSource());
+            return {};
+        }
+        // Reading may have found rows that came or went before it: the record moved with them.
+        if (recNo() < 1 || !held(m_current))
+            return {};
+        m_currentRow = *rowAt(m_current);
     }
-    return rowAt(m_current)->value(index);
+    return m_currentRow->value(index);
 }
 
 QVariant TPagedDataSet::value(int row, int column) const
@@ -575,7 +776,10 @@ QVariant TPagedDataSet::fetchValue(int row, int column) const
         return {};
     if (m_failed)
         throw DbError(m_connection->errors(), describeSource());
-    if (!ensureRow(row))
+    // Record numbers stay as they are while a reader goes through them row by row.
+    m_readingValue = true;
+    const auto done = qScopeGuard([this] { m_readingValue = false; });
+    if (!ensureRow(row) || !held(row))
         throw m_connection->failure(
             u"The list changed while it was read; open it again.\n%1"_s.arg(describeSource()));
     return rowAt(row)->value(column);
@@ -583,318 +787,358 @@ QVariant TPagedDataSet::fetchValue(int row, int column) const
 
 const TPagedDataSet::Row *TPagedDataSet::rowAt(int row) const
 {
-    if (row < 0 || row >= m_count || m_pages.isEmpty())
-        return nullptr;
-    auto it = m_pages.upperBound(row);
-    if (it == m_pages.begin())
-        return nullptr;
-    --it;
-    const int offset = row - it.key();
-    return offset < it.value().size() ? &it.value().at(offset) : nullptr;
+    return held(row) ? &m_run.at(row - m_runStart) : nullptr;
 }
 
-int TPagedDataSet::cachedRows() const
-{
-    int rows = 0;
-    for (const QList<Row> &page : std::as_const(m_pages))
-        rows += int(page.size());
-    return rows;
-}
+// ---------------------------------------------------------------------------------------------
+// The run of rows held
 
 bool TPagedDataSet::ensureRow(int row) const
 {
-    if (rowAt(row))
+    if (!m_active || row < 0 || row >= m_count)
+        return false;
+    // While rows that came or went are announced, what is held stays as it is; past the list's
+    // end (or before its start) as read there is no row, though the count does not say so yet.
+    if (m_settling || (m_runToLast && row >= runEnd()) || (m_runFromFirst && row < m_runStart))
+        return held(row);
+    const int near = 2 * m_pageSize;
+    // Read ahead: a page further once the row is this close to the run's end, so the list's
+    // end (or start) is found before a grid paints it.
+    const int ahead = std::max(m_pageSize / 2, 10);
+    if (held(row)) {
+        bool read = false;
+        if (!m_runToLast && row >= runEnd() - ahead)
+            read = extendForward() || read;
+        if (!m_runFromFirst && row < m_runStart + ahead)
+            read = extendBackward() || read;
+        if (read) {
+            trimAround(row);
+            settle();
+        }
         return true;
-    const int near = 2 * m_pageSize;
-    for (int attempt = 0; attempt < 8 && !rowAt(row) && !m_refreshQueued; ++attempt) {
-        auto after = m_pages.upperBound(row);
-        if (after != m_pages.begin()) {
-            auto before = std::prev(after);
-            const int end = before.key() + int(before.value().size()) - 1;
-            if (row - end <= near) {
-                const Row last = before.value().last();
-                fetchForward(end + 1, &last);
-                continue;
-            }
-        }
-        if (after != m_pages.end() && after.key() - row <= near) {
-            const Row firstRow = after.value().first();
-            fetchBackward(after.key() - 1, &firstRow);
-            continue;
-        }
-        if (m_countKnown && m_count - 1 - row <= near)
-            fetchBackward(m_count - 1, nullptr);
-        else if (row <= near)
-            fetchForward(0, nullptr);
-        else
-            fetchAt(std::max(0, row - m_pageSize / 2));
     }
-    evictFarFrom(row);
-    return rowAt(row) != nullptr;
+    if (!m_run.isEmpty() && row >= runEnd() && row < runEnd() + near) {
+        while (!held(row) && !m_runToLast && extendForward()) {
+        }
+        if (!m_runToLast && row >= runEnd() - ahead)
+            extendForward();
+    } else if (!m_run.isEmpty() && row < m_runStart && row >= m_runStart - near) {
+        while (!held(row) && !m_runFromFirst && extendBackward()) {
+        }
+        if (!m_runFromFirst && row < m_runStart + ahead)
+            extendBackward();
+    } else {
+        jumpTo(row);
+        for (int attempt = 0; attempt < 4 && !held(row); ++attempt) {
+            if (row >= runEnd() && !m_runToLast)
+                extendForward();
+            else if (row < m_runStart && !m_runFromFirst)
+                extendBackward();
+            else
+                break;
+        }
+    }
+    trimAround(row);
+    settle();
+    return held(row);
 }
 
-void TPagedDataSet::fetchForward(int position, const Row *after) const
+QList<TPagedDataSet::Row> TPagedDataSet::identicalBeyond(bool before) const
 {
-    int serial = 0;
-    QList<Bound> beyondKey{Bound{}}; // from the start of the list
     QList<Row> rows;
-    if (after) {
-        beyondKey = beyond(*after, false, &serial);
-    }
-    if (after && !m_keysUnique) {
-        // Rows that agree on every key with the last one read, still to come here: the keys
-        // cannot tell them apart, so they are counted rather than asked for. Counting the rows
-        // before their run is what costs: only a run of more than one needs it.
-        int s2 = 0;
-        const qint64 same = countWhere(sameKey(*after, &s2));
-        if (same > 1) {
-            const int held = cachedRunStart(position - 1, *after);
-            const qint64 first = held >= 0 ? held : countBeyond(beyond(*after, true, &s2));
-            for (qint64 p = position; p <= first + same - 1 && rows.size() < m_pageSize; ++p)
-                rows << *after;
-        }
-    }
-    const int wanted = m_pageSize - int(rows.size());
-    if (wanted > 0)
-        rows += selectBeyond(beyondKey, false, wanted);
-    // The rows end where the count says they do, or the list changed meanwhile; where the
-    // count is not known yet, reading on is how it becomes known.
-    const qint64 end = qint64(position) + rows.size();
-    if (!m_countKnown && end >= m_count) {
-        store(position, rows);
-        extendCount(int(end), rows.size() < m_pageSize);
-        return;
-    }
-    if (end > m_count || (rows.size() < m_pageSize && end != m_count)) {
-        inconsistent();
-        return;
-    }
-    store(position, rows);
-}
-
-void TPagedDataSet::fetchBackward(int endPosition, const Row *before) const
-{
+    if (m_keysUnique || m_run.isEmpty())
+        return rows;
+    // Rows that agree on every key with the run's edge row: the keys cannot tell them apart,
+    // so they are counted rather than asked for. Only a run of more than one needs it.
+    const Row edge = before ? m_run.first() : m_run.last();
     int serial = 0;
-    QList<Bound> beyondKey{Bound{}}; // from the end of the list
-    QList<Row> rows;                 // last first
-    if (before) {
-        beyondKey = beyond(*before, true, &serial);
-    }
-    if (before && !m_keysUnique) {
-        int s2 = 0;
-        const qint64 same = countWhere(sameKey(*before, &s2));
-        if (same > 1) {
-            // The rows of its run before it: all of them but those held from it on.
-            const int rest = cachedRunRest(endPosition + 1, *before);
-            const qint64 first = rest >= 0 ? qint64(endPosition) + 1 - (same - rest)
-                                           : countBeyond(beyond(*before, true, &s2));
-            for (qint64 p = endPosition; p >= first && rows.size() < m_pageSize; --p)
-                rows << *before;
-        }
-    }
-    const int wanted = m_pageSize - int(rows.size());
-    if (wanted > 0)
-        rows += selectBeyond(beyondKey, true, wanted);
-    std::reverse(rows.begin(), rows.end());
-    const qint64 start = qint64(endPosition) - rows.size() + 1;
-    if (start < 0 || (rows.size() < m_pageSize && start != 0)) {
-        inconsistent();
-        return;
-    }
-    store(int(start), rows);
-}
-
-void TPagedDataSet::fetchAt(int position) const
-{
-    // A jump far from every page read: the one read by position.
-    const QList<Row> rows = selectRows({}, false, m_pageSize, position);
-    const qint64 end = qint64(position) + rows.size();
-    if (!m_countKnown && !rows.isEmpty() && end >= m_count) {
-        store(position, rows);
-        extendCount(int(end), rows.size() < m_pageSize);
-        return;
-    }
-    if (rows.isEmpty() || end > m_count) {
-        inconsistent();
-        return;
-    }
-    store(position, rows);
-}
-
-void TPagedDataSet::store(int start, QList<Row> rows) const
-{
-    if (rows.isEmpty())
-        return;
-    // Pages that meet or overlap become one run; where they overlap they must agree.
-    int runStart = start;
-    const int stored = int(rows.size());
-    QList<Row> run = std::move(rows);
-    auto it = m_pages.upperBound(runStart);
-    if (it != m_pages.begin()) {
-        auto prev = std::prev(it);
-        const int prevEnd = prev.key() + int(prev.value().size());
-        if (prevEnd >= runStart) {
-            QList<Row> merged = prev.value().mid(0, runStart - prev.key());
-            const int overlap = std::min<int>(prevEnd - runStart, int(run.size()));
-            for (int i = 0; i < overlap; ++i)
-                if (!sameKeyValues(prev.value().at(runStart - prev.key() + i), run.at(i)))
-                    inconsistent();
-            merged += run;
-            if (prevEnd > runStart + run.size())
-                merged += prev.value().mid(runStart + int(run.size()) - prev.key());
-            runStart = prev.key();
-            run = merged;
-            m_pages.erase(prev);
-        }
-    }
-    for (it = m_pages.lowerBound(runStart); it != m_pages.end();) {
-        const int runEnd = runStart + int(run.size());
-        if (it.key() > runEnd)
+    const qint64 same = countWhere(sameKey(edge, &serial), true);
+    if (same <= 1)
+        return rows;
+    // How many of them the run holds, and whether it holds the first (last) of them.
+    qint64 inRun = 0;
+    bool runHoldsItsStart = before ? m_runToLast : m_runFromFirst;
+    const qsizetype n = m_run.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const Row &r = before ? m_run.at(i) : m_run.at(n - 1 - i);
+        if (!sameKeyValues(r, edge)) {
+            runHoldsItsStart = true;
             break;
-        const int overlap = std::min<int>(runEnd - it.key(), int(it.value().size()));
-        for (int i = 0; i < overlap; ++i)
-            if (!sameKeyValues(run.at(it.key() - runStart + i), it.value().at(i)))
-                inconsistent();
-        if (it.value().size() > overlap)
-            run += it.value().mid(overlap);
-        it = m_pages.erase(it);
-    }
-    // A list read on and on (scrolled or exported from end to end) grows one run; it keeps only
-    // the rows nearest to those just read, or memory and every merge would grow with the list.
-    const qsizetype keep = std::max(m_maxCached, stored);
-    if (run.size() > keep) {
-        const qsizetype centre = (start - runStart) + stored / 2;
-        const qsizetype from = std::clamp<qsizetype>(centre - keep / 2, 0, run.size() - keep);
-        run = run.mid(from, keep);
-        runStart += int(from);
-    }
-    m_pages.insert(runStart, run);
-}
-
-void TPagedDataSet::evictFarFrom(int row) const
-{
-    while (cachedRows() > m_maxCached && m_pages.size() > 1) {
-        auto farthest = m_pages.end();
-        int distance = -1;
-        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
-            const int start = it.key();
-            const int end = start + int(it.value().size()) - 1;
-            if ((row >= start && row <= end) || (m_current >= start && m_current <= end))
-                continue;
-            const int d = std::min(std::abs(start - row), std::abs(end - row));
-            if (d > distance) {
-                distance = d;
-                farthest = it;
-            }
         }
-        if (farthest == m_pages.end())
-            break;
-        m_pages.erase(farthest);
+        ++inRun;
     }
-    // Read from end to end, the pages have met into one run: it keeps the rows around the row
-    // asked for (and the current one, while it lies near).
-    if (cachedRows() > m_maxCached && m_pages.size() == 1) {
-        const auto it = m_pages.begin();
-        const int start = it.key();
-        const int size = int(it.value().size());
-        int from = std::max(start, row - m_maxCached / 2);
-        from = std::min(from, start + size - m_maxCached);
-        QList<Row> kept = it.value().mid(from - start, m_maxCached);
-        m_pages.clear();
-        m_pages.insert(from, kept);
-    }
-}
-
-void TPagedDataSet::inconsistent() const
-{
-    // Another station changed the list under the pages read: read it afresh once the current
-    // event is over (a grid may be painting now).
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    auto *self = const_cast<TPagedDataSet *>(this);
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-            // A faster count may be what disagrees: from now on the list's own condition counts.
-            self->m_countCondition.clear();
-            try {
-                self->refresh();
-            } catch (const DbError &e) {
-                self->m_refreshQueued = false;
-                reportDatabaseError(e.providerErrors());
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
-{
-    qint64 total = 0;
-    for (const Bound &extra : parts) {
-        if (total >= limit)
-            break;
-        const QList<Row> rows =
-            query(u"select count(*) from (select 1 as one from "_s + m_from +
-                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
-                      m_connection->dialect().limitClause(int(limit - total)) + u") counted"_s,
-                  paramsWith(extra));
-        total += rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
-    }
-    return total;
-}
-
-int TPagedDataSet::cachedRunStart(int position, const Row &row) const
-{
-    for (int p = position; p >= 0; --p) {
-        const Row *held = rowAt(p);
-        if (!held)
-            return -1;
-        if (!sameKeyValues(*held, row))
-            return p + 1;
-    }
-    return 0;
-}
-
-int TPagedDataSet::cachedRunRest(int position, const Row &row) const
-{
-    for (int q = position;; ++q) {
-        if (q >= m_count)
-            return m_countKnown ? q - position : -1;
-        const Row *held = rowAt(q);
-        if (!held)
-            return -1;
-        if (!sameKeyValues(*held, row))
-            return q - position;
-    }
-}
-
-int TPagedDataSet::positionOf(const Row &row, int total, bool extend) const
-{
-    // A count reads every row it counts: near the end, the rows after are fewer.
-    const int near = 2 * m_pageSize;
-    int serial = 0;
-    if (m_countKnown) {
-        const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
-        if (after <= near)
-            return std::max(0, int(total - 1 - after));
+    qint64 outside = 0; // of them on the run's other side, not held
+    if (!runHoldsItsStart) {
         serial = 0;
+        // The rows that lie before them in the list, against the run's record numbers.
+        if (before) {
+            const qint64 after = countBeyond(beyond(edge, false, &serial));
+            outside = std::max<qint64>(0, (m_count - runEnd()) - after);
+        } else {
+            const qint64 earlier = countBeyond(beyond(edge, true, &serial));
+            outside = std::max<qint64>(0, m_runStart - earlier);
+        }
     }
-    const int position = int(countBeyond(beyond(row, true, &serial)));
-    // A row found past the rows counted so far: the list holds at least as many.
-    if (extend && !m_countKnown && position >= m_count)
-        extendCount(position + 1, false);
-    return position;
+    const qint64 wanted = std::min<qint64>(same - inRun - outside, m_pageSize);
+    for (qint64 i = 0; i < wanted; ++i)
+        rows << edge;
+    return rows;
 }
 
-std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
+bool TPagedDataSet::extendForward() const
 {
-    int serial = 0;
-    const QList<Row> rows = selectRows(matchKey(key, &serial), false, 1);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    if (m_run.isEmpty() || m_runToLast)
+        return false;
+    QList<Row> rows = identicalBeyond(false);
+    const int wanted = m_pageSize - int(rows.size());
+    if (wanted > 0) {
+        int serial = 0;
+        const QList<Row> more = selectBeyond(beyond(m_run.last(), false, &serial), false, wanted);
+        if (more.size() < wanted)
+            m_runToLast = true;
+        rows += more;
+    }
+    m_run += rows;
+    return !rows.isEmpty();
 }
+
+bool TPagedDataSet::extendBackward() const
+{
+    if (m_run.isEmpty() || m_runFromFirst)
+        return false;
+    QList<Row> rows = identicalBeyond(true); // nearest first
+    const int wanted = m_pageSize - int(rows.size());
+    if (wanted > 0) {
+        int serial = 0;
+        const QList<Row> more = selectBeyond(beyond(m_run.first(), true, &serial), true, wanted);
+        if (more.size() < wanted)
+            m_runFromFirst = true;
+        rows += more;
+    }
+    std::reverse(rows.begin(), rows.end());
+    const int added = int(rows.size());
+    rows += m_run;
+    m_run = std::move(rows);
+    m_runStart -= added;
+    return added > 0;
+}
+
+void TPagedDataSet::dropRun() const
+{
+    m_run.clear();
+    m_runStart = 0;
+    m_runFromFirst = m_runToLast = false;
+}
+
+void TPagedDataSet::readFirstPage() const
+{
+    m_run = selectRows({}, false, m_pageSize);
+    m_runStart = 0;
+    m_runFromFirst = true;
+    m_runToLast = m_run.size() < m_pageSize;
+}
+
+void TPagedDataSet::readLastPage() const
+{
+    QList<Row> rows = selectRows({}, true, m_pageSize);
+    std::reverse(rows.begin(), rows.end());
+    m_run = std::move(rows);
+    m_runStart = m_count - int(m_run.size());
+    m_runToLast = true;
+    m_runFromFirst = m_run.size() < m_pageSize;
+}
+
+void TPagedDataSet::jumpTo(int row) const
+{
+    const int near = 2 * m_pageSize;
+    dropRun();
+    m_learned = -1;
+    if (row < near) {
+        readFirstPage();
+        return;
+    }
+    if (m_countKnown && row >= m_count - near) {
+        readLastPage();
+        return;
+    }
+    // Far from both ends (a scroll-bar drag): the page there, read by position.
+    const int position = std::max(0, row - m_pageSize / 2);
+    m_run = selectRows({}, false, m_pageSize, position);
+    m_runStart = position;
+    if (m_run.isEmpty()) {
+        // The list is shorter than it was counted: its end is what there is to show.
+        if (m_countKnown) {
+            readLastPage();
+        } else {
+            readFirstPage();
+        }
+        return;
+    }
+    m_runToLast = m_run.size() < m_pageSize;
+}
+
+void TPagedDataSet::readAround(const Row &row, int position) const
+{
+    m_learned = -1;
+    if (!m_keysUnique) {
+        // Rows alike in every key cannot be asked for by key: the run starts at the row (the
+        // first of those alike) and goes on from it.
+        m_run = {row};
+        m_runStart = position;
+        m_runFromFirst = m_runToLast = false;
+        extendForward();
+        return;
+    }
+    int serial = 0;
+    const int half = m_pageSize / 2;
+    const QList<Row> before = selectBeyond(beyond(row, true, &serial), true, half);
+    serial = 0;
+    QList<Row> after = selectBeyond(beyond(row, false, &serial), false, m_pageSize);
+    m_run.clear();
+    for (qsizetype i = before.size() - 1; i >= 0; --i)
+        m_run << before.at(i);
+    m_run << row;
+    m_run += after;
+    m_runStart = position - int(before.size());
+    m_runFromFirst = before.size() < half;
+    m_runToLast = after.size() < m_pageSize;
+}
+
+void TPagedDataSet::trimAround(int row) const
+{
+    // A list read on and on (scrolled from end to end) keeps the rows nearest to those asked
+    // for, or memory would grow with the list.
+    const int size = int(m_run.size());
+    if (size <= m_maxCached)
+        return;
+    int from = std::clamp(row - m_runStart - m_maxCached / 2, 0, size - m_maxCached);
+    if (from > 0) {
+        m_run.remove(0, from);
+        m_runStart += from;
+        m_runFromFirst = false;
+    }
+    if (m_run.size() > m_maxCached) {
+        m_run.remove(m_maxCached, m_run.size() - m_maxCached);
+        m_runToLast = false;
+    }
+}
+
+void TPagedDataSet::settle() const
+{
+    auto *self = const_cast<TPagedDataSet *>(this);
+    // Found while a grid reads a row (it may be painting) or while rows are being announced:
+    // the grid hears of it once the current event is over.
+    if (m_readingValue || m_settling) {
+        if (!m_settleQueued) {
+            m_settleQueued = true;
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    self->m_settleQueued = false;
+                    if (self->m_active)
+                        self->settleNow();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    self->settleNow();
+}
+
+void TPagedDataSet::settleNow()
+{
+    if (!m_active)
+        return;
+    m_settling = true;
+    const auto done = qScopeGuard([this] { m_settling = false; });
+    // What was counted past the run; counted again while this is announced, it waits for the
+    // next settle.
+    int learned = m_learned;
+    const bool learnedAll = m_learnedAll;
+    m_learned = -1;
+    bool moved = false;
+    // The run holds the list's first row: that is record 1, and the rows counted before it
+    // were not there (or more were).
+    if (m_runFromFirst && m_runStart != 0) {
+        const int shift = -m_runStart;
+        m_countCondition.clear(); // the count disagrees with the rows: count them as read
+        if (shift > 0) {
+            emit rowsAboutToBeInserted(0, shift);
+            m_runStart = 0;
+            m_count += shift;
+            if (m_current >= 0)
+                m_current += shift;
+            emit rowsInserted();
+        } else {
+            emit rowsAboutToBeRemoved(0, -shift);
+            m_runStart = 0;
+            m_count += shift;
+            if (m_current >= 0)
+                m_current = std::max(0, m_current + shift);
+            emit rowsRemoved();
+        }
+        if (learned >= 0)
+            learned = std::max(0, learned + shift);
+        moved = true;
+    }
+    int count = m_count;
+    if (m_runToLast && !m_run.isEmpty()) {
+        count = runEnd();
+    } else if (m_run.isEmpty() && m_runFromFirst && m_runToLast) {
+        count = 0;
+    } else {
+        if (learned >= 0)
+            count = learnedAll ? std::max(learned, runEnd()) : std::max(count, learned);
+        count = std::max(count, runEnd());
+    }
+    const bool learning = m_countOnDemand && !m_countKnown;
+    if (count != m_count) {
+        if (!learning)
+            m_countCondition.clear(); // the count disagrees with the rows: count them as read
+        if (count > m_count) {
+            emit rowsAboutToBeInserted(m_count, count - m_count);
+            m_count = count;
+            emit rowsInserted();
+        } else {
+            emit rowsAboutToBeRemoved(count, m_count - count);
+            m_count = count;
+            if (m_current >= m_count)
+                m_current = m_count - 1;
+            emit rowsRemoved();
+        }
+        moved = true;
+    }
+    if (m_runToLast || (learned >= 0 && learnedAll))
+        m_countKnown = true;
+    m_settling = false;
+    if (moved)
+        emit currentChanged(recNo());
+}
+
+void TPagedDataSet::normalise()
+{
+    // As settleNow, inside a reset: the numbers change, nothing is announced.
+    if (m_runFromFirst && m_runStart != 0) {
+        m_count -= m_runStart;
+        m_runStart = 0;
+        m_countCondition.clear();
+    }
+    if (m_runToLast && !m_run.isEmpty()) {
+        if (m_count != runEnd())
+            m_countCondition.clear();
+        m_count = runEnd();
+        m_countKnown = true;
+    } else if (m_runFromFirst && m_runToLast) {
+        m_count = 0;
+        m_countKnown = true;
+    } else {
+        m_count = std::max(m_count, runEnd());
+    }
+    m_learned = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locate
 
 bool TPagedDataSet::locate(const QString &name, const QVariant &value, LocateOptions options)
 {
@@ -920,61 +1164,38 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
 {
     if (!m_active)
         return false;
-    const QList<Row> rows = selectRows({condition, extra}, false, 1);
-    if (rows.isEmpty())
-        return false;
-    const int row = positionOf(rows.first(), m_count);
-    if (!rowAt(row))
-        store(row, {rows.first()});
-    setCurrent(row);
+    int found = -1;
+    Row row;
+    {
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+        const QList<Row> rows = selectRows({condition, extra}, false, 1);
+        if (rows.isEmpty())
+            return false;
+        row = rows.first();
+        // Held already: its record number is where the run has it, nothing to count.
+        if (m_keysUnique) {
+            for (qsizetype i = 0; i < m_run.size() && found < 0; ++i)
+                if (sameKeyValues(m_run.at(i), row))
+                    found = m_runStart + int(i);
+        }
+        if (found < 0) {
+            const int position = positionOf(row, m_count);
+            readAround(row, position);
+            found = position;
+        } else {
+            m_run[found - m_runStart] = row;
+        }
+    }
+    const int before = m_runStart;
+    settleNow();
+    found += m_runStart - before;
+    setCurrent(found);
+    m_currentRow = row;
     return true;
 }
 
-void TPagedDataSet::setSort(const QString &sortExpression)
-{
-    QList<TOrderKey> keys;
-    const QStringList parts = sortExpression.split(u',', Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        QStringList words = part.simplified().split(u' ', Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        TOrderKey key;
-        if (words.size() > 1) {
-            const QString direction = words.last();
-            if (direction.compare(u"DESC"_s, Qt::CaseInsensitive) == 0) {
-                key.descending = true;
-                words.removeLast();
-            } else if (direction.compare(u"ASC"_s, Qt::CaseInsensitive) == 0) {
-                words.removeLast();
-            }
-        }
-        key.field = words.join(u' ');
-        if (fieldIndex(key.field) < 0)
-            throwUnknownField(key.field);
-        // A title click on a text column orders it as the list's own order would.
-        for (const TOrderKey &own : std::as_const(m_order))
-            if (own.field.compare(key.field, Qt::CaseInsensitive) == 0)
-                key.collate = own.collate;
-        keys << key;
-    }
-    std::optional<Row> current;
-    if (m_active && recNo() > 0 && ensureRow(m_current))
-        current = *rowAt(m_current);
-    m_sortKeys = keys;
-    m_sort = sortExpression.trimmed();
-    if (!m_active)
-        return;
-    emit aboutToReset();
-    m_pages.clear();
-    int row = m_current;
-    if (current) {
-        row = positionOf(*current, m_count);
-        store(row, {*current});
-    }
-    m_current = row;
-    emit rowsReordered();
-    emit currentChanged(recNo());
-}
+// ---------------------------------------------------------------------------------------------
+// Single rows a write changed
 
 int TPagedDataSet::cachedPositionOf(const QVariantMap &key) const
 {
@@ -985,37 +1206,27 @@ int TPagedDataSet::cachedPositionOf(const QVariantMap &key) const
             throwUnknownField(it.key());
         wanted << qMakePair(i, it.value());
     }
-    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        for (qsizetype r = 0; r < it.value().size(); ++r) {
-            const Row &row = it.value().at(r);
-            if (std::all_of(wanted.cbegin(), wanted.cend(), [&row](const auto &w) {
-                    return sameValue(row.value(w.first), w.second);
-                }))
-                return it.key() + int(r);
-        }
+    for (qsizetype r = 0; r < m_run.size(); ++r) {
+        const Row &row = m_run.at(r);
+        if (std::all_of(wanted.cbegin(), wanted.cend(),
+                        [&row](const auto &w) { return sameValue(row.value(w.first), w.second); }))
+            return m_runStart + int(r);
     }
     return -1;
 }
 
-void TPagedDataSet::insertAt(int row, const Row &values)
+void TPagedDataSet::insertAt(int row, const Row &values, bool intoRun)
 {
+    m_settling = true;
+    const auto done = qScopeGuard([this] { m_settling = false; });
     emit rowsAboutToBeInserted(row, 1);
-    QMap<int, QList<Row>> pages;
-    bool placed = false;
-    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        QList<Row> page = it.value();
-        int start = it.key();
-        if (!placed && row >= start && row <= start + page.size()) {
-            page.insert(row - start, values);
-            placed = true;
-        } else if (start >= row) {
-            ++start;
-        }
-        pages.insert(start, page);
+    if (intoRun) {
+        if (m_run.isEmpty())
+            m_runStart = row;
+        m_run.insert(row - m_runStart, values);
+    } else if (row <= m_runStart && !m_run.isEmpty()) {
+        ++m_runStart;
     }
-    m_pages = pages;
-    if (!placed)
-        store(row, {values});
     ++m_count;
     if (m_current >= row)
         ++m_current;
@@ -1026,20 +1237,16 @@ void TPagedDataSet::insertAt(int row, const Row &values)
 
 void TPagedDataSet::removeAt(int row)
 {
+    m_settling = true;
+    const auto done = qScopeGuard([this] { m_settling = false; });
     emit rowsAboutToBeRemoved(row, 1);
-    QMap<int, QList<Row>> pages;
-    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        QList<Row> page = it.value();
-        int start = it.key();
-        if (row >= start && row < start + page.size())
-            page.removeAt(row - start);
-        else if (start > row)
-            --start;
-        if (!page.isEmpty())
-            pages.insert(start, page);
-    }
-    m_pages = pages;
+    if (held(row))
+        m_run.removeAt(row - m_runStart);
+    else if (row < m_runStart)
+        --m_runStart;
     --m_count;
+    if (m_current == row)
+        m_currentRow.reset();
     if (m_current > row || m_current >= m_count)
         --m_current;
     emit rowsRemoved();
@@ -1052,10 +1259,44 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
     const std::optional<Row> row = readRow(key);
     if (!row)
         return; // not one of this list's rows
-    const int position = positionOf(*row, m_count + 1, false);
-    if (!m_countKnown && position >= m_count)
-        return; // past the rows counted so far: it is read when the list gets there
-    insertAt(position, *row);
+    if (m_run.isEmpty()) {
+        const int position = positionOf(*row, m_count + 1);
+        if (!m_countKnown && position >= m_count)
+            return; // past the rows counted so far: it is read when the list gets there
+        insertAt(position, *row, true);
+        m_runFromFirst = m_runToLast = false;
+        emit currentChanged(recNo());
+        return;
+    }
+    // Its place against the rows held, asked of the server: after the last, before the first,
+    // or between two of them.
+    int position = -1;
+    bool intoRun = true;
+    if (liesAfter(key, m_run.last())) {
+        if (m_runToLast) {
+            position = runEnd();
+        } else if (!m_countKnown) {
+            return; // past the rows counted so far
+        } else {
+            position = m_count;
+            intoRun = false;
+        }
+    } else if (!liesAfter(key, m_run.first())) {
+        position = m_runStart;
+        intoRun = m_runFromFirst;
+    } else {
+        int low = 1; // the first row held that lies after it is in [low, high]
+        int high = int(m_run.size()) - 1;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (liesAfter(key, m_run.at(middle)))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        position = m_runStart + low;
+    }
+    insertAt(position, *row, intoRun);
     emit currentChanged(recNo());
 }
 
@@ -1065,7 +1306,9 @@ void TPagedDataSet::rowRemoved(const QVariantMap &key)
         return;
     const int row = cachedPositionOf(key);
     if (row < 0) {
-        refresh();
+        // Not held: where it was is not known, unless every row is held.
+        if (!(m_runFromFirst && m_runToLast))
+            refresh();
         return;
     }
     removeAt(row);
@@ -1078,7 +1321,10 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         return;
     const int row = cachedPositionOf(key);
     if (row < 0) {
-        refresh();
+        if (m_runFromFirst && m_runToLast)
+            rowInserted(key); // every row is held: a row that now belongs to the list
+        else
+            refresh();
         return;
     }
     const bool wasCurrent = row == m_current;
@@ -1088,17 +1334,24 @@ void TPagedDataSet::rowUpdated(const QVariantMap &key)
         emit currentChanged(recNo());
         return;
     }
-    // A row whose keys did not change keeps its place; otherwise it is counted without its
-    // old values, which are gone from the table.
-    const int now = sameKeyValues(*values, *rowAt(row)) ? row : positionOf(*values, m_count);
-    if (now == row) {
-        (*const_cast<Row *>(rowAt(row))) = *values;
-        emit rowChanged(row);
-    } else {
-        removeAt(row);
-        insertAt(now, *values);
+    if (sameKeyValues(*values, *rowAt(row))) {
+        // Its keys did not change: it keeps its place.
+        m_run[row - m_runStart] = *values;
         if (wasCurrent)
+            m_currentRow = *values;
+        emit rowChanged(row);
+        emit currentChanged(recNo());
+        return;
+    }
+    // It moves: taken out, then put where its new keys place it.
+    removeAt(row);
+    rowInserted(key);
+    if (wasCurrent) {
+        const int now = cachedPositionOf(key);
+        if (now >= 0) {
             m_current = now;
+            m_currentRow = *values;
+        }
     }
     emit currentChanged(recNo());
 }
@@ -1110,4 +1363,227 @@ void TPagedDataSet::takeMasterValues()
         if (i >= 0)
             setParam(name, master()->field(i));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The whole list, for a file or a print
+
+// Reads every row in the list's order, apart from the rows the grid holds, inside one
+// consistent read: the count and every row see the same state. SQLite reads the one statement
+// as it goes (other statements may run beside it); elsewhere a result is read to its end
+// before anything else runs, so the rows come in large batches held as values side by side:
+// fetched from a cursor of the server where the statement binds no value (PostgreSQL), else
+// read by key a page after another.
+class PagedWholeCursor : public TRowCursor
+{
+public:
+    explicit PagedWholeCursor(const TPagedDataSet &list)
+        : m_list(list), m_fields(int(list.m_columns.size()))
+    {
+        if (!list.m_active)
+            return;
+        m_consistent.emplace(list.m_connection);
+        m_count = list.countWhere({}, true);
+        const Dialect &dialect = list.m_connection->dialect();
+        const QString select = u"select "_s + list.selectList() + u" from "_s + list.m_from +
+                               joinConditions({list.m_condition}) + list.orderBy(false);
+        if (dialect.interleavesResults()) {
+            // Other statements may run while this one is read (a grid painting): the list is
+            // one statement, read as it goes.
+            m_stream.emplace(list.m_connection->database());
+            m_stream->setForwardOnly(true);
+            runStatement(list.m_connection, *m_stream, select,
+                         [&list](const QString &name, QVariant *value) {
+                             const auto it = list.m_params.constFind(name.toLower());
+                             if (it == list.m_params.cend())
+                                 return false;
+                             *value = *it;
+                             return true;
+                         });
+            const QSqlRecord record = m_stream->record();
+            for (int i = 0; i < record.count(); ++i)
+                m_streamFields << record.field(i);
+            return;
+        }
+        // Where the backend keeps a cursor open inside the read, a statement of the list's
+        // that binds no value is read through one, a batch at a time, without keys to seek.
+        static int cursors = 0;
+        const QString name = u"quillon_whole_%1"_s.arg(++cursors);
+        const QString declare = dialect.declareCursor(name, select);
+        if (!declare.isEmpty() && Dialect::placeholders(select).isEmpty() && list.m_keysUnique) {
+            list.readRows(declare, {}, [](const QSqlQuery &) {});
+            m_cursor = name;
+        }
+    }
+
+    ~PagedWholeCursor() override
+    {
+        if (!m_cursor.isEmpty() && m_list.m_connection->connected())
+            QSqlQuery(m_list.m_connection->database())
+                .exec(m_list.m_connection->dialect().closeCursor(m_cursor));
+    }
+
+    qint64 count() const override { return m_count; }
+
+    bool next(QVariantList *row) override
+    {
+        if (m_stream) {
+            if (!m_stream->next()) {
+                if (m_stream->lastError().isValid())
+                    throw m_list.m_connection->failure(m_stream->lastError(),
+                                                       m_list.describeSource());
+                m_stream.reset();
+                return finished();
+            }
+            if (row->size() != m_fields)
+                row->resize(m_fields);
+            for (int i = 0; i < m_fields; ++i) {
+                QVariant &value = (*row)[i];
+                value = m_stream->value(i);
+                normaliseValue(value, m_streamFields.at(i));
+            }
+            ++m_read;
+            return true;
+        }
+        if (m_next >= m_rows) {
+            if (!readPage())
+                return finished();
+        }
+        // The caller's row is filled in place, the values moved over: no list is made per row.
+        if (row->size() != m_fields)
+            row->resize(m_fields);
+        QVariant *to = row->data();
+        QVariant *from = m_values.data() + qsizetype(m_next) * m_fields;
+        for (int i = 0; i < m_fields; ++i)
+            to[i] = std::move(from[i]);
+        ++m_next;
+        ++m_read;
+        return true;
+    }
+
+private:
+    TPagedDataSet::Row rowOf(int index) const
+    {
+        return m_values.mid(qsizetype(index) * m_fields, m_fields);
+    }
+
+    // Appends the rows of a statement to the page, as many as `wanted` at most.
+    void read(const TPagedDataSet::Bound &extra, int wanted)
+    {
+        QList<QSqlField> fields;
+        m_list.readRows(u"select "_s + m_list.selectList() + u" from "_s + m_list.m_from +
+                            joinConditions({m_list.m_condition, extra.sql}) +
+                            m_list.orderBy(false) +
+                            m_list.m_connection->dialect().limitClause(wanted),
+                        m_list.paramsWith(extra), [&](const QSqlQuery &q) {
+                            if (fields.isEmpty()) {
+                                const QSqlRecord record = q.record();
+                                for (int i = 0; i < record.count(); ++i)
+                                    fields << record.field(i);
+                            }
+                            for (int i = 0; i < m_fields; ++i) {
+                                m_values << q.value(i);
+                                normaliseValue(m_values.last(), fields.at(i));
+                            }
+                            ++m_rows;
+                        });
+    }
+
+    void readFetched(const QString &fetch)
+    {
+        QList<QSqlField> fields;
+        m_list.readRows(fetch, {}, [&](const QSqlQuery &q) {
+            if (fields.isEmpty()) {
+                const QSqlRecord record = q.record();
+                for (int i = 0; i < record.count(); ++i)
+                    fields << record.field(i);
+            }
+            for (int i = 0; i < m_fields; ++i) {
+                m_values << q.value(i);
+                normaliseValue(m_values.last(), fields.at(i));
+            }
+            ++m_rows;
+        });
+    }
+
+    bool readPage()
+    {
+        if (m_ended || m_read >= m_count)
+            return false;
+        // The first page small, so the caller is told soon; then large ones.
+        const int page = m_read == 0 ? std::max(m_list.m_pageSize, 2000) : 20000;
+        const TPagedDataSet::Row last = m_last;
+        m_values.resize(0);
+        m_values.reserve(qsizetype(page) * m_fields);
+        m_rows = 0;
+        m_next = 0;
+        if (!m_cursor.isEmpty()) {
+            readFetched(m_list.m_connection->dialect().fetchCursor(m_cursor, page));
+        } else if (last.isEmpty()) {
+            read({}, page);
+        } else {
+            // Rows the keys cannot tell apart from the last one read: as many as are left of
+            // them, counted.
+            if (!m_list.m_keysUnique) {
+                int serial = 0;
+                const qint64 same = m_list.countWhere(m_list.sameKey(last, &serial), true);
+                for (qint64 i = m_sameRead; i < same && m_rows < page; ++i) {
+                    m_values += last;
+                    ++m_rows;
+                }
+            }
+            int serial = 0;
+            for (const TPagedDataSet::Bound &part : m_list.beyond(last, false, &serial)) {
+                if (m_rows >= page)
+                    break;
+                read(part, page - m_rows);
+            }
+        }
+        if (m_rows == 0) {
+            m_ended = true;
+            return false;
+        }
+        m_last = rowOf(m_rows - 1); // the key the next page is read beyond
+        // How many rows at the page's end agree on every key with its last one.
+        if (!m_list.m_keysUnique) {
+            const TPagedDataSet::Row end = rowOf(m_rows - 1);
+            qint64 run = 0;
+            for (int i = m_rows - 1; i >= 0 && m_list.sameKeyValues(rowOf(i), end); --i)
+                ++run;
+            const bool continues =
+                !last.isEmpty() && run == m_rows && m_list.sameKeyValues(last, end);
+            m_sameRead = continues ? m_sameRead + run : run;
+        }
+        return true;
+    }
+
+    bool finished()
+    {
+        // Read in one state, the rows are the ones counted.
+        if (m_read != m_count)
+            throw m_list.m_connection->failure(
+                u"The list read %1 rows where it counted %2.\n%3"_s.arg(m_read).arg(m_count).arg(
+                    m_list.describeSource()));
+        return false;
+    }
+
+    const TPagedDataSet &m_list;
+    std::optional<ReadTransaction> m_consistent;
+    const int m_fields;
+    qint64 m_count = 0;
+    qint64 m_read = 0;
+    QVariantList m_values;     // the page's rows, one after another
+    TPagedDataSet::Row m_last; // the last row read
+    int m_rows = 0;            // in the page
+    int m_next = 0;
+    qint64 m_sameRead = 0;
+    bool m_ended = false;
+    QString m_cursor;                  // the server's cursor the rows are fetched from, if any
+    std::optional<QSqlQuery> m_stream; // or the one statement read as it goes
+    QList<QSqlField> m_streamFields;
+};
+
+std::unique_ptr<TRowCursor> TPagedDataSet::wholeCursor() const
+{
+    return std::make_unique<PagedWholeCursor>(*this);
 }

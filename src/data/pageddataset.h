@@ -8,13 +8,23 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
-// One column of a paged list: the name the program reads it by and the SQL that yields it.
+class QSqlQuery;
+
+// One column of a paged list: the name the program reads it by, the SQL that yields it, and
+// whether it holds ticket or voucher serials (a sheet keeps those as text, every digit).
 struct TListColumn
 {
+    enum Kind
+    {
+        Plain,
+        Serial
+    };
     QString field;      // e.g. "custcode"
     QString expression; // e.g. "Tickserialdb.custcode"; empty: the field name itself
+    Kind kind = Plain;
 };
 
 // One key of a paged list's order. The keys together must tell every row apart (the last ones
@@ -34,12 +44,25 @@ struct TOrderKey
 
 // A list that may hold more rows than should be read at once (the movements, the tickets of a
 // stock, the host's tables): a window onto one query, read a page at a time by key as the grid
-// scrolls. A page is read by "the rows after (or before) this key, in order, the first N", each
-// page read to its end before the next statement runs (SQL Server allows one active result per
-// connection); only a jump far from every page already read (a scroll-bar drag) reads its page
-// by position. The count comes from count(*), locate and the order run on the server, and a
-// write that changed single rows updates only those rows (rowInserted / rowRemoved / rowUpdated).
-// At most a few pages stay in memory, the ones nearest to where the list is read.
+// scrolls, each page read to its end before the next statement runs (SQL Server allows one
+// active result per connection). Locate and the order run on the server, and a write that
+// changed single rows updates only those rows (rowInserted / rowRemoved / rowUpdated).
+//
+// What is held is one run of rows that follow one another in the list's order: each page is
+// read as "the rows after (or before) the run's last (first) row, in order, the first N", so
+// the run never holds a row twice and never leaves out a row that lay between two it holds,
+// whatever other stations write meanwhile. Only a jump far from the run (a scroll-bar drag)
+// starts a new run, read by position. Record numbers are the run's place in the list: where
+// the run reaches the list's first row, that row is record 1; where it reaches the last, the
+// list ends there. When reading finds the list longer or shorter than counted (rows another
+// station wrote), the rows before the run, or the list's end, change by that many, announced
+// as rows inserted or removed (after the event that read them when a grid was painting), so
+// the rows a grid shows stay in place. A run reads ahead of the row asked for, so the end of
+// a list is found, and announced, before it is painted.
+//
+// Opening, a refresh, a locate and an order read their count and their rows in one
+// consistent read (ReadTransaction). A list read whole for a file or a print is read through
+// TWholeList, from one snapshot of the database, apart from what the grid holds.
 class TPagedDataSet : public TRowSource
 {
     Q_OBJECT
@@ -57,6 +80,8 @@ public:
     void setFilter(const QString &condition, const QVariantMap &params = {},
                    const QString &countCondition = {});
     void setParam(const QString &name, const QVariant &value);
+    // The list's own order. On an open list: the same rows in the new order, the count kept
+    // (nothing is counted again); the record number stays, call first() or last() to move.
     void setOrder(const QList<TOrderKey> &keys);
     void setPageSize(int rows) { m_pageSize = qMax(10, rows); }
     int pageSize() const { return m_pageSize; }
@@ -68,14 +93,24 @@ public:
     // grid's model asks for more as it scrolls). last() and exactCount() count it all.
     void setCountOnDemand(bool onDemand) { m_countOnDemand = onDemand; }
     int exactCount();
+    // Whether recordCount() is the whole list's count (false while a list counted on demand
+    // is still learning it).
     bool countKnown() const { return m_countKnown; }
     bool canFetchMore() const override;
     void fetchMore() override;
 
-    void open() override; // counts and reads nothing else; throws DbError
+    enum class OpenAt
+    {
+        First,
+        Last
+    };
+    // Counts and reads the first screen of rows (at the list's start, or at its end with the
+    // last row current) in one consistent read; throws DbError.
+    void open(OpenAt at);
+    void open() override { open(OpenAt::First); }
     void close() override;
-    // Reads the count afresh and forgets every page; the current row stays on the same record
-    // when it is still listed.
+    // Reads the count and the rows afresh; the current row stays current when it is still
+    // listed (on its record number otherwise).
     void refresh();
 
     bool active() const override { return m_active; }
@@ -92,9 +127,12 @@ public:
     int fieldCount() const override { return int(m_columns.size()); }
     QString fieldName(int index) const override;
     int fieldIndex(const QString &name) const override;
+    bool isSerialField(int index) const override;
+    using TRowSource::isSerialField;
     QVariant field(int index) const override;
     QVariant value(int row, int column) const override;
     QVariant fetchValue(int row, int column) const override;
+    std::unique_ptr<TRowCursor> wholeCursor() const override;
 
     bool locate(const QString &fieldName, const QVariant &value,
                 LocateOptions options = {}) override;
@@ -103,7 +141,8 @@ public:
     bool locateWhere(const QString &condition, const QVariantMap &params);
 
     // A title click's order: "field ASC|DESC", several separated by ","; the list's own order
-    // follows as the tie-breaker. Empty: the list's own order. The current record stays current.
+    // follows as the tie-breaker. Empty: the list's own order. The count is kept and the
+    // current record stays current.
     void setSort(const QString &sortExpression) override;
     QString sort() const override { return m_sort; }
 
@@ -115,7 +154,7 @@ public:
     bool contains(const QVariantMap &key) const { return readRow(key).has_value(); }
 
     // How many rows are held in memory now (for tests and the memory benchmark).
-    int cachedRows() const;
+    int cachedRows() const { return int(m_run.size()); }
 
 protected:
     QString describeSource() const override;
@@ -128,54 +167,71 @@ private:
         QString sql;
         QVariantMap params;
     };
+    friend class PagedWholeCursor;
 
     QString expressionOf(const QString &field) const;
     QList<TOrderKey> effectiveOrder() const;
     QString selectList() const;
     QString orderBy(bool reversed) const;
-    Bound baseCondition() const;
     // The rows strictly after (or, with before, strictly before) a key in list order, as parts
     // that follow one another in that direction.
     QList<Bound> beyond(const Row &row, bool before, int *paramSerial) const;
     Bound sameKey(const Row &row, int *paramSerial) const;
     Bound matchKey(const QVariantMap &key, int *paramSerial) const;
     QList<Row> query(const QString &sql, const QVariantMap &params) const;
+    // Runs a statement and hands each row to `take`, read to its end.
+    void readRows(const QString &sql, const QVariantMap &params,
+                  const std::function<void(const QSqlQuery &)> &take) const;
     QVariantMap paramsWith(const Bound &extra) const;
     // The list's rows that also meet `extra`, in order (or reversed), `rows` of them from offset.
     QList<Row> selectRows(const Bound &extra, bool reversed, int rows, qint64 offset = 0) const;
     // The same across the parts of beyond(), read one after another (no part: no row).
     QList<Row> selectBeyond(const QList<Bound> &parts, bool reversed, int rows) const;
-    qint64 countWhere(const Bound &extra) const;
+    qint64 countWhere(const Bound &extra, bool exact = false) const;
     qint64 countBeyond(const QList<Bound> &parts) const;
+    qint64 countAtMost(const QList<Bound> &parts, int limit) const;
     bool sameKeyValues(const Row &a, const Row &b) const;
-
-    // Makes the row at position `row` (zero-based) be held; false when it cannot be read.
-    bool ensureRow(int row) const;
-    void fetchForward(int position, const Row *after) const;
-    void fetchBackward(int endPosition, const Row *before) const;
-    void fetchAt(int position) const;
-    void store(int start, QList<Row> rows) const;
-    void evictFarFrom(int row) const;
-    const Row *rowAt(int row) const;
-    int cachedPositionOf(const QVariantMap &key) const;
-    void insertAt(int row, const Row &values);
-    void removeAt(int row);
     std::optional<Row> readRow(const QVariantMap &key) const;
+    // Whether the row that `key` names lies after `pivot` in list order (asked of the server).
+    bool liesAfter(const QVariantMap &key, const Row &pivot) const;
+
+    // ---- The run of rows held ----
+    bool held(int row) const { return row >= m_runStart && row < m_runStart + m_run.size(); }
+    const Row *rowAt(int row) const;
+    int runEnd() const { return m_runStart + int(m_run.size()); }
+    // Makes the row at position `row` (zero-based) be held; false when the list has no row
+    // there now. Reads ahead of it.
+    bool ensureRow(int row) const;
+    // One page after the run's last row, before its first; false when none came.
+    bool extendForward() const;
+    bool extendBackward() const;
+    // A new run where no row is held near `row`: the first page, the last, or the page there.
+    void jumpTo(int row) const;
+    void dropRun() const; // nothing held
+    void readFirstPage() const;
+    void readLastPage() const;
+    // A new run around a row found (locate, refresh, order): the rows before and after it in
+    // the list, it at `position`.
+    void readAround(const Row &row, int position) const;
+    void trimAround(int row) const;
+    // Identical rows (keys that cannot tell them apart) that belong right after the run's last
+    // row, or before its first, as copies of it.
+    QList<Row> identicalBeyond(bool before) const;
+    // Brings the count and the record numbers in line with the run (its first row is record 1
+    // where it holds the list's first row; the list ends with it where it holds the last),
+    // announcing the rows that came or went; while a grid reads a row, once that event is over.
+    void settle() const;
+    void settleNow();
+    // The same without announcing anything, inside a reset (open, refresh, order).
+    void normalise();
+    int cachedPositionOf(const QVariantMap &key) const;
+    void insertAt(int row, const Row &values, bool intoRun);
+    void removeAt(int row);
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
-    int positionOf(const Row &row, int total, bool extend = true) const;
+    int positionOf(const Row &row, int total) const;
     qint64 openingCount() const;
-    void countFurther(); // counts the next pages past the rows counted so far
-    // The list holds at least `count` rows (all of them, when `known`).
-    void extendCount(int count, bool known) const;
-    qint64 countAtMost(const QList<Bound> &parts, int limit) const;
-    // The position of the first row that agrees on every key with the row at `position`, read
-    // from the rows held when they show it (-1 when they do not).
-    int cachedRunStart(int position, const Row &row) const;
-    // The rows at or after `position` that agree on every key with the row there, as held
-    // (-1 when the rows held end before the run does).
-    int cachedRunRest(int position, const Row &row) const;
-    void inconsistent() const; // the list changed under the pages read: read it afresh later
+    void countFurther(); // counts the next pages past the run
     void setCurrent(int row);
 
     QList<TListColumn> m_columns;
@@ -194,16 +250,19 @@ private:
     int m_maxCached = 3000;
     bool m_active = false;
     mutable int m_count = 0; // grows as a list counted on demand is read
-    int m_current = -1;
-    mutable QMap<int, QList<Row>> m_pages; // runs of rows held, by start position
+    mutable int m_current = -1;
+    mutable std::optional<Row> m_currentRow; // the current row as read, once read
+    mutable QList<Row> m_run;                // the rows held, in list order
+    mutable int m_runStart = 0;              // the record number of the first, less one
+    mutable bool m_runFromFirst = false;     // the run holds the list's first row
+    mutable bool m_runToLast = false;        // and its last
+    mutable int m_learned = -1;              // rows counted past the run (on demand)
+    mutable bool m_learnedAll = false;       // and that they were all of them
     bool m_keysUnique = true;
     bool m_countOnDemand = false;
     mutable bool m_countKnown = true;
     mutable bool m_readingValue = false; // a grid is reading a row
-    mutable bool m_extending = false;    // rows just counted are being announced
-    mutable int m_pendingCount = -1;     // counted meanwhile, announced later
-    mutable bool m_pendingKnown = false;
-    mutable bool m_growthQueued = false;
-    mutable bool m_refreshQueued = false;
+    mutable bool m_settling = false;     // the rows that came or went are being announced
+    mutable bool m_settleQueued = false;
     mutable bool m_failed = false;
 };

@@ -14,6 +14,46 @@ QVariant TRowSource::fieldByName(const QString &name) const
     return field(index);
 }
 
+bool TRowSource::isSerialField(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    return index >= 0 && isSerialField(index);
+}
+
+namespace {
+
+// The rows a list serves through value(), all of which it holds.
+class HeldRowsCursor : public TRowCursor
+{
+public:
+    explicit HeldRowsCursor(const TRowSource &list)
+        : m_list(list), m_count(list.active() ? list.recordCount() : 0)
+    {}
+    qint64 count() const override { return m_count; }
+    bool next(QVariantList *row) override
+    {
+        if (m_next >= m_count)
+            return false;
+        row->clear();
+        for (int field = 0; field < m_list.fieldCount(); ++field)
+            row->append(m_list.fetchValue(m_next, field));
+        ++m_next;
+        return true;
+    }
+
+private:
+    const TRowSource &m_list;
+    int m_count;
+    int m_next = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TRowCursor> TRowSource::wholeCursor() const
+{
+    return std::make_unique<HeldRowsCursor>(*this);
+}
+
 void TRowSource::throwUnknownField(const QString &name) const
 {
     throw m_connection->failure(

@@ -4,8 +4,23 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+
+#include <memory>
 
 class TConnection;
+
+// A list read whole, row after row, in its order (see TWholeList, data/wholelist.h, which is
+// what callers use).
+class TRowCursor
+{
+public:
+    virtual ~TRowCursor() = default;
+    // Every row the list holds, counted when the read began.
+    virtual qint64 count() const = 0;
+    // The next row; false after the last. Throws DbError.
+    virtual bool next(QVariantList *row) = 0;
+};
 
 // The rows of a list as a window reads them: a current row, one-based record numbers, fields by
 // name, locate and an order. Two kinds serve the windows: the snapshot (TDataSet: every row read
@@ -53,12 +68,20 @@ public:
     virtual QString fieldName(int index) const = 0;
     virtual int fieldIndex(const QString &name) const = 0; // case-insensitive; -1 when absent
     virtual QVariant field(int index) const = 0;           // of the current row
+    // Whether a field holds ticket or voucher serials, as the list's own field list says: a
+    // sheet keeps them as text (a number cell would round them), a grid gives them room.
+    virtual bool isSerialField(int index) const = 0;
+    bool isSerialField(const QString &name) const;
     QVariant fieldByName(const QString &name) const;       // throws DbError for an unknown field
     virtual QVariant value(int row, int column) const = 0; // row (zero-based) in list order
     // The same value for a reader that must not miss a row (an export, a print): a failed
     // read, or a list that changed under the rows read, throws DbError instead of being
     // reported and read as empty.
     virtual QVariant fetchValue(int row, int column) const { return value(row, column); }
+    // Every row of the list in its current order and filter, read from one consistent state
+    // of the database (TWholeList). This one reads the rows as value() serves them: the
+    // snapshot list, which holds them all.
+    virtual std::unique_ptr<TRowCursor> wholeCursor() const;
 
     // Moves to the first row, in list order, whose field matches; false (cursor unchanged) when
     // none does.

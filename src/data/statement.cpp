@@ -96,6 +96,13 @@ QVariant normalisedValue(const QVariant &v, const QSqlField &field)
     return ok ? QVariant(d) : v;
 }
 
+void normaliseValue(QVariant &v, const QSqlField &field)
+{
+    // Most values are as the program reads them already: only these two kinds change.
+    if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::QString)
+        v = normalisedValue(v, field);
+}
+
 bool isNumericValue(const QVariant &v)
 {
     switch (v.typeId()) {

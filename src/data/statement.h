@@ -20,3 +20,5 @@ bool isNumericValue(const QVariant &v);
 
 // A value as the program reads it, whatever the driver handed over (see statement.cpp).
 QVariant normalisedValue(const QVariant &v, const QSqlField &field);
+// The same in place, for a reader of many values.
+void normaliseValue(QVariant &v, const QSqlField &field);

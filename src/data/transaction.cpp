@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -22,11 +23,31 @@ bool noTransactionLeft(const QSqlError &error)
     return error.databaseText().contains(u"no transaction is active"_s, Qt::CaseInsensitive);
 }
 
+// The transactions open on each connection now: everything runs on one thread, one statement
+// at a time, so a plain table serves.
+struct OpenTransactions
+{
+    int reads = 0;         // ReadTransactions, the joined ones too
+    bool snapshot = false; // the outermost read began a snapshot of its own
+    bool write = false;    // a WriteTransaction is open
+};
+QHash<const TConnection *, OpenTransactions> &openTransactions()
+{
+    static QHash<const TConnection *, OpenTransactions> open;
+    return open;
+}
+
 } // namespace
 
 WriteTransaction::WriteTransaction(TConnection *connection) : m_connection(connection)
 {
     m_connection->ensureOpen();
+    if (ReadTransaction::reading(m_connection))
+        throw m_connection->failure(
+            QSqlError(u"A list is being read whole on this connection"_s,
+                      u"Nothing can be written while a list is read for a file or a print; "
+                      "nothing was written. Try again once it is done."_s,
+                      QSqlError::TransactionError));
     if (m_connection->readOnly())
         throw m_connection->failure(m_connection->readOnlyMessage());
     try {
@@ -46,6 +67,7 @@ void WriteTransaction::setOpen(bool open)
     if (open == m_open)
         return;
     m_open = open;
+    openTransactions()[m_connection].write = open;
     if (open)
         m_connection->transactionOpened();
     else
@@ -168,6 +190,10 @@ ReadSnapshot::ReadSnapshot(TConnection *connection) : m_connection(connection)
         }
         m_open = true;
     }
+    // A connection lost meanwhile is not opened again under the read: its rows would come from
+    // another state.
+    if (m_open)
+        m_connection->transactionOpened();
 }
 
 ReadSnapshot::ReadSnapshot(TConnection *connection, const QString &shared)
@@ -192,6 +218,8 @@ ReadSnapshot::ReadSnapshot(TConnection *connection, const QString &shared)
         }
         m_open = true;
     }
+    if (m_open)
+        m_connection->transactionOpened();
 }
 
 QString ReadSnapshot::shared()
@@ -207,7 +235,10 @@ QString ReadSnapshot::shared()
 
 ReadSnapshot::~ReadSnapshot()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    m_connection->transactionClosed();
+    if (m_connection->connected())
         QSqlQuery(m_connection->database()).exec(m_connection->dialect().rollbackTransaction());
 }
 
@@ -230,4 +261,86 @@ void ReadSnapshot::run(const QStringList &statements)
         if (!q.exec(statement))
             throw m_connection->failure(q.lastError(), statement);
     }
+}
+
+ReadTransaction::ReadTransaction(TConnection *connection, Need need) : m_connection(connection)
+{
+    m_connection->ensureOpen();
+    const Dialect &dialect = m_connection->dialect();
+    const QString available = dialect.snapshotAvailableQuery();
+    OpenTransactions &open = openTransactions()[m_connection];
+    if (open.reads > 0 || open.write) {
+        m_joined = true;
+        ++open.reads;
+        return;
+    }
+    if (need == Need::WhereOffered && !available.isEmpty()) {
+        m_idle = true;
+        return;
+    }
+    QSqlDatabase db = m_connection->database();
+    if (!available.isEmpty()) {
+        QSqlQuery q(db);
+        if (!q.exec(available))
+            throw m_connection->failure(q.lastError(), available);
+        if (!q.next() || q.value(0).toInt() == 0)
+            throw m_connection->failure(QSqlError(
+                u"The database does not allow snapshot isolation"_s,
+                u"A list cannot be read whole while other stations write to it: the database "
+                "does not allow snapshot isolation (ALTER DATABASE ... SET "
+                "ALLOW_SNAPSHOT_ISOLATION ON). Nothing was read."_s,
+                QSqlError::TransactionError));
+    }
+    const QStringList statements = dialect.beginSnapshotStatements();
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        QSqlQuery q(db);
+        if (!q.exec(statements.at(i))) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            if (i > 0)
+                QSqlQuery(db).exec(dialect.rollbackTransaction());
+            openTransactions().remove(m_connection);
+            throw m_connection->failure(error, statements.at(i));
+        }
+    }
+    OpenTransactions &begun = openTransactions()[m_connection];
+    begun.reads = 1;
+    begun.snapshot = true;
+    // A connection lost meanwhile is not opened again under the read: its rows would come from
+    // another state.
+    m_connection->transactionOpened();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (m_idle)
+        return;
+    auto &all = openTransactions();
+    const auto it = all.find(m_connection);
+    if (it == all.end())
+        return;
+    if (--it->reads > 0 || m_joined) {
+        if (it->reads <= 0 && !it->write)
+            all.erase(it);
+        return;
+    }
+    all.erase(it);
+    m_connection->transactionClosed();
+    if (!m_connection->connected())
+        return; // closing the connection ended the read
+    QSqlDatabase db = m_connection->database();
+    for (const QString &statement : m_connection->dialect().endSnapshotStatements()) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) {
+            qWarning("Ending a read failed: %s", qPrintable(q.lastError().text()));
+            q.finish();
+            QSqlQuery(db).exec(m_connection->dialect().rollbackTransaction());
+        }
+    }
+}
+
+bool ReadTransaction::reading(const TConnection *connection)
+{
+    const auto it = openTransactions().constFind(connection);
+    return it != openTransactions().cend() && it->reads > 0 && it->snapshot;
 }

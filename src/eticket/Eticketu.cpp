@@ -44,8 +44,8 @@ const QString msgLongUserId = u"کد انتخاب شده بیش از 5 کارا�
 const QList<TListColumn> listColumns = {{u"id"_s, u"Etickserialdb.id"_s},
                                         {u"artdate"_s, u"Etickserialdb.artdate"_s},
                                         {u"custcode"_s, u"Etickserialdb.custcode"_s},
-                                        {u"Efnum"_s, u"Etickserialdb.Efnum"_s},
-                                        {u"Elnum"_s, u"Etickserialdb.Elnum"_s},
+                                        {u"Efnum"_s, u"Etickserialdb.Efnum"_s, TListColumn::Serial},
+                                        {u"Elnum"_s, u"Etickserialdb.Elnum"_s, TListColumn::Serial},
                                         {u"Tnum"_s, u"Etickserialdb.Tnum"_s}};
 
 // Empty text and "0" leave the other boxes as they are.

@@ -3,18 +3,18 @@
 #include "base/strtools.h"
 #include "data/rowsource.h"
 #include "data/tablemodel.h"
+#include "data/wholelist.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
 #include <QSaveFile>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -30,8 +30,8 @@ const QString msgNotWritten = u"فايل %1 نوشته نشد: %2"_s;
 
 // Every so many rows (fewer for a short list) the caller hears how far the export is.
 constexpr qint64 progressEvery = 500;
-// Integers a double holds exactly; a larger one would come out changed.
-constexpr qint64 exactInDouble = qint64(1) << 53;
+// The largest integer a spreadsheet shows digit for digit: it keeps 15 significant digits.
+constexpr qint64 shownWhole = 999999999999999;
 // The most characters a spreadsheet cell holds.
 constexpr int cellTextMax = 32767;
 
@@ -60,34 +60,41 @@ bool isReal(const QVariant &v)
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-// Reads the rows and tells the caller how far it got; ExportCancelled when told to stop.
+// Reads every row of the list, from one consistent state of the database, and tells the
+// caller how far it got; ExportCancelled when told to stop.
 class RowReader
 {
 public:
     RowReader(const TRowSource &rows, const ExportRequest &request)
-        : m_rows(rows), m_request(request), m_total(rows.recordCount()),
+        : m_whole(rows), m_request(request), m_total(m_whole.count()),
           m_every(qBound<qint64>(1, m_total / 100, progressEvery))
     {
         for (const ExportColumn &c : request.columns) {
-            m_fields.append(rows.fieldIndex(c.field));
-            m_serial.append(isSerialField(c.field));
+            const int field = rows.fieldIndex(c.field);
+            m_fields.append(field);
+            // Which columns are serials, the list's own field list says.
+            m_serial.append(field >= 0 && rows.isSerialField(field));
         }
         step(0);
     }
     qint64 total() const { return m_total; }
     qsizetype columns() const { return m_fields.size(); }
     bool serial(qsizetype column) const { return m_serial.at(column); }
-    QVariant value(qint64 row, qsizetype column) const
+    // The next row; false after the last.
+    bool next() { return m_whole.next(); }
+    const QVariant &value(qsizetype column) const
     {
+        static const QVariant none;
         const int field = m_fields.at(column);
-        return field < 0 ? QVariant() : m_rows.fetchValue(int(row), field);
+        return field < 0 ? none : m_whole.row().at(field);
     }
-    void rowDone(qint64 row)
+    void rowDone()
     {
-        const qint64 done = row + 1;
+        const qint64 done = m_whole.rowsRead();
         if (done % m_every == 0 || done == m_total)
             step(done);
     }
+    qint64 written() const { return m_whole.rowsRead(); }
 
 private:
     void step(qint64 done)
@@ -96,7 +103,7 @@ private:
             throw ExportCancelled();
     }
 
-    const TRowSource &m_rows;
+    TWholeList m_whole;
     const ExportRequest &m_request;
     qint64 m_total;
     qint64 m_every;
@@ -149,29 +156,83 @@ QString csvText(const QVariant &value)
     return text;
 }
 
+// A value's CSV cell appended to a line: a whole number as its digits, a text of plain ASCII
+// with nothing to quote (codes, dates) as its bytes, anything else as csvText makes it.
+void appendCsvCell(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull())
+        return;
+    if (isInteger(value) && value.typeId() != QMetaType::ULongLong) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+        line.append(digits, end - digits);
+        return;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const auto *text = static_cast<const QString *>(value.constData());
+        const qsizetype size = text->size();
+        const QChar *chars = text->constData();
+        bool plain = size > 0;
+        if (plain) {
+            // A formula's first sign, which csvText guards.
+            switch (chars[0].unicode()) {
+            case u'=':
+            case u'+':
+            case u'-':
+            case u'@':
+            case u'\t':
+            case u'\r':
+                plain = false;
+                break;
+            default:
+                break;
+            }
+        }
+        for (qsizetype i = 0; plain && i < size; ++i) {
+            const char16_t c = chars[i].unicode();
+            plain = c < 0x80 && c != u',' && c != u'"' && c != u'\n' && c != u'\r';
+        }
+        if (plain) {
+            const qsizetype at = line.size();
+            line.resize(at + size);
+            char *to = line.data() + at;
+            for (qsizetype i = 0; i < size; ++i)
+                to[i] = char(chars[i].unicode());
+            return;
+        }
+    }
+    line += csvText(value).toUtf8();
+}
+
 void writeCsv(RowReader &reader, const ExportRequest &request, QSaveFile &file)
 {
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(true);
-    const auto line = [&out](const QStringList &cells) { out << cells.join(u',') << "\r\n"; };
-    QStringList cells;
-    for (const ExportColumn &c : request.columns)
-        cells << csvText(c.title);
-    line(cells);
-    for (qint64 row = 0; row < reader.total(); ++row) {
-        cells.clear();
-        for (qsizetype column = 0; column < reader.columns(); ++column)
-            cells << csvText(reader.value(row, column));
-        line(cells);
-        // A disk that fills up is told at once, while the system still says why.
-        if (out.status() != QTextStream::Ok)
+    // Lines are made as UTF-8 bytes and written a few tens of kilobytes at a time.
+    QByteArray buffer;
+    buffer.reserve(1 << 17);
+    const auto flush = [&] {
+        if (file.write(buffer) != buffer.size())
             throw ExportError(lastFileError(request.fileName, file.errorString()));
-        reader.rowDone(row);
+        buffer.clear();
+    };
+    buffer += "\xEF\xBB\xBF"; // the byte-order mark
+    for (qsizetype i = 0; i < request.columns.size(); ++i) {
+        if (i > 0)
+            buffer += ',';
+        buffer += csvText(request.columns.at(i).title).toUtf8();
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw ExportError(lastFileError(request.fileName, file.errorString()));
+    buffer += "\r\n";
+    while (reader.next()) {
+        for (qsizetype column = 0; column < reader.columns(); ++column) {
+            if (column > 0)
+                buffer += ',';
+            appendCsvCell(buffer, reader.value(column));
+        }
+        buffer += "\r\n";
+        if (buffer.size() >= (1 << 16))
+            flush();
+        reader.rowDone();
+    }
+    flush();
 }
 
 // The sheet's name as a spreadsheet takes it: at most 31 characters, none of []:*?/\.
@@ -220,15 +281,15 @@ public:
         newSheet();
         const qint64 perSheet = qBound<qint64>(1, m_request.rowsPerSheet, xlsxRowsPerSheet);
         lxw_row_t sheetRow = 1;
-        for (qint64 row = 0; row < reader.total(); ++row) {
+        while (reader.next()) {
             if (sheetRow > perSheet) {
                 newSheet();
                 sheetRow = 1;
             }
             for (qsizetype column = 0; column < reader.columns(); ++column)
-                cell(sheetRow, lxw_col_t(column), reader.value(row, column), reader.serial(column));
+                cell(sheetRow, lxw_col_t(column), reader.value(column), reader.serial(column));
             ++sheetRow;
-            reader.rowDone(row);
+            reader.rowDone();
         }
     }
 
@@ -278,10 +339,12 @@ private:
         if (value.isNull())
             return;
         if (isInteger(value)) {
-            const bool exact = value.typeId() == QMetaType::ULongLong
-                                   ? value.toULongLong() <= quint64(exactInDouble)
-                                   : qAbs(value.toLongLong()) <= exactInDouble;
-            if (serial || !exact) {
+            // A number with more digits than a sheet shows whole would be shown rounded.
+            const bool whole =
+                value.typeId() == QMetaType::ULongLong
+                    ? value.toULongLong() <= quint64(shownWhole)
+                    : value.toLongLong() <= shownWhole && value.toLongLong() >= -shownWhole;
+            if (serial || !whole) {
                 check(worksheet_write_string(m_sheet, row, column,
                                              value.toString().toLatin1().constData(), m_text));
                 return;
@@ -332,13 +395,6 @@ void copyInto(const QString &from, QSaveFile &to, const QString &fileName)
 
 } // namespace
 
-bool isSerialField(const QString &field)
-{
-    static const QSet<QString> serials{u"ticknum"_s, u"tickfnum"_s, u"ticklnum"_s, u"efnum"_s,
-                                       u"elnum"_s,   u"fnum"_s,     u"lnum"_s};
-    return serials.contains(field.toLower());
-}
-
 qint64 exportList(const TRowSource &rows, const ExportRequest &request)
 {
     if (request.fileName.isEmpty())
@@ -365,7 +421,7 @@ qint64 exportList(const TRowSource &rows, const ExportRequest &request)
         throw ExportError(lastFileError(request.fileName, file.errorString()));
     if (!file.commit())
         throw ExportError(lastFileError(request.fileName, file.errorString()));
-    return reader.total();
+    return reader.written();
 }
 
 QString exportFileName(const QString &fileName, ExportFormat format)

@@ -11,7 +11,8 @@ class TRowSource;
 // Writing a list to a spreadsheet file: every row of a list in its current order and filter,
 // with the columns and titles its grid shows. CSV is UTF-8 with a byte-order mark (spreadsheet
 // programs then read the Persian); XLSX is a right-to-left sheet with numbers as numbers,
-// serials as text (19 digits do not survive a double) and every other value as the text the
+// serials as text (the columns the list marks as serials, and any number longer than the 15
+// digits a sheet shows whole) and every other value as the text the
 // grid shows, Persian dates included. A file is replaced only once it is written whole.
 
 enum class ExportFormat
@@ -69,10 +70,10 @@ QString exportFileName(const QString &fileName, ExportFormat format);
 // disk, a failed disk, no permission), from the system's error number and its own words.
 QString fileNotWrittenText(const QString &fileName, int systemError, const QString &systemText);
 
-// Writes every row of `rows`; returns the number of rows written. A paged list is read page by
-// page. Throws ExportError, ExportCancelled, and DbError when the list cannot be read; in every
-// case an existing file of that name is left as it was.
+// Writes every row of `rows` (TWholeList: a list counted on demand is counted to its end, and
+// every row comes from one consistent state of the database, whatever other stations write
+// meanwhile); returns the number of rows written, which is the number the list held. A column
+// the list marks as serials (isSerialField) is written as text. Throws ExportError,
+// ExportCancelled, and DbError when the list cannot be read; in every case an existing file of
+// that name is left as it was.
 qint64 exportList(const TRowSource &rows, const ExportRequest &request);
-
-// Whether a field holds ticket or voucher serials, which a sheet keeps as text.
-bool isSerialField(const QString &field);

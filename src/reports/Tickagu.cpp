@@ -72,6 +72,7 @@ TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
     DataSet2 = new TDataSet(connection, this);
     DataSet2->setObjectName(u"DataSet2"_s);
     DataSet2->setSQL(u"select *from selw where (Ticknum=:Ticknum)and(Tkind=:Tkind)"_s);
+    DataSet2->setSerialFields({u"Ticknum"_s});
     DataSet2->setMaster(DataSet1);
 
     auto *layout = new QVBoxLayout(this);

@@ -100,7 +100,8 @@ void setUpAgencyTicketList(TPagedDataSet &list)
 {
     QList<TListColumn> columns;
     for (const QString &field : agencyTicketFields())
-        columns.append({field, {}});
+        columns.append(
+            {field, {}, field == serialField ? TListColumn::Serial : TListColumn::Plain});
     list.setSource(columns, u"Ticketagdb"_s);
     list.setKeysUnique(false);
     // The host's table may hold hundreds of thousands of rows: the list opens at its first row

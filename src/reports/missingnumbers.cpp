@@ -71,6 +71,7 @@ void openSerialGaps(TDataSet &gaps, const QString &tkind, const QString &holder)
                 u"custcode=s.Tickercode) as holdername, s.blast + 1 as gapfirst, s.nextb - 1 as "
                 u"gaplast, s.nextb - s.blast - 1 as gapsize from stretches s where s.nextb - "
                 u"s.blast > 1 order by s.Tkind, s.Tickercode, gapfirst"_s);
+    gaps.setSerialFields({u"gapfirst"_s, u"gaplast"_s});
     if (!tkind.isEmpty())
         gaps.setParam(u"Tkind"_s, tkind);
     if (!holder.isEmpty())

@@ -2,17 +2,15 @@
 
 #include "base/errorreport.h"
 #include "data/dberror.h"
+#include "data/rowsource.h"
 #include "data/tablemodel.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "widgets/dialogprompt.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
-#include <QScopeGuard>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -50,10 +48,8 @@ void widenSerialColumns(QTableView *grid)
     QHeaderView *header = grid->horizontalHeader();
     const int wanted = grid->fontMetrics().horizontalAdvance(u"0000000000000"_s) + 16;
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QString field = model->fieldNameOf(c);
-        if (field.compare(u"Ticknum"_s, Qt::CaseInsensitive) == 0 ||
-            field.compare(u"Tickfnum"_s, Qt::CaseInsensitive) == 0 ||
-            field.compare(u"Ticklnum"_s, Qt::CaseInsensitive) == 0)
+        // The list's field list says which columns hold serials.
+        if (model->dataSet()->isSerialField(model->fieldNameOf(c)))
             header->resizeSection(c, qMax(header->sectionSize(c), wanted));
     }
 }
@@ -73,26 +69,6 @@ void runReportStep(const std::function<void()> &work)
 
 void showStockPrint(TReport &report, QWidget *owner)
 {
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([&report] {
-            report.setProgress({});
-            QApplication::restoreOverrideCursor();
-        });
-        QProgressDialog progress(u"خواندن بليت ها ..."_s, u"انصراف"_s, 0, 0, owner);
-        progress.setObjectName(u"PrintProgress"_s);
-        progress.setWindowTitle(u"چاپ"_s);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(400);
-        progress.setAutoReset(false);
-        report.setProgress([&progress](int done, int total) {
-            if (progress.maximum() != total)
-                progress.setMaximum(total);
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
-        report.readBandRows();
-    }
-    // The preview is the user's: the busy cursor is gone before it shows.
+    // The preview reads the rows itself, showing how far it is, and can be stopped.
     ShowReport(report, owner);
 }

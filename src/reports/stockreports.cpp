@@ -118,8 +118,8 @@ void setMovementList(TPagedDataSet &list, StockParty party)
     QList<TListColumn> columns{{u"artid"_s, u"Tickserialdb.artid"_s},
                                {u"artdate"_s, u"Tickserialdb.artdate"_s},
                                {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
-                               {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
-                               {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}};
+                               {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s, TListColumn::Serial},
+                               {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s, TListColumn::Serial}};
     if (party == StockParty::Agency)
         columns << TListColumn{u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s}
                 << TListColumn{u"tnumback"_s, u"Tickserialdb.Tnumback"_s};
@@ -176,7 +176,7 @@ QString remainingOrder()
 void setRemainingList(TPagedDataSet &list, const RemainingTickets &tickets)
 {
     list.close();
-    list.setSource({{u"Ticknum"_s, {}},
+    list.setSource({{u"Ticknum"_s, {}, TListColumn::Serial},
                     {u"Tkind"_s, {}},
                     {u"Tickercode"_s, {}},
                     {u"custcode"_s, {}},

@@ -152,7 +152,7 @@ void setAgeingTickets(TPagedDataSet &list, const QString &agency, int band, cons
         condition += u"and(coalesce("_s + placedDate + u",'')='')"_s;
     }
     list.close();
-    list.setSource({{u"Ticknum"_s, {}},
+    list.setSource({{u"Ticknum"_s, {}, TListColumn::Serial},
                     {u"Tkind"_s, {}},
                     {u"Tickercode"_s, {}},
                     {u"custcode"_s, {}},

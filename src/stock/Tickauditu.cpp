@@ -100,6 +100,7 @@ void TTickauditform::runaudit()
     }
     QApplication::restoreOverrideCursor();
     DataSet1->openRows(auditFieldNames(), auditRows(lines));
+    DataSet1->setSerialFields({u"Tickfnum"_s, u"Ticklnum"_s});
     qint64 tickets = 0;
     for (const AuditLine &l : lines)
         tickets += l.tickets();

@@ -101,26 +101,7 @@ TTickdoneform::TTickdoneform(QWidget *owner) : TEntryWindow(owner)
     ordfield = u"artid"_s;
     DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
     DataSet1->setObjectName(u"DataSet1"_s);
-    // The movements with their agency's name; a movement whose agency custdb does not hold is
-    // not listed. Each movement is one row (its agency's first name, should custdb hold the
-    // code twice), so the list is counted on the movement table alone.
-    const QString agencyName =
-        u"(select min(custdb.custname) from custdb where custdb.custcode=Tickserialdb.custcode)"_s;
-    DataSet1->setSource({{u"artid"_s, u"Tickserialdb.artid"_s},
-                         {u"artdate"_s, u"Tickserialdb.artdate"_s},
-                         {u"Tkind"_s, u"Tickserialdb.Tkind"_s},
-                         {u"Tickercode"_s, u"Tickserialdb.Tickercode"_s},
-                         {u"custcode"_s, u"Tickserialdb.custcode"_s},
-                         {u"artkind"_s, u"Tickserialdb.artkind"_s},
-                         {u"Tnumin"_s, u"Tickserialdb.Tnumin"_s},
-                         {u"tnumsend"_s, u"Tickserialdb.Tnumsend"_s},
-                         {u"tnumback"_s, u"Tickserialdb.Tnumback"_s},
-                         {u"tnumout"_s, u"Tickserialdb.Tnumout"_s},
-                         {u"custname"_s, agencyName},
-                         {u"refer"_s, u"Tickserialdb.refer"_s},
-                         {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s},
-                         {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s}},
-                        u"Tickserialdb"_s);
+    setMovementListSource(*DataSet1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -565,44 +546,12 @@ void TTickdoneform::opentable(const QString &orderfields)
 
 void TTickdoneform::openfiltertable(const FilterCondition &where, const QString &orderfields)
 {
-    // orderfields is always one of the list's own field names, never typed text; a name both
-    // joined tables have comes qualified with the movement table.
-    QString field = orderfields;
-    if (field.startsWith(u"Tickserialdb."_s, Qt::CaseInsensitive))
-        field = field.mid(13);
-    QList<TOrderKey> order{{field}};
-    // Names sort in Persian alphabetical order.
-    if (field.compare(u"custname"_s, Qt::CaseInsensitive) == 0)
-        order.first().collate = DataMod->MainConnection->dialect().nameCollation();
-    for (const QString &tie : {u"artkind"_s, u"artid"_s})
-        if (tie.compare(field, Qt::CaseInsensitive) != 0)
-            order.append(TOrderKey(tie));
     DataSet1->close();
-    // A page is read in the list's order, each movement's agency looked up. A count leaves out
-    // the agencies custdb lacks, as read with the filter lists, so that it needs no look-up per
-    // movement; when they are many it asks the agencies once. Should custdb change meanwhile,
-    // the list finds its count wrong and counts with the look-up from then on.
-    const auto withFilter = [&where](const QString &listed) {
-        return where.where.isEmpty() ? listed : QString(listed + u" and "_s + where.where);
-    };
-    QVariantMap params = where.params;
-    QString counted = u"Tickserialdb.custcode in (select custcode from custdb)"_s;
-    if (unlistedAgencies.size() <= 50) {
-        counted = u"Tickserialdb.custcode is not null"_s;
-        QStringList names;
-        for (qsizetype i = 0; i < unlistedAgencies.size(); ++i) {
-            names << u":unlisted%1"_s.arg(i);
-            params.insert(u"unlisted%1"_s.arg(i), unlistedAgencies.at(i));
-        }
-        if (!names.isEmpty())
-            counted += u" and Tickserialdb.custcode not in ("_s + names.join(u',') + u')';
-    }
-    DataSet1->setFilter(
-        withFilter(u"exists (select 1 from custdb where custdb.custcode=Tickserialdb.custcode)"_s),
-        params, withFilter(counted));
-    DataSet1->setOrder(order);
-    DataSet1->open();
-    DataSet1->last();
+    setMovementListFilter(*DataSet1, where.where, where.params, unlistedAgencies);
+    DataSet1->setOrder(movementListOrder(orderfields, DataMod->MainConnection->dialect()));
+    // Opened at its end, the cursor on the last row.
+    DataSet1->open(TPagedDataSet::OpenAt::Last);
+    listedFilter = where;
 }
 
 void TTickdoneform::ApplyFilter(const QString &orderfields)
@@ -929,7 +878,16 @@ void TTickdoneform::titleClick(int column)
     showStatus({});
     guarded([this, &columns, column] {
         ordfield = columns.at(column).orderBy;
-        ApplyFilter(ordfield);
+        const FilterCondition where = sqlwhere();
+        if (DataSet1->active() && where.where == listedFilter.where &&
+            where.params == listedFilter.params) {
+            // The same rows in the clicked order, nothing counted again; the last row current.
+            BusyCursor busy;
+            DataSet1->setOrder(movementListOrder(ordfield, DataMod->MainConnection->dialect()));
+            DataSet1->last();
+        } else {
+            ApplyFilter(ordfield);
+        }
         filledits();
         dbGrid->setFocus(Qt::TabFocusReason);
     });

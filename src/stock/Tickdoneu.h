@@ -41,6 +41,7 @@ public:
         QVariantMap params;
     };
     FilterCondition sqlwhere() const;
+    FilterCondition listedFilter; // the filter the list shows
 
     void opentable(const QString &orderfields);
     void openfiltertable(const FilterCondition &where, const QString &orderfields);

@@ -42,6 +42,7 @@ void openTicketSearch(TDataSet &ds, qint64 serial)
               kindName +
               u" as kind,Tickfnum,Ticklnum from Tickserialdb "
               "where (Tickfnum<=:serial)and(Ticklnum>=:serial) order by artkind,artid"_s);
+    ds.setSerialFields({u"Tickfnum"_s, u"Ticklnum"_s});
     for (const MovementKindInfo &k : movementKinds())
         ds.setParam(u"kind%1"_s.arg(int(k.kind)), k.searchName);
     ds.setParam(u"serial"_s, serial);

@@ -19,7 +19,7 @@ const QString msgGoneMeanwhile = u"اين بليت در اين فاصله فرو
 
 void setVoidListSource(TPagedDataSet &list)
 {
-    list.setSource({{u"Ticknum"_s, {}},
+    list.setSource({{u"Ticknum"_s, {}, TListColumn::Serial},
                     {u"Tkind"_s, {}},
                     {u"void"_s, {}},
                     {u"custcode"_s, u"Ticketdb.custcode"_s}},

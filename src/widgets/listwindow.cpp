@@ -17,12 +17,37 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows that came (count > 0) or went from `first` on: where that is above the rows the grid
+// shows (another station's rows, found as a paged list is read, or a row of this station's),
+// the grid goes with its rows, so the rows on screen stay where they are.
+void keepShownRows(QTableView *grid, int first, int count)
+{
+    QScrollBar *bar = grid->verticalScrollBar();
+    const bool perItem = grid->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    const int step = perItem ? 1 : rowHeight;
+    const int top = bar->value() / step;
+    if (first > top)
+        return;
+    int target = bar->value() + count * step;
+    if (count < 0 && first - count > top)
+        target = first * step; // the top row itself went: the row after it comes up
+    // The view takes in its new length later: the room is made now.
+    bar->setMaximum(std::max(bar->maximum(), target));
+    bar->setValue(std::max(0, target));
+}
+
+} // namespace
 
 TListWindow::TListWindow(QWidget *owner) : QDialog(owner)
 {
@@ -98,6 +123,14 @@ TDataSetModel *TListWindow::showRows(QTableView *grid, TRowSource *rows,
                      [grid](const QModelIndex &current) {
                          if (current.isValid())
                              grid->scrollTo(current);
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid,
+                     [grid](const QModelIndex &, int first, int last) {
+                         keepShownRows(grid, first, last - first + 1);
+                     });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, grid,
+                     [grid](const QModelIndex &, int first, int last) {
+                         keepShownRows(grid, first, -(last - first + 1));
                      });
     QHeaderView *header = grid->horizontalHeader();
     for (qsizetype i = 0; i < columns.size(); ++i) {

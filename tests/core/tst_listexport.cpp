@@ -9,6 +9,8 @@
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
 #include "export/listexport.h"
+#include "reports/missingnumbers.h"
+#include "stock/voidticket.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,12 @@ private slots:
     void longListReadInBoundedMemory();
     void stoppedOrFailedExportLeavesTheFile_data();
     void stoppedOrFailedExportLeavesTheFile();
+    void listCountedOnDemandWrittenWhole_data() { dbtest::addBackendColumn(); }
+    void listCountedOnDemandWrittenWhole();
+    void anotherStationWritesDuringTheExport_data();
+    void anotherStationWritesDuringTheExport();
+    void serialsAreTextAsTheirListsSay_data() { dbtest::addBackendColumn(); }
+    void serialsAreTextAsTheirListsSay();
     void fullDiskIsToldInPersian_data();
     void fullDiskIsToldInPersian();
     void systemErrorsInPersian_data();
@@ -385,6 +393,177 @@ void TestListExport::stoppedOrFailedExportLeavesTheFile()
     if (how != u"no folder"_s)
         QCOMPARE(readAll(file), u"earlier export"_s);
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files), before);
+}
+
+// A list that counts itself as it is read (the void list) is written to its last row, and the
+// export says so.
+void TestListExport::listCountedOnDemandWrittenWhole()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    TCommand cmd(db.connection());
+    {
+        const sqlserverstatements::Unrecorded testsOwn; // the test's rows, in one statement
+        QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
+        QVERIFY_SQL(
+            cmd.executeDirect(db.connection()->dialect().backend() == Backend::Postgres
+                                  ? u"insert into big select generate_series(1, 3000)"_s
+                                  : u"insert into big with recursive s(n) as (select 1 union all "
+                                    "select n + 1 from s where n < 3000) select n from s"_s));
+    }
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"n"_s, {}}}, u"big"_s);
+    list.setOrder({TOrderKey(u"n"_s)});
+    list.setPageSize(50);
+    list.setCountOnDemand(true);
+    QVERIFY_SQL(list.open());
+    QVERIFY(list.recordCount() < 3000); // the grid has counted its first pages only
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"big.csv"_s);
+    r.columns = {{u"n"_s, u"n"_s, 0}};
+    qint64 total = 0;
+    r.progress = [&](qint64, qint64 all) {
+        total = all;
+        return true;
+    };
+    qint64 written = 0;
+    QVERIFY_SQL(written = exportList(list, r));
+    QCOMPARE(written, qint64(3000));
+    QCOMPARE(total, qint64(3000));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(r.fileName, &bom);
+    QCOMPARE(read.size(), 3001);
+    for (int i = 1; i <= 3000; ++i)
+        QCOMPARE(read.at(i), QStringList{QString::number(i)});
+}
+
+void TestListExport::anotherStationWritesDuringTheExport_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("onDemand");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend)) << backend << false;
+        QTest::newRow(qPrintable(backend + u", counted on demand"_s)) << backend << true;
+    }
+}
+
+// Another station adds and removes rows of the list while it is written: the file holds the
+// list as it stood when the export began, every row of it once, and nothing else.
+void TestListExport::anotherStationWritesDuringTheExport()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, onDemand);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"id"_s, {}}, {u"name"_s, {}}}, u"items"_s);
+    list.setOrder({TOrderKey(u"name"_s), TOrderKey(u"id"_s)});
+    list.setPageSize(kPage);
+    list.setCountOnDemand(onDemand);
+    QVERIFY_SQL(list.open());
+    TDataSet before(db.connection());
+    before.setSQL(u"select id from items order by name, id"_s);
+    QVERIFY_SQL(before.open());
+    QStringList expected{u"id"_s};
+    for (before.first(); !before.eof(); before.next())
+        expected << before.field(0).toString();
+
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"moving.csv"_s);
+    r.columns = {{u"id"_s, u"id"_s, 0}};
+    int writes = 0;
+    r.progress = [&](qint64 done, qint64) {
+        if (done > 0 && writes < 20) {
+            // Rows before, among and after those written so far, and rows not yet written gone.
+            TCommand other(second.get());
+            for (const QString &name : {u"آ"_s, u"پرند"_s, u"ی"_s})
+                other.execute(u"insert into items (id, name, n) values (:id, :name, 1)"_s,
+                              {{u"id"_s, qint64(1000 + writes)}, {u"name"_s, name}});
+            other.execute(u"delete from items where id=:id"_s, {{u"id"_s, qint64(kRows - writes)}});
+            ++writes;
+        }
+        return true;
+    };
+    qint64 written = 0;
+    try {
+        written = exportList(list, r);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(dbtest::describe(e)));
+    }
+    QVERIFY(writes > 3);
+    bool bom = false;
+    QList<QStringList> read = readCsv(r.fileName, &bom);
+    QStringList ids;
+    for (const QStringList &line : std::as_const(read))
+        ids << line.value(0);
+    QCOMPARE(written, qint64(ids.size() - 1));
+    QCOMPARE(ids, expected);
+}
+
+// Which columns hold serials comes from the list: a sheet keeps a 16-digit gap bound of the
+// missing-number list and a 19-digit one as text, digit for digit, and so the void list's
+// serials; a count stays a number.
+void TestListExport::serialsAreTextAsTheirListsSay()
+{
+    QFETCH(QString, backend);
+    if (!haveOpenpyxl())
+        QSKIP("python3-openpyxl is not installed: the XLSX read-back needs it "
+              "(tools/install-deps.sh installs it)");
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    TCommand cmd(db.connection());
+    const QList<QList<qint64>> entries = {{4000000000000001LL, 4000000000000050LL},
+                                          {4000000000000101LL, 4000000000000150LL},
+                                          {9223372036854770001LL, 9223372036854770010LL},
+                                          {9223372036854775001LL, 9223372036854775010LL}};
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        QVERIFY_SQL(cmd.execute(
+            u"insert into Tickserialdb (artid, artdate, Tkind, Tickercode, custcode, Tickfnum, "
+            "Ticklnum, artkind, Tnumin) values (:id, '1403/01/05', :k, 'H1', 'CO', :f, :l, 11, "
+            ":n)"_s,
+            {{u"id"_s, int(i + 1)},
+             {u"k"_s, i < 2 ? u"K1"_s : u"K2"_s},
+             {u"f"_s, entries.at(i).at(0)},
+             {u"l"_s, entries.at(i).at(1)},
+             {u"n"_s, int(entries.at(i).at(1) - entries.at(i).at(0) + 1)}}));
+    QVERIFY_SQL(cmd.execute(u"insert into Ticketdb (Ticknum, Tkind, Tickercode, custcode, "
+                            "serialid, act, waysold) values (4000000000000051, 'K1', 'H1', 'CO', "
+                            "1, 11, 0)"_s));
+
+    TDataSet gaps(db.connection());
+    QVERIFY_SQL(openSerialGaps(gaps));
+    QCOMPARE(gaps.recordCount(), 2);
+    ExportRequest r = request(ExportFormat::Xlsx, db.folder() + u"gaps.xlsx"_s);
+    r.columns = {{u"gapfirst"_s, u"از شماره"_s, 0},
+                 {u"gaplast"_s, u"تا شماره"_s, 0},
+                 {u"gapsize"_s, u"تعداد"_s, 0}};
+    QVERIFY_SQL(exportList(gaps, r));
+    QJsonArray rows = readXlsx(r.fileName).at(0).toObject().value(u"rows"_s).toArray();
+    QCOMPARE(rows.size(), 3);
+    const auto cell = [&rows](int row, int column) {
+        return rows.at(row).toArray().at(column).toObject();
+    };
+    QCOMPARE(cell(1, 0).value(u"t"_s).toString(), u"str"_s);
+    QCOMPARE(cell(1, 0).value(u"v"_s).toString(), u"4000000000000051"_s);
+    QCOMPARE(cell(1, 1).value(u"v"_s).toString(), u"4000000000000100"_s);
+    QCOMPARE(cell(1, 2).value(u"t"_s).toString(), u"int"_s);
+    QCOMPARE(cell(1, 2).value(u"v"_s).toInteger(), 50);
+    QCOMPARE(cell(2, 0).value(u"t"_s).toString(), u"str"_s);
+    QCOMPARE(cell(2, 0).value(u"v"_s).toString(), u"9223372036854770011"_s);
+    QCOMPARE(cell(2, 1).value(u"v"_s).toString(), u"9223372036854775000"_s);
+
+    TPagedDataSet tickets(db.connection());
+    setVoidListSource(tickets);
+    QVERIFY_SQL(tickets.open());
+    r.fileName = db.folder() + u"void.xlsx"_s;
+    r.columns = {{u"Ticknum"_s, u"شماره"_s, 0}};
+    QVERIFY_SQL(exportList(tickets, r));
+    rows = readXlsx(r.fileName).at(0).toObject().value(u"rows"_s).toArray();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(cell(1, 0).value(u"t"_s).toString(), u"str"_s);
+    QCOMPARE(cell(1, 0).value(u"v"_s).toString(), u"4000000000000051"_s);
 }
 
 void TestListExport::fullDiskIsToldInPersian_data()

@@ -1,11 +1,14 @@
 // The paged list against the same query read whole, on every test backend: every order, every
 // way of moving through it, locate, a title click, single-row writes and another station's.
 #include "support/dbfixture.h"
+#include "support/listwatch.h"
 
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "data/transaction.h"
+#include "data/wholelist.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -112,6 +115,12 @@ private slots:
     void followsItsMaster();
     void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
     void countedAsItIsRead();
+    void scrolledWhileAnotherStationWrites_data();
+    void scrolledWhileAnotherStationWrites();
+    void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
+    void readsAfterAChangeFoundWithoutEvents();
+    void wholeListReadFromOneState_data();
+    void wholeListReadFromOneState();
 };
 
 void TestPagedDataSet::readsEveryOrderLikeTheWholeQuery_data()
@@ -183,7 +192,7 @@ void TestPagedDataSet::jumpsAndMemory()
     TPagedDataSet list(db.connection());
     setUp(list, order);
     QVERIFY_SQL(list.open());
-    QCOMPARE(list.cachedRows(), 0); // opening counts, it reads no row
+    QCOMPARE(list.cachedRows(), kPage); // opening counts and reads the first page
     // Far jumps (a scroll-bar drag), then their neighbourhoods in both directions.
     auto *random = QRandomGenerator::global();
     for (int i = 0; i < 60; ++i) {
@@ -347,13 +356,14 @@ void TestPagedDataSet::anotherStationChangesTheList()
     QVERIFY_SQL(list.open());
     QVERIFY_SQL(list.value(0, 0));
     // Another station removes rows the list has not read yet: the list notices when it reads
-    // past them and reads itself afresh.
+    // past them, and the rows that are not there any more go from its end.
     QVERIFY_SQL(TCommand(second.get()).execute(u"delete from items where id > 600"_s));
-    QSignalSpy reopened(&list, &TRowSource::opened);
+    QSignalSpy removed(&list, &TRowSource::rowsAboutToBeRemoved);
     for (int row = 0; row < list.recordCount(); ++row)
         list.value(row, 0);
-    QTRY_VERIFY(reopened.count() > 0);
-    QCOMPARE(list.recordCount(), 600);
+    QTRY_COMPARE(list.recordCount(), 600);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(0).toInt(), 600);
     QCOMPARE(idsForward(list), expectedIds(db.connection(), order));
 }
 
@@ -372,6 +382,8 @@ void TestPagedDataSet::gridModel()
     QCOMPARE(model.rowCount(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data(TDataSetModel::RecNoRole).toInt(), kRows);
     QCOMPARE(model.index(kRows - 1, 0).data().toString(), QString::number(kRows));
+    // Before every row, the list's first rows held: it comes first.
+    QCOMPARE(model.index(0, 0).data().toString(), u"1"_s);
     QVERIFY_SQL(
         TCommand(db.connection())
             .execute(
@@ -382,6 +394,20 @@ void TestPagedDataSet::gridModel()
     QCOMPARE(inserted.first().at(1).toInt(), 0);
     QCOMPARE(model.index(0, 0).data().toString(), u"0"_s);
     QCOMPARE(model.rowCount(), kRows + 1);
+    // Among rows not held (the list's last rows read, after a jump): the rows held keep their
+    // values, and it is read where it lies once the list gets there.
+    QVERIFY_SQL(list.last());
+    QVERIFY_SQL(
+        TCommand(db.connection())
+            .execute(
+                u"insert into items (id, code, name, n, serial) values (350, 'C0', 'x', 1, 1)"_s));
+    const QString lastShown = model.index(kRows, 0).data().toString();
+    QVERIFY_SQL(list.rowInserted({{u"id"_s, qint64(350)}}));
+    QCOMPARE(model.rowCount(), kRows + 2);
+    QCOMPARE(model.index(kRows + 1, 0).data().toString(), lastShown);
+    QList<qint64> all;
+    QVERIFY_SQL(all = idsForward(list));
+    QCOMPARE(all.count(350), 2);
 }
 
 void TestPagedDataSet::followsItsMaster()
@@ -461,6 +487,237 @@ void TestPagedDataSet::countedAsItIsRead()
     small.setCountOnDemand(true);
     QVERIFY_SQL(small.open());
     QVERIFY(small.countKnown());
+}
+
+void TestPagedDataSet::scrolledWhileAnotherStationWrites_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QList<TOrderKey>>("order");
+    QTest::addColumn<bool>("onDemand");
+    for (const QString &backend : dbtest::backends()) {
+        // New rows come before the rows read (the newest first), among them, and after them.
+        QTest::newRow(qPrintable(backend + u": newest first"_s))
+            << backend << QList<TOrderKey>{{u"id"_s, true}} << false;
+        QTest::newRow(qPrintable(backend + u": by code"_s))
+            << backend << QList<TOrderKey>{{u"code"_s}, {u"id"_s}} << false;
+        QTest::newRow(qPrintable(backend + u": by code descending, counted on demand"_s))
+            << backend << QList<TOrderKey>{{u"code"_s, true}, {u"id"_s}} << true;
+        QTest::newRow(qPrintable(backend + u": oldest first"_s))
+            << backend << QList<TOrderKey>{{u"id"_s}} << false;
+    }
+}
+
+// A grid scrolled down the list and back while another station adds rows and removes others:
+// no row shown twice, none of the rows that stay skipped, none blank, the ends reached.
+void TestPagedDataSet::scrolledWhileAnotherStationWrites()
+{
+    QFETCH(QString, backend);
+    QFETCH(QList<TOrderKey>, order);
+    QFETCH(bool, onDemand);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TCommand other(second.get());
+    // Rows that another station will remove while the list is read; the first 700 stay.
+    for (int i = 0; i < 120; ++i)
+        QVERIFY_SQL(other.execute(u"insert into items (id, code, name, n, serial) values "
+                                  "(:id, :code, 'x', 1, 1)"_s,
+                                  {{u"id"_s, qint64(5000 + i)}, {u"code"_s, u"C%1"_s.arg(i % 7)}}));
+    QList<qint64> lastingIds;
+    QVERIFY_SQL(lastingIds = expectedIds(db.connection(), order, u"id <= :n"_s, {{u"n"_s, kRows}}));
+    QStringList lasting;
+    for (qint64 id : lastingIds)
+        lasting << QString::number(id);
+
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    list.setCountOnDemand(onDemand);
+    TDataSetModel model(&list);
+    model.setColumns({{u"id"_s, u"id"_s}});
+    listwatch::ScreenWatch watch(
+        &model, [&model](int row) { return model.index(row, 0).data().toString(); }, 20);
+    QVERIFY_SQL(list.open());
+    watch.restart(lasting);
+
+    QRandomGenerator random(7);
+    int added = 0;
+    int removed = 0;
+    const auto write = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const int code = int(random.bounded(8));
+            other.execute(u"insert into items (id, code, name, n, serial) values "
+                          "(:id, :code, 'y', 2, 2)"_s,
+                          {{u"id"_s, qint64(10000 + added++)},
+                           {u"code"_s, code == 7 ? QVariant() : QVariant(u"C%1"_s.arg(code))}});
+        }
+        for (int i = 0; i < 2 && removed < 120; ++i)
+            other.execute(u"delete from items where id=:id"_s,
+                          {{u"id"_s, qint64(5000 + (removed++ * 37) % 120)}});
+    };
+    QVERIFY_SQL({
+        // Down a screen at a time to the end, up half a screen at a time to the top, then a row
+        // at a time; the other station writes between the screens.
+        for (int step = 0; step < 200 && watch.top() + 20 < model.rowCount(); ++step) {
+            watch.scroll(20);
+            write();
+        }
+        watch.show(model.rowCount());
+        for (int step = 0; step < 400 && watch.top() > 0; ++step) {
+            watch.scroll(-10);
+            write();
+        }
+        watch.show(0);
+        for (int step = 0; step < 60; ++step) {
+            watch.scroll(step < 30 ? 1 : -1);
+            if (step % 3 == 0)
+                write();
+        }
+    });
+    QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().mid(0, 12).join(u'\n')));
+    QVERIFY(watch.screens() > 100);
+}
+
+// A change found while the list is read, with no event loop to read it afresh later (a loop of
+// the program's own, a command-line run): the list still reads every row, and so does the same
+// list closed and opened again.
+void TestPagedDataSet::readsAfterAChangeFoundWithoutEvents()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(list.value(0, 0));
+    QVERIFY_SQL(TCommand(second.get()).execute(u"delete from items where id > 600"_s));
+    QVERIFY_SQL(
+        TCommand(second.get()).execute(u"delete from items where id between 100 and 110"_s));
+    int read = 0;
+    QVERIFY_SQL({
+        for (int row = 0; row < list.recordCount(); ++row)
+            if (!list.value(row, 0).isNull())
+                ++read;
+    });
+    QVERIFY2(read >= 589, qPrintable(QString::number(read)));
+    list.close();
+    QVERIFY_SQL(list.open());
+    QCOMPARE(list.recordCount(), 589);
+    QList<qint64> walked;
+    QVERIFY_SQL({
+        for (list.first(); !list.eof(); list.next())
+            walked << list.fieldByName(u"id"_s).toLongLong();
+    });
+    QCOMPARE(walked, expectedIds(db.connection(), {{u"id"_s}}));
+}
+
+void TestPagedDataSet::wholeListReadFromOneState_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("keysUnique");
+    QTest::addColumn<QString>("where");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend)) << backend << true << QString();
+        QTest::newRow(qPrintable(backend + u", a value bound"_s)) << backend << true << u"n<>:n"_s;
+        QTest::newRow(qPrintable(backend + u", rows alike in every key"_s))
+            << backend << false << QString();
+    }
+}
+
+// A list read whole (for a file, a print) reads every row of one state of the database: another
+// station's writes meanwhile are not in it, the rows are the ones counted, the grid's rows stay
+// as they were, and nothing is written on the connection until the read is over.
+void TestPagedDataSet::wholeListReadFromOneState()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, keysUnique);
+    QFETCH(QString, where);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    QVERIFY_SQL(createRows(db.connection()));
+    TCommand cmd(db.connection());
+    // Runs of rows alike in every key, longer than a page, across page edges.
+    if (!keysUnique)
+        for (int i = 0; i < 2500; ++i)
+            QVERIFY_SQL(cmd.execute(u"insert into items (id, code, name, n, serial) values "
+                                    "(:id, 'C1', 'x', 1, 1)"_s,
+                                    {{u"id"_s, qint64(300 + (i / 900) * 100)}}));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    const QList<TOrderKey> order =
+        keysUnique ? QList<TOrderKey>{{u"code"_s}, {u"id"_s}} : QList<TOrderKey>{{u"id"_s}};
+    const QVariantMap params = where.isEmpty() ? QVariantMap() : QVariantMap{{u"n"_s, 3}};
+    QList<qint64> expected;
+    QVERIFY_SQL(expected = expectedIds(db.connection(), order, where, params));
+    TPagedDataSet list(db.connection());
+    setUp(list, order, where, params);
+    list.setKeysUnique(keysUnique);
+    list.setCountOnDemand(true);
+    QVERIFY_SQL(list.open());
+    const int shown = list.recordCount();
+    const qint64 firstShown = list.value(0, 0).toLongLong();
+
+    QList<qint64> read;
+    qint64 counted = 0;
+    bool refused = false;
+    QVERIFY_SQL({
+        TWholeList whole(list);
+        counted = whole.count();
+        int step = 0;
+        while (whole.next()) {
+            read << whole.value(0).toLongLong();
+            if (++step % 250 == 0) {
+                // Another station adds rows before, among and after those read, and takes
+                // away rows not read yet.
+                TCommand other(second.get());
+                other.execute(u"insert into items (id, code, name, n, serial) values "
+                              "(:id, 'C0', 'y', 2, 2), (:id2, 'C9', 'y', 2, 2)"_s,
+                              {{u"id"_s, qint64(20000 + step)}, {u"id2"_s, qint64(-step)}});
+                other.execute(u"delete from items where id=:id"_s,
+                              {{u"id"_s, qint64(kRows + 1 - step / 250)}});
+            }
+        }
+        try {
+            WriteTransaction write(db.connection());
+        } catch (const DbError &) {
+            refused = true;
+        }
+    });
+    QCOMPARE(counted, qint64(expected.size()));
+    QCOMPARE(read, expected);
+    QVERIFY(refused);
+    QVERIFY(!ReadTransaction::reading(db.connection()));
+    QVERIFY_SQL(WriteTransaction(db.connection()).commit());
+    // The grid's list is as it was: its count as far as it had counted, its first row.
+    QCOMPARE(list.recordCount(), shown);
+    QCOMPARE(list.value(0, 0).toLongLong(), firstShown);
+
+    // Lists read inside one read of the caller's see the same state, whatever is written
+    // between them.
+    TPagedDataSet other(db.connection());
+    setUp(other, {{u"id"_s, true}});
+    QVERIFY_SQL(other.open());
+    const auto readAll = [&other] {
+        QList<qint64> ids;
+        TWholeList whole(other);
+        while (whole.next())
+            ids << whole.value(0).toLongLong();
+        return ids;
+    };
+    QList<qint64> before, after;
+    QVERIFY_SQL({
+        ReadTransaction snapshot(db.connection());
+        before = readAll();
+        TCommand(second.get()).execute(u"delete from items where id < 50"_s);
+        after = readAll();
+    });
+    QCOMPARE(after, before);
+    QVERIFY(before.contains(10));
+    QVERIFY_SQL(QVERIFY(!readAll().contains(10)));
 }
 
 QTEST_GUILESS_MAIN(TestPagedDataSet)

@@ -106,6 +106,8 @@ void TestReconnect::nextActionReopensAfterARestart()
 
     // Away again: a list read while it is away fails (once, shown), and reads again when the
     // next action has opened the connection anew.
+    // (Ordered anew, the list holds none of its rows: reading one needs the server.)
+    QVERIFY_SQL(list.setOrder({TOrderKey(u"artid"_s)}));
     QVERIFY(m_server.stop(true));
     QVERIFY(list.value(1, 0).isNull());
     QCOMPARE(shown.size(), 1);

@@ -113,6 +113,14 @@ void TestTsqlCheck::piecesBecomeSqlServers_data()
             << int(b) << u"select isnull(refer,'') from Tickserialdb where artid=:id"_s
             << u"select isnull(refer,'') from Tickserialdb where artid=:id"_s;
     }
+    // A list read whole through PostgreSQL's cursor: SQL Server reads the statement itself (by
+    // key), and nothing is fetched from a cursor.
+    const Dialect pg(Backend::Postgres);
+    const QString select = u"select a from t where b=1 order by a"_s;
+    QTest::addRow("postgres: a cursor declared")
+        << int(Backend::Postgres) << pg.declareCursor(u"quillon_whole_3"_s, select) << select;
+    QTest::addRow("postgres: a cursor fetched")
+        << int(Backend::Postgres) << pg.fetchCursor(u"quillon_whole_3"_s, 20000) << QString();
 }
 
 void TestTsqlCheck::piecesBecomeSqlServers()

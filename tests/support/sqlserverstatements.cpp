@@ -113,7 +113,8 @@ QStringList dialectStatements()
     QStringList statements = d.beginWriteTransactionStatements(0);
     statements << d.beginWriteTransactionStatements(500) << d.afterWriteLockStatements(500)
                << d.commitTransaction() << d.rollbackTransaction() << d.insertTicketRangeStatement()
-               << d.eticketNumbersInsert();
+               << d.eticketNumbersInsert() << d.snapshotAvailableQuery()
+               << d.beginSnapshotStatements() << d.endSnapshotStatements();
     statements.removeDuplicates();
     return statements;
 }
@@ -134,6 +135,26 @@ QString forSqlServer(const Dialect &running, const QString &sql)
             sqlServer().deleteOneRow(m.captured(u"a"_s), m.captured(u"b"_s)));
     if (const auto m = statementOf(running.uniqueKeyColumns(u"\x01"_s)).match(sql); m.hasMatch())
         return sqlServer().uniqueKeyColumns(m.captured(u"a"_s));
+    // A list read whole through the running backend's cursor: SQL Server reads the same
+    // statement by key instead, and fetches nothing from a cursor.
+    const QString declared = running.declareCursor(u"\x01"_s, u"\x02"_s);
+    if (!declared.isEmpty()) {
+        const QString name = u"[A-Za-z_][A-Za-z0-9_]*"_s;
+        QString declare = QRegularExpression::escape(declared);
+        declare.replace(QRegularExpression::escape(u"\x01"_s), name)
+            .replace(QRegularExpression::escape(u"\x02"_s), u"(.*)"_s);
+        const QRegularExpression cursor(u"^"_s + declare + u"$"_s,
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+        if (const auto m = cursor.match(sql); m.hasMatch())
+            return forSqlServer(running, m.captured(1));
+        QString fetch = QRegularExpression::escape(running.fetchCursor(u"\x01"_s, 7));
+        fetch.replace(QRegularExpression::escape(u"\x01"_s), name).replace(u"7"_s, u"\\d+"_s);
+        if (QRegularExpression(u"^"_s + fetch + u"$"_s, QRegularExpression::CaseInsensitiveOption)
+                .match(sql)
+                .hasMatch())
+            return {};
+    }
     QString text = sql;
     const QRegularExpression distinct = patternOf(running.distinctValues(u"\x01"_s, u"\x02"_s));
     for (auto m = distinct.match(text); m.hasMatch(); m = distinct.match(text))
@@ -165,7 +186,8 @@ void recordFromEnvironment()
     static auto *recorder = new Recorder(folder);
     setStatementObserver([](const Dialect &dialect, const QString &sql) {
         if (unrecorded.load() == 0)
-            recorder->write(forSqlServer(dialect, sql));
+            if (const QString statement = forSqlServer(dialect, sql); !statement.isEmpty())
+                recorder->write(statement);
     });
 }
 

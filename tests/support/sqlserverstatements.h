@@ -19,6 +19,8 @@ void recordFromEnvironment();
 // A statement the program wrote (SQL Server dialect) with the pieces that the backend's own
 // dialect put in (LIMIT, the name collation, casts to text, the ticket and voucher inserts,
 // distinct values) replaced by the SQL Server dialect's; on SQL Server, the statement itself.
+// Empty for a statement SQL Server is never sent in its place (a fetch from the running
+// backend's cursor).
 QString forSqlServer(const Dialect &running, const QString &sql);
 
 // While one lives, nothing is recorded: the tests' own statements written for SQLite or

@@ -9,8 +9,10 @@
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
 #include "stock/Tickdoneu.h"
+#include "stock/voidTicketu.h"
 #include "support/dbfixture.h"
 #include "support/exportread.h"
+#include "support/sqlserverstatements.h"
 #include "widgets/listwindow.h"
 #include "widgets/statustext.h"
 
@@ -92,6 +94,8 @@ private slots:
     void operationsListFromItsMenu();
     void everyGridOffersIt();
     void cancelledDialogWritesNothing();
+    void voidListWrittenWhole_data() { dbtest::addBackendColumn(); }
+    void voidListWrittenWhole();
     void fileNameFollowsTheFormat();
 };
 
@@ -250,6 +254,46 @@ void TestExportMenu::cancelledDialogWritesNothing()
     QCOMPARE(exportGrid(grid, ExportFormat::Xlsx), qint64(-1));
     QVERIFY(answer.messages.isEmpty());
     QVERIFY(QDir(db.folder()).entryList({u"*.xlsx"_s}).isEmpty());
+}
+
+// The void list, which opens on its first tickets and counts only its first pages, is written
+// to its last unsold ticket, and the status bar says how many the file holds.
+void TestExportMenu::voidListWrittenWhole()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Demo);
+    {
+        const sqlserverstatements::Unrecorded testsOwn; // the tickets made in one statement
+        QVERIFY_SQL(
+            TCommand(db.connection())
+                .executeDirect(
+                    db.connection()->dialect().backend() == Backend::Postgres
+                        ? u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,"
+                          "act,waysold,void) select n,'T1','AIR1','C1',1,11,0,0 from "
+                          "generate_series(7000000, 7002999) n"_s
+                        : u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,"
+                          "act,waysold,void) with recursive s(n) as (select 7000000 union "
+                          "all select n + 1 from s where n < 7002999) select n,'T1','AIR1',"
+                          "'C1',1,11,0,0 from s"_s));
+    }
+    const int unsold =
+        dbtest::scalar(db.connection(), u"select count(*) from Ticketdb where waysold=0"_s).toInt();
+    QVERIFY(unsold >= 3000);
+    SaveAnswer answer{db.folder() + u"void.csv"_s, {}};
+    setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
+    TvoidTicketform form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.DataSet1->recordCount() < unsold); // counted as far as shown
+    QCOMPARE(exportGrid(form.DBGrid, ExportFormat::Csv), qint64(unsold));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(answer.file, &bom);
+    QCOMPARE(read.size(), unsold + 1);
+    QCOMPARE(read.last().first(), u"7002999"_s);
+    QVERIFY(answer.messages.isEmpty());
+    QCOMPARE(statusText(&form), u"%1 رديف در فايل \u200E%2\u200E ذخيره شد"_s.arg(
+                                    countText(unsold), QDir::toNativeSeparators(answer.file)));
 }
 
 QTEST_MAIN(TestExportMenu)

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -146,6 +147,8 @@ private slots:
     void escapeClosesAndF3GoesToTheSearchBox();
     void operationsWindowOpensItsWindowsModally_data();
     void operationsWindowOpensItsWindowsModally();
+    void gridKeepsItsRowsWhileAnotherStationWrites_data() { dbtest::addBackendColumn(); }
+    void gridKeepsItsRowsWhileAnotherStationWrites();
 };
 
 void VoidTicketTest::opensOnEveryUnsoldTicket()
@@ -517,6 +520,78 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
     QVERIFY(!Ticksearchform);
     QVERIFY(operations.findChildren<TListWindow *>().isEmpty());
     QVERIFY(fx.dialogs.errors.isEmpty());
+}
+
+// 3000 unsold tickets, serials 5000000 to 5002999 of kind T1, in place of the demo's.
+void addManyTickets(VoidFixture &fx)
+{
+    fx.exec(u"delete from Ticketdb"_s);
+    const sqlserverstatements::Unrecorded testsOwn; // the tickets made in one statement
+    fx.exec(fx.db.connection()->dialect().backend() == Backend::Postgres
+                ? u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,"
+                  "void) select n,'T1','AIR1','C1',1,11,0,0 from generate_series(5000000, "
+                  "5002999) n"_s
+                : u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid,act,waysold,"
+                  "void) with recursive s(n) as (select 5000000 union all select n + 1 from s "
+                  "where n < 5002999) select n,'T1','AIR1','C1',1,11,0,0 from s"_s);
+}
+
+// Scrolled up from the middle of the list while another station takes tickets away before the
+// rows shown: every screen shows the tickets that follow one another, none blank, and when the
+// list learns that rows before went, the grid goes with its rows instead of jumping.
+void VoidTicketTest::gridKeepsItsRowsWhileAnotherStationWrites()
+{
+    QFETCH(QString, backend);
+    OPEN_VOID_WINDOW(fx, backend, addManyTickets);
+    auto other = fx.db.openSecondConnection();
+    QVERIFY2(other, qPrintable(fx.db.errorText()));
+    QTableView *grid = fx.grid();
+    QScrollBar *bar = grid->verticalScrollBar();
+    const auto paint = [grid] {
+        QApplication::processEvents();
+        grid->viewport()->grab();
+        QApplication::processEvents();
+    };
+    const auto topSerial = [grid] {
+        return grid->model()->index(grid->rowAt(0), 0).data().toLongLong();
+    };
+    // The list counts its first pages; a drag far down reads the page there.
+    QVERIFY_SQL(fx.list()->exactCount());
+    bar->setValue(1500);
+    paint();
+    const qint64 startTop = topSerial();
+    QVERIFY2(startTop > 5001000, qPrintable(QString::number(startTop)));
+    // The ticket the user works on is one on screen.
+    fx.clickCell(grid->rowAt(0) + 3, 0);
+    paint();
+    const QString picked = fx.current();
+    QVERIFY_SQL(
+        TCommand(other.get())
+            .execute(u"delete from Ticketdb where Ticknum < 5000100 and Ticknum >= 5000000"_s));
+    const int step = 10;
+    qint64 previous = startTop;
+    int screens = 0;
+    while (bar->value() > 0 && screens < 400) {
+        bar->setValue(bar->value() - step);
+        paint();
+        ++screens;
+        const qint64 top = topSerial();
+        const int shown = grid->rowAt(grid->viewport()->height() - 2) - grid->rowAt(0) + 1;
+        for (int r = 0; r < shown; ++r) {
+            const QModelIndex cell = grid->model()->index(grid->rowAt(0) + r, 0);
+            QVERIFY2(!cell.data().toString().isEmpty(), "a blank row on screen");
+            if (top >= 5000100)
+                QCOMPARE(cell.data().toLongLong(), top + r);
+        }
+        if (top >= 5000100 && previous - step >= 5000100)
+            QCOMPARE(top, previous - step);
+        previous = top;
+    }
+    QCOMPARE(bar->value(), 0);
+    // The tickets taken away are not shown; the picked one is still the current one.
+    QCOMPARE(grid->model()->index(0, 0).data().toLongLong(), 5000100);
+    QCOMPARE(fx.current(), picked);
+    QCOMPARE(grid->currentIndex().row(), fx.list()->recNo() - 1);
 }
 
 QTEST_MAIN(VoidTicketTest)

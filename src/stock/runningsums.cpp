@@ -78,6 +78,13 @@ QString runningSumsOfMovements()
 int rebuildRunningSums(TConnection *connection)
 {
     WriteTransaction tx(connection);
+    const int rows = fillRunningSums(connection);
+    tx.commit();
+    return rows;
+}
+
+int fillRunningSums(TConnection *connection)
+{
     TCommand cmd(connection);
     cmd.execute(u"delete from Ticksumdb"_s);
     cmd.execute(u"delete from Tickpartysumdb"_s);
@@ -89,7 +96,6 @@ int rebuildRunningSums(TConnection *connection)
         totals += u", sum("_s + column + u')';
     cmd.execute(u"insert into Tickpartysumdb (custcode, "_s + sumColumns + u") select custcode"_s +
                 totals + u" from Ticksumdb group by custcode"_s);
-    tx.commit();
     return rows;
 }
 

@@ -47,6 +47,9 @@ QString runningSumsOfMovements();
 // were written where the table's triggers were not (another program's copy of the tables, a restore
 // of Tickserialdb alone). Returns the rows written. Throws DbError.
 int rebuildRunningSums(TConnection *connection);
+// The same inside a write transaction the caller holds (one that writes the movements itself,
+// as the stock generator does). Returns the rows written. Throws DbError.
+int fillRunningSums(TConnection *connection);
 
 // Sums and tallies by party and kind.
 using PartyKind = std::pair<QString, QString>;

@@ -108,6 +108,15 @@ TTickmissingform::TTickmissingform(const WindowContext &context, QWidget *owner)
     topRow->addWidget(showGapsButton);
     topRow->addStretch(1);
 
+    // What "missing" means here, for whoever reads the list.
+    meaningLabel = new QLabel(
+        u"شماره مفقود: شماره اي از يک نوع بليت که ميان دو رديف دريافتي از يک صاحب امتياز "
+        u"است و هيچ بليتي با آن شماره در موجودي ثبت نشده است؛ شماره هايي که از صاحب امتياز "
+        u"ديگري از همان نوع دريافت شده اند مفقود نيستند و در فهرست نمي آيند."_s,
+        this);
+    meaningLabel->setObjectName(u"meaninglabel"_s);
+    meaningLabel->setWordWrap(true);
+
     gapGrid = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
     setGridColour(gapGrid, stripedrows::evenColour);
     showRows(gapGrid, gaps,
@@ -164,6 +173,7 @@ TTickmissingform::TTickmissingform(const WindowContext &context, QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(top);
+    layout->addWidget(meaningLabel);
     layout->addWidget(gapGrid, 3);
     layout->addWidget(middle);
     layout->addWidget(figureGrid, 2);

@@ -37,6 +37,7 @@ public:
     QPushButton *countButton = nullptr;
     QTableView *figureGrid = nullptr; // figures
     QLabel *totalLabel = nullptr;
+    QLabel *meaningLabel = nullptr;     // what the window calls missing
     QPushButton *printButton = nullptr; // print
     QStatusBar *statusBar = nullptr;
     TDataSet *gaps = nullptr;    // gaps

@@ -52,6 +52,7 @@ TTickauditform::TTickauditform(const WindowContext &context, QWidget *owner)
     setGridColour(faultGrid, stripedrows::evenColour);
     showRows(faultGrid, faults,
              {{u"faultname"_s, u"خطا"_s, 210, false},
+              {u"party"_s, u"طرف حساب"_s, 70, true},
               {u"Tkind"_s, u"نوع بليت"_s, 70, true},
               {u"Tickfnum"_s, u"از شماره"_s, 150, true},
               {u"Ticklnum"_s, u"تا شماره"_s, 150, true},

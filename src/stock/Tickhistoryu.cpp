@@ -4,6 +4,7 @@
 #include "base/strtools.h"
 #include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
+#include "stock/history.h"
 #include "stock/historylist.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/numberbox.h"
@@ -74,6 +75,7 @@ TTickhistoryform::TTickhistoryform(const WindowContext &context, QWidget *owner,
     userNameBox->setFocusPolicy(Qt::NoFocus);
     userNameBox->setFixedWidth(userNameBox->fontMetrics().averageCharWidth() * 24);
     movementBox = numberBox(u"artidedit"_s, panel);
+    m_pickedArtid = artid;
     if (artid > 0)
         movementBox->setText(QString::number(artid));
     applyButton = new QPushButton(u"اعمال فيلتر"_s, panel);
@@ -137,12 +139,11 @@ TTickhistoryform::TTickhistoryform(const WindowContext &context, QWidget *owner,
     layout->addWidget(historyGrid, 1);
     layout->addWidget(statusBar);
 
-    connect(applyButton, &QPushButton::clicked, this,
-            [this] { guarded([this] { applyFilter(); }); });
+    connect(applyButton, &QPushButton::clicked, this, [this] { applyTyped(); });
     connect(clearButton, &QPushButton::clicked, this, [this] {
         for (QLineEdit *box : {fromDateBox, toDateBox, userBox, movementBox})
             box->clear();
-        guarded([this] { applyFilter(); });
+        applyTyped();
     });
     connect(userBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded([this, &text] { userNameBox->setText(m_context.userName(text.trimmed())); });
@@ -161,6 +162,7 @@ void TTickhistoryform::applyFilter()
     filter.toDate = toDateBox->displayText();
     filter.userid = userBox->text();
     filter.artid = movementBox->text();
+    filter.lifeid = m_life;
     const HistoryCondition condition = historyCondition(filter);
     if (!condition.refusal.isEmpty()) {
         MessageDlg(condition.refusal, mtError, {mbOK}, 0, mbOK);
@@ -173,10 +175,20 @@ void TTickhistoryform::applyFilter()
     showStatusText(this, u"%1 رديف"_s.arg(countText(history->recordCount())));
 }
 
+void TTickhistoryform::applyTyped()
+{
+    m_life = 0;
+    guarded([this] { applyFilter(); });
+}
+
 void TTickhistoryform::formShow()
 {
     setWindowTitle(m_context.caption(u"تاريخچه عمليات بليت"_s));
-    guarded([this] { applyFilter(); });
+    guarded([this] {
+        // The movement's own life; where it has none, every row of its id.
+        m_life = m_pickedArtid > 0 ? movementLife(history->connection(), m_pickedArtid) : 0;
+        applyFilter();
+    });
     historyGrid->setFocus(Qt::TabFocusReason);
 }
 
@@ -197,7 +209,7 @@ bool TTickhistoryform::keyPreview(QObject *watched, QKeyEvent *key)
     }
     // Enter in a filter box applies the filter.
     if (enter && (watched == fromDateBox || watched == toDateBox || watched == userBox)) {
-        guarded([this] { applyFilter(); });
+        applyTyped();
         return true;
     }
     return false;
@@ -205,6 +217,6 @@ bool TTickhistoryform::keyPreview(QObject *watched, QKeyEvent *key)
 
 bool TTickhistoryform::searchEntered()
 {
-    guarded([this] { applyFilter(); });
+    applyTyped();
     return true;
 }

@@ -69,6 +69,11 @@ void TestAuditWindows::missingNumbers()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.gaps->recordCount(), 2); // 1010-1014 and 1017-1019
+    // The window says what it calls missing: nobody holds it, whichever holder.
+    QVERIFY(form.meaningLabel->isVisible());
+    QVERIFY2(form.meaningLabel->text().contains(u"هيچ بليتي"_s) &&
+                 form.meaningLabel->text().contains(u"صاحب امتياز ديگري"_s),
+             qPrintable(form.meaningLabel->text()));
     form.gaps->setRecNo(2);
     QCOMPARE(form.rangeKindBox->text(), u"K1"_s);
     QCOMPARE(form.rangeFirstBox->text(), u"1017"_s);

@@ -6,15 +6,18 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -44,8 +47,11 @@ bool sameValue(const QVariant &a, const QVariant &b)
 } // namespace
 
 TPagedDataSet::TPagedDataSet(TConnection *connection, QObject *parent)
-    : TRowSource(connection, parent)
+    : TRowSource(connection, parent), m_tallyTimer(new QTimer(this))
 {
+    m_tallyTimer->setSingleShot(true);
+    m_tallyTimer->setInterval(0);
+    connect(m_tallyTimer, &QTimer::timeout, this, &TPagedDataSet::tallyStep);
     // A connection opened again after it was lost: the list reads what it shows afresh, once
     // the statement that reopened it is over.
     if (connection)
@@ -414,8 +420,14 @@ void TPagedDataSet::open(OpenAt at)
         m_learned = -1;
         m_learnedAll = false;
         if (at == OpenAt::Last && !m_countKnown) {
-            m_count = int(countWhere({}));
-            m_countKnown = true;
+            if (placesByGuess()) {
+                // The last page is read by key at once; the rows before it are counted after
+                // the paint, and until then the first pages' count stands for them.
+                m_placeKnown = false;
+            } else {
+                m_count = int(countWhere({}));
+                m_countKnown = true;
+            }
         }
         if (at == OpenAt::Last)
             readLastPage();
@@ -434,9 +446,11 @@ void TPagedDataSet::open(OpenAt at)
 qint64 TPagedDataSet::openingCount() const
 {
     m_countKnown = true;
-    if (!m_countOnDemand)
+    m_placeKnown = true;
+    if (!m_countOnDemand && !(m_countAfterPaint && m_keysUnique))
         return countWhere({});
-    // The first pages are counted; a list that goes on is counted as far as it is read.
+    // The first pages are counted; a list that goes on is counted as far as it is read, or
+    // after the paint.
     const int bound = 10 * m_pageSize;
     const qint64 first = countAtMost({Bound{}}, bound + 1);
     if (first <= bound)
@@ -485,8 +499,27 @@ void TPagedDataSet::countFurther()
 
 int TPagedDataSet::exactCount()
 {
-    if (!m_active || m_countKnown)
+    if (!m_active || countKnown())
         return recordCount();
+    m_tally.running = false;
+    if (!m_run.isEmpty() && (!m_placeKnown || m_countAfterPaint)) {
+        // Counted from the run's first row both ways: its record number and the list's end.
+        const Row anchor = m_run.first();
+        std::optional<qint64> before;
+        std::optional<qint64> after;
+        {
+            ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+            int serial = 0;
+            if (!m_placeKnown && !m_runFromFirst)
+                before = countBeyond(beyond(anchor, true, &serial));
+            serial = 0;
+            if (!m_countKnown && !m_runToLast)
+                after = countBeyond(beyond(anchor, false, &serial));
+        }
+        applyTally(before, after, 0);
+        if (countKnown())
+            return recordCount();
+    }
     const int counted = int(countWhere({}));
     // Rows held that the count no longer agrees with are read again where the grid needs them.
     if (!m_run.isEmpty() && (counted < runEnd() || (m_runToLast && counted != runEnd()))) {
@@ -535,10 +568,15 @@ void TPagedDataSet::refresh()
     {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         m_failed = false;
-        const qint64 count = openingCount();
+        // A list that places rows by a guess keeps its count and the row's record number
+        // until counted after the paint; any other counts again.
+        const bool guessing = placesByGuess() && current.has_value();
+        const qint64 count = guessing ? m_count : openingCount();
         dropRun();
         m_count = int(count);
         m_learned = -1;
+        if (guessing)
+            m_countKnown = false;
         std::optional<Row> fresh;
         if (current) {
             int serial = 0;
@@ -547,8 +585,10 @@ void TPagedDataSet::refresh()
                 fresh = rows.first();
         }
         if (fresh) {
-            row = positionOf(*fresh, m_count);
+            bool exact = true;
+            row = placeOf(*fresh, m_count, row, &exact);
             readAround(*fresh, row);
+            markPlaced(exact || m_runFromFirst);
         } else {
             row = std::clamp(row, 0, std::max(0, m_count - 1));
             jumpTo(row);
@@ -624,8 +664,10 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     m_learned = -1;
     if (current) {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
-        row = positionOf(*current, m_count);
+        bool exact = true;
+        row = placeOf(*current, m_count, row, &exact);
         readAround(*current, row);
+        markPlaced(exact || m_runFromFirst);
     }
     const int before = m_runStart;
     normalise();
@@ -653,6 +695,29 @@ int TPagedDataSet::positionOf(const Row &row, int total) const
     return int(countBeyond(beyond(row, true, &serial)));
 }
 
+int TPagedDataSet::placeOf(const Row &row, int total, int guess, bool *exact) const
+{
+    *exact = true;
+    if (!placesByGuess())
+        return positionOf(row, total);
+    // Near the list's start the rows before it are few; near its end those after it are, and
+    // the count says where that is when it is exact. Anywhere else the row keeps the place it
+    // is given until the count after the paint.
+    const int near = 2 * m_pageSize;
+    int serial = 0;
+    const qint64 before = countAtMost(beyond(row, true, &serial), near + 1);
+    if (before <= near)
+        return int(before);
+    serial = 0;
+    const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
+    if (after <= near) {
+        *exact = m_countKnown && m_placeKnown;
+        return std::max(near + 1, int(total - 1 - after));
+    }
+    *exact = false;
+    return std::clamp(guess, near + 1, std::max(near + 1, total - near - 2));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Moving through the list
 
@@ -676,8 +741,12 @@ void TPagedDataSet::first()
 
 void TPagedDataSet::last()
 {
-    exactCount();
+    // A list that places rows by a guess reads its last page by key: the rows before it are
+    // counted after the paint.
+    if (!placesByGuess())
+        exactCount();
     if (m_active && m_count > 0 && !(m_runToLast && held(m_count - 1))) {
+        m_tally.running = false;
         m_run.clear();
         readLastPage();
         settle();
@@ -767,6 +836,9 @@ QVariant TPagedDataSet::value(int row, int column) const
         reportDatabaseError(e.providerErrors());
         return {};
     }
+    // Painted: what is still to count is counted once this event is over.
+    if (!m_placeKnown || (m_countAfterPaint && !m_countKnown))
+        scheduleTally();
     return rowAt(row)->value(column);
 }
 
@@ -928,18 +1000,24 @@ void TPagedDataSet::dropRun() const
     m_run.clear();
     m_runStart = 0;
     m_runFromFirst = m_runToLast = false;
+    m_tally.running = false;
 }
 
 void TPagedDataSet::readFirstPage() const
 {
+    m_tally.running = false;
     m_run = selectRows({}, false, m_pageSize);
     m_runStart = 0;
+    markPlaced(true);
     m_runFromFirst = true;
     m_runToLast = m_run.size() < m_pageSize;
 }
 
 void TPagedDataSet::readLastPage() const
 {
+    // Its record numbers are as exact as the count they end at.
+    m_tally.running = false;
+    m_placeKnown = m_placeKnown && m_countKnown;
     QList<Row> rows = selectRows({}, true, m_pageSize);
     std::reverse(rows.begin(), rows.end());
     m_run = std::move(rows);
@@ -961,25 +1039,28 @@ void TPagedDataSet::jumpTo(int row) const
         readLastPage();
         return;
     }
-    // Far from both ends (a scroll-bar drag): the page there, read by position.
+    // Far from both ends (a scroll-bar drag): the page there, read by position, which is its
+    // exact record number.
     const int position = std::max(0, row - m_pageSize / 2);
     m_run = selectRows({}, false, m_pageSize, position);
     m_runStart = position;
     if (m_run.isEmpty()) {
         // The list is shorter than it was counted: its end is what there is to show.
-        if (m_countKnown) {
+        if (m_countKnown || placesByGuess()) {
             readLastPage();
         } else {
             readFirstPage();
         }
         return;
     }
+    markPlaced(true);
     m_runToLast = m_run.size() < m_pageSize;
 }
 
 void TPagedDataSet::readAround(const Row &row, int position) const
 {
     m_learned = -1;
+    m_tally.running = false;
     if (!m_keysUnique) {
         // Rows alike in every key cannot be asked for by key: the run starts at the row (the
         // first of those alike) and goes on from it.
@@ -1059,9 +1140,12 @@ void TPagedDataSet::settleNow()
     bool moved = false;
     // The run holds the list's first row: that is record 1, and the rows counted before it
     // were not there (or more were).
+    if (m_runFromFirst && !m_placeKnown)
+        markPlaced(true); // the run's first row is record 1: the guess gives way
     if (m_runFromFirst && m_runStart != 0) {
         const int shift = -m_runStart;
-        m_countCondition.clear(); // the count disagrees with the rows: count them as read
+        if (m_countKnown)
+            m_countCondition.clear(); // the count disagrees with the rows: count them as read
         if (shift > 0) {
             emit rowsAboutToBeInserted(0, shift);
             m_runStart = 0;
@@ -1091,7 +1175,7 @@ void TPagedDataSet::settleNow()
             count = learnedAll ? std::max(learned, runEnd()) : std::max(count, learned);
         count = std::max(count, runEnd());
     }
-    const bool learning = m_countOnDemand && !m_countKnown;
+    const bool learning = (m_countOnDemand || m_countAfterPaint) && !countKnown();
     if (count != m_count) {
         if (!learning)
             m_countCondition.clear(); // the count disagrees with the rows: count them as read
@@ -1118,13 +1202,16 @@ void TPagedDataSet::settleNow()
 void TPagedDataSet::normalise()
 {
     // As settleNow, inside a reset: the numbers change, nothing is announced.
+    if (m_runFromFirst && !m_placeKnown)
+        markPlaced(true);
     if (m_runFromFirst && m_runStart != 0) {
+        if (countKnown())
+            m_countCondition.clear();
         m_count -= m_runStart;
         m_runStart = 0;
-        m_countCondition.clear();
     }
     if (m_runToLast && !m_run.isEmpty()) {
-        if (m_count != runEnd())
+        if (m_count != runEnd() && countKnown())
             m_countCondition.clear();
         m_count = runEnd();
         m_countKnown = true;
@@ -1135,6 +1222,197 @@ void TPagedDataSet::normalise()
         m_count = std::max(m_count, runEnd());
     }
     m_learned = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The count after the paint
+
+void TPagedDataSet::markPlaced(bool exact) const
+{
+    // A count that ended at rows placed by a guess was a guess as well.
+    if (exact && !m_placeKnown && !m_runToLast)
+        m_countKnown = false;
+    m_placeKnown = exact;
+}
+
+bool TPagedDataSet::counting() const
+{
+    return m_tally.running || m_tallyTimer->isActive();
+}
+
+void TPagedDataSet::scheduleTally() const
+{
+    if (m_active && !m_failed && !m_tallyTimer->isActive())
+        m_tallyTimer->start();
+}
+
+std::optional<TPagedDataSet::Row> TPagedDataSet::sliceEdge(const Bound &part, bool before,
+                                                         qint64 slice) const
+{
+    // Only the keys are read: the rows skipped cost an index step each, nothing more.
+    QStringList keys;
+    QList<int> indexes;
+    for (const TOrderKey &k : effectiveOrder()) {
+        indexes << fieldIndex(k.field);
+        keys << expressionOf(k.field) + u" as "_s + k.field;
+    }
+    const QList<Row> rows =
+        query(u"select "_s + keys.join(u',') + u" from "_s + m_from +
+                  joinConditions({countCondition(), part.sql}) + orderBy(before) +
+                  m_connection->dialect().limitClause(1, slice - 1),
+              paramsWith(part));
+    if (rows.isEmpty())
+        return std::nullopt;
+    Row edge(m_columns.size());
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        edge[indexes.at(i)] = rows.first().value(i);
+    return edge;
+}
+
+int TPagedDataSet::anchorIndex(const Row &anchor) const
+{
+    for (qsizetype i = 0; i < m_run.size(); ++i)
+        if (sameKeyValues(m_run.at(i), anchor))
+            return int(i);
+    return -1;
+}
+
+void TPagedDataSet::tallyStep()
+{
+    Tally &t = m_tally;
+    if (!m_active || m_failed || m_run.isEmpty()) {
+        t.running = false;
+        return;
+    }
+    if (!t.running) {
+        // Counted from the run's first row: the rows before it (its record number) and, for a
+        // list counted after the paint, those after it (the list's end).
+        const qint64 slice = t.slice;
+        t = Tally{};
+        t.slice = slice;
+        t.anchor = m_run.first();
+        t.wantBefore = !m_placeKnown && !m_runFromFirst;
+        t.wantAfter = m_countAfterPaint && !m_countKnown && !m_runToLast;
+        if (!t.wantBefore && !t.wantAfter)
+            return;
+        t.running = true;
+        t.countingBefore = t.wantBefore;
+        t.from = t.anchor;
+    }
+    // A side the run has reached meanwhile is counted already.
+    if (m_placeKnown || m_runFromFirst)
+        t.wantBefore = false;
+    if (m_countKnown || m_runToLast)
+        t.wantAfter = false;
+    try {
+        if (t.countingBefore ? t.wantBefore : t.wantAfter) {
+            int serial = 0;
+            const QList<Bound> parts = beyond(t.from, t.countingBefore, &serial);
+            if (t.part < parts.size()) {
+                // One slice of rows, a few milliseconds of the event loop.
+                QElapsedTimer clock;
+                clock.start();
+                if (const std::optional<Row> edge =
+                        sliceEdge(parts.at(t.part), t.countingBefore, t.slice)) {
+                    t.counted += t.slice;
+                    t.from = *edge;
+                    t.part = 0;
+                } else {
+                    t.counted += countWhere(parts.at(t.part));
+                    ++t.part;
+                }
+                const qint64 spent = clock.elapsed();
+                if (spent < 4 && t.slice < 1000000)
+                    t.slice *= 2;
+                else if (spent > 16 && t.slice > 2000)
+                    t.slice /= 2;
+                m_tallyTimer->start();
+                return;
+            }
+            (t.countingBefore ? t.before : t.after) = t.counted;
+        }
+        if (t.countingBefore) {
+            t.countingBefore = false;
+            t.from = t.anchor;
+            t.part = 0;
+            t.counted = 0;
+            if (t.wantAfter) {
+                m_tallyTimer->start();
+                return;
+            }
+        }
+        t.running = false;
+        const int at = anchorIndex(t.anchor);
+        if (at < 0) {
+            // The row counted from is no longer held (read on far from it): counted again from
+            // the rows held now.
+            scheduleTally();
+            return;
+        }
+        applyTally(t.wantBefore ? t.before : std::nullopt, t.wantAfter ? t.after : std::nullopt,
+                   at);
+    } catch (const DbError &e) {
+        t.running = false;
+        reportDatabaseError(e.providerErrors());
+    }
+}
+
+void TPagedDataSet::applyTally(std::optional<qint64> before, std::optional<qint64> after,
+                               int anchorIndex)
+{
+    if (!m_active || m_run.isEmpty())
+        return;
+    m_settling = true;
+    const auto done = qScopeGuard([this] { m_settling = false; });
+    bool moved = false;
+    m_learned = -1;
+    if (before && !m_placeKnown && !m_runFromFirst) {
+        // The rows before the run come or go by as many as the guess was off: the rows a grid
+        // shows stay where they are.
+        const int start = int(std::max<qint64>(0, *before - anchorIndex));
+        const int shift = start - m_runStart;
+        if (shift > 0) {
+            emit rowsAboutToBeInserted(0, shift);
+            m_runStart = start;
+            m_count += shift;
+            if (m_current >= 0)
+                m_current += shift;
+            emit rowsInserted();
+        } else if (shift < 0) {
+            emit rowsAboutToBeRemoved(0, -shift);
+            m_runStart = start;
+            m_count += shift;
+            if (m_current >= 0)
+                m_current = std::max(0, m_current + shift);
+            emit rowsRemoved();
+        }
+        moved = shift != 0;
+        m_placeKnown = true;
+    }
+    if (after && !m_runToLast) {
+        const int count =
+            std::max(runEnd(), int(std::min<qint64>(m_runStart + anchorIndex + 1 + *after,
+                                                    std::numeric_limits<int>::max())));
+        if (count > m_count) {
+            emit rowsAboutToBeInserted(m_count, count - m_count);
+            m_count = count;
+            emit rowsInserted();
+            moved = true;
+        } else if (count < m_count) {
+            emit rowsAboutToBeRemoved(count, m_count - count);
+            m_count = count;
+            if (m_current >= m_count)
+                m_current = m_count - 1;
+            emit rowsRemoved();
+            moved = true;
+        }
+        m_countKnown = true;
+    }
+    if (m_runToLast)
+        m_countKnown = true;
+    m_settling = false;
+    if (moved)
+        emit currentChanged(recNo());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1179,8 +1457,10 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
                     found = m_runStart + int(i);
         }
         if (found < 0) {
-            const int position = positionOf(row, m_count);
+            bool exact = true;
+            const int position = placeOf(row, m_count, m_current, &exact);
             readAround(row, position);
+            markPlaced(exact || m_runFromFirst);
             found = position;
         } else {
             m_run[found - m_runStart] = row;
@@ -1260,10 +1540,12 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
     if (!row)
         return; // not one of this list's rows
     if (m_run.isEmpty()) {
-        const int position = positionOf(*row, m_count + 1);
+        bool exact = true;
+        const int position = placeOf(*row, m_count + 1, m_current, &exact);
         if (!m_countKnown && position >= m_count)
             return; // past the rows counted so far: it is read when the list gets there
         insertAt(position, *row, true);
+        markPlaced(exact);
         m_runFromFirst = m_runToLast = false;
         emit currentChanged(recNo());
         return;

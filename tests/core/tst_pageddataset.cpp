@@ -472,13 +472,25 @@ void TestPagedDataSet::countedAsItIsRead()
     QTRY_VERIFY(model.rowCount() > first); // announced once the asking event is over
     QCOMPARE(model.index(model.rowCount() - 1, 0).data(TDataSetModel::RecNoRole).toInt(),
              model.rowCount());
-    // A locate far past the rows counted so far lands on its true row number.
+    // A locate far past the rows counted so far lands on its row at once, without counting
+    // the rows before it: its record number is a guess until they are counted, after the grid
+    // has painted it.
     QVERIFY_SQL(QVERIFY(grid.locate(u"id"_s, expected.at(650))));
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
+    QVERIFY(!grid.placeKnown());
+    QVERIFY(!grid.counting()); // nothing is counted before the paint
+    model.index(grid.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(grid.placeKnown());
     QCOMPARE(grid.recNo(), 651);
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
     QVERIFY(grid.recordCount() >= 651);
+    // The last row is read by key; the rows before it are counted after the paint.
     QVERIFY_SQL(grid.last());
-    QCOMPARE(grid.recordCount(), kRows);
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());
+    model.index(grid.recNo() - 1, 0).data();
+    QTRY_VERIFY(grid.countKnown());
+    QCOMPARE(grid.recordCount(), kRows);
+    QCOMPARE(grid.recNo(), kRows);
     QVERIFY(!model.canFetchMore({}));
 
     // A small list is counted whole at once.

@@ -145,23 +145,29 @@ qint64 mustScalar(TConnection *connection, const QString &sql, const QVariantLis
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-bool sizeChosen(const char *name)
+bool sizeChosen(const char *name, bool byDefault)
 {
     const QStringList chosen =
         qEnvironmentVariable("QUILLON_BENCH_SIZES").split(u',', Qt::SkipEmptyParts);
-    return chosen.isEmpty() || chosen.contains(QLatin1String(name));
+    return chosen.isEmpty() ? byDefault : chosen.contains(QLatin1String(name));
 }
 
 std::vector<BenchSize> benchSizes()
 {
+    // A consolidator's size (10M tickets) only when asked for by name: generating it takes
+    // minutes and gigabytes.
     const struct
     {
         const char *name;
         qint64 tickets;
-    } all[] = {{"10k", 10'000}, {"100k", 100'000}, {"1M", 1'000'000}};
+        bool byDefault;
+    } all[] = {{"10k", 10'000, true},
+               {"100k", 100'000, true},
+               {"1M", 1'000'000, true},
+               {"10M", 10'000'000, false}};
     std::vector<BenchSize> sizes;
     for (const auto &a : all) {
-        if (!sizeChosen(a.name))
+        if (!sizeChosen(a.name, a.byDefault))
             continue;
         BenchSize s;
         s.name = a.name;

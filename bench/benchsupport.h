@@ -44,11 +44,12 @@ struct BenchSize
 };
 
 // 10k, 100k and 1M tickets with a tenth as many movements, 2000 agencies, 20 holders, 50
-// kinds, other agencies' tickets for a twentieth of the stock. QUILLON_BENCH_SIZES may pick
-// some of them ("10k,1M").
+// kinds, other agencies' tickets for a twentieth of the stock; and 10M, a consolidator's
+// stock, only when named. QUILLON_BENCH_SIZES may pick some of them ("10k,1M,10M").
 std::vector<BenchSize> benchSizes();
-// Whether QUILLON_BENCH_SIZES leaves a size of this name in the run (it does when unset).
-bool sizeChosen(const char *name);
+// Whether QUILLON_BENCH_SIZES leaves a size of this name in the run (when unset: the sizes
+// run by default).
+bool sizeChosen(const char *name, bool byDefault = true);
 
 enum class BenchBackend
 {

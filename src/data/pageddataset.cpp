@@ -23,7 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 QString joinConditions(const QStringList &conditions)
 {
     QStringList parts;
@@ -586,7 +585,7 @@ void TPagedDataSet::refresh()
         }
         if (fresh) {
             bool exact = true;
-            row = placeOf(*fresh, m_count, row, &exact);
+            row = placeOf(*fresh, m_count, &exact);
             readAround(*fresh, row);
             markPlaced(exact || m_runFromFirst);
         } else {
@@ -665,7 +664,7 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     if (current) {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         bool exact = true;
-        row = placeOf(*current, m_count, row, &exact);
+        row = placeOf(*current, m_count, &exact);
         readAround(*current, row);
         markPlaced(exact || m_runFromFirst);
     }
@@ -695,14 +694,17 @@ int TPagedDataSet::positionOf(const Row &row, int total) const
     return int(countBeyond(beyond(row, true, &serial)));
 }
 
-int TPagedDataSet::placeOf(const Row &row, int total, int guess, bool *exact) const
+int TPagedDataSet::placeOf(const Row &row, int total, bool *exact) const
 {
     *exact = true;
     if (!placesByGuess())
         return positionOf(row, total);
     // Near the list's start the rows before it are few; near its end those after it are, and
-    // the count says where that is when it is exact. Anywhere else the row keeps the place it
-    // is given until the count after the paint.
+    // the count says where that is when it is exact. Anywhere else it is placed as near the
+    // start as it may lie: a guess never puts a row after its true place, so a grid never
+    // meets a first row that is not the list's (the rows before the run are announced as
+    // they are found, and counted after the paint); the list's end, read ahead of the rows
+    // shown, is announced before it is painted.
     const int near = 2 * m_pageSize;
     int serial = 0;
     const qint64 before = countAtMost(beyond(row, true, &serial), near + 1);
@@ -715,7 +717,7 @@ int TPagedDataSet::placeOf(const Row &row, int total, int guess, bool *exact) co
         return std::max(near + 1, int(total - 1 - after));
     }
     *exact = false;
-    return std::clamp(guess, near + 1, std::max(near + 1, total - near - 2));
+    return near + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -732,6 +734,17 @@ void TPagedDataSet::setCurrent(int row)
 
 void TPagedDataSet::first()
 {
+    // Record 1 is the list's first row only once the guess of the rows before the run is gone.
+    if (m_active && !m_placeKnown && !m_run.isEmpty()) {
+        int serial = 0;
+        std::optional<qint64> before;
+        {
+            ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+            before = countBeyond(beyond(m_run.first(), true, &serial));
+        }
+        m_tally.running = false;
+        applyTally(before, std::nullopt, 0);
+    }
     if (m_active && m_count > 0 && !(m_runFromFirst && held(0))) {
         jumpTo(0);
         settle();
@@ -877,11 +890,16 @@ bool TPagedDataSet::ensureRow(int row) const
     // Read ahead: a page further once the row is this close to the run's end, so the list's
     // end (or start) is found before a grid paints it.
     const int ahead = std::max(m_pageSize / 2, 10);
+    // Placed by a guess that leaves too few rows before the run, the rows before it are read
+    // (and announced) before a grid can scroll to record 1 and take another row for the first.
+    const auto shortBefore = [this, near] {
+        return !m_placeKnown && !m_runFromFirst && m_runStart < near;
+    };
     if (held(row)) {
         bool read = false;
         if (!m_runToLast && row >= runEnd() - ahead)
             read = extendForward() || read;
-        if (!m_runFromFirst && row < m_runStart + ahead)
+        if (!m_runFromFirst && (row < m_runStart + ahead || shortBefore()))
             read = extendBackward() || read;
         if (read) {
             trimAround(row);
@@ -897,7 +915,7 @@ bool TPagedDataSet::ensureRow(int row) const
     } else if (!m_run.isEmpty() && row < m_runStart && row >= m_runStart - near) {
         while (!held(row) && !m_runFromFirst && extendBackward()) {
         }
-        if (!m_runFromFirst && row < m_runStart + ahead)
+        if (!m_runFromFirst && (row < m_runStart + ahead || shortBefore()))
             extendBackward();
     } else {
         jumpTo(row);
@@ -1029,8 +1047,42 @@ void TPagedDataSet::readLastPage() const
 void TPagedDataSet::jumpTo(int row) const
 {
     const int near = 2 * m_pageSize;
+    // Rows placed by a guess: how far off it is is counted now, and the page is read where
+    // the guess puts it, so that the rows held and the current row keep one set of record
+    // numbers until the true ones are announced (once this event is over).
+    std::optional<qint64> offBy;
+    if (!m_placeKnown && !m_run.isEmpty()) {
+        ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+        int serial = 0;
+        offBy = countBeyond(beyond(m_run.first(), true, &serial)) - m_runStart;
+    }
     dropRun();
     m_learned = -1;
+    if (offBy) {
+        const qint64 exact = std::max<qint64>(0, row - m_pageSize / 2 + *offBy);
+        qint64 from = exact;
+        m_run = selectRows({}, false, m_pageSize, from);
+        if (m_run.isEmpty()) {
+            // The list ends before the row: its last page, placed by its count.
+            from = std::max<qint64>(0, countWhere({}) - m_pageSize);
+            m_run = selectRows({}, false, m_pageSize, from);
+        }
+        m_runStart = int(from - *offBy);
+        m_runFromFirst = from == 0;
+        m_runToLast = m_run.size() < m_pageSize;
+        if (m_run.isEmpty())
+            return;
+        // The count after the paint starts from what is known now.
+        Tally &t = m_tally;
+        t = Tally{};
+        t.running = true;
+        t.anchor = t.from = m_run.first();
+        t.wantBefore = true;
+        t.before = from;
+        t.wantAfter = m_countAfterPaint && !m_countKnown && !m_runToLast;
+        scheduleTally();
+        return;
+    }
     if (row < near) {
         readFirstPage();
         return;
@@ -1046,7 +1098,7 @@ void TPagedDataSet::jumpTo(int row) const
     m_runStart = position;
     if (m_run.isEmpty()) {
         // The list is shorter than it was counted: its end is what there is to show.
-        if (m_countKnown || placesByGuess()) {
+        if (m_countKnown) {
             readLastPage();
         } else {
             readFirstPage();
@@ -1142,9 +1194,10 @@ void TPagedDataSet::settleNow()
     // were not there (or more were).
     if (m_runFromFirst && !m_placeKnown)
         markPlaced(true); // the run's first row is record 1: the guess gives way
-    if (m_runFromFirst && m_runStart != 0) {
+    // Rows placed by a guess: rows read before record 1 show the guess short by as many.
+    if ((m_runFromFirst && m_runStart != 0) || (!m_placeKnown && m_runStart < 0)) {
         const int shift = -m_runStart;
-        if (m_countKnown)
+        if (countKnown())
             m_countCondition.clear(); // the count disagrees with the rows: count them as read
         if (shift > 0) {
             emit rowsAboutToBeInserted(0, shift);
@@ -1204,7 +1257,7 @@ void TPagedDataSet::normalise()
     // As settleNow, inside a reset: the numbers change, nothing is announced.
     if (m_runFromFirst && !m_placeKnown)
         markPlaced(true);
-    if (m_runFromFirst && m_runStart != 0) {
+    if ((m_runFromFirst && m_runStart != 0) || (!m_placeKnown && m_runStart < 0)) {
         if (countKnown())
             m_countCondition.clear();
         m_count -= m_runStart;
@@ -1229,8 +1282,9 @@ void TPagedDataSet::normalise()
 
 void TPagedDataSet::markPlaced(bool exact) const
 {
-    // A count that ended at rows placed by a guess was a guess as well.
-    if (exact && !m_placeKnown && !m_runToLast)
+    // Where the list ends is known in the record numbers of the rows held only where both
+    // the old and the new ones are exact, or the run holds the last row.
+    if (!(exact && m_placeKnown) && !m_runToLast)
         m_countKnown = false;
     m_placeKnown = exact;
 }
@@ -1247,7 +1301,7 @@ void TPagedDataSet::scheduleTally() const
 }
 
 std::optional<TPagedDataSet::Row> TPagedDataSet::sliceEdge(const Bound &part, bool before,
-                                                         qint64 slice) const
+                                                           qint64 slice) const
 {
     // Only the keys are read: the rows skipped cost an index step each, nothing more.
     QStringList keys;
@@ -1458,7 +1512,7 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
         }
         if (found < 0) {
             bool exact = true;
-            const int position = placeOf(row, m_count, m_current, &exact);
+            const int position = placeOf(row, m_count, &exact);
             readAround(row, position);
             markPlaced(exact || m_runFromFirst);
             found = position;
@@ -1541,7 +1595,7 @@ void TPagedDataSet::rowInserted(const QVariantMap &key)
         return; // not one of this list's rows
     if (m_run.isEmpty()) {
         bool exact = true;
-        const int position = placeOf(*row, m_count + 1, m_current, &exact);
+        const int position = placeOf(*row, m_count + 1, &exact);
         if (!m_countKnown && position >= m_count)
             return; // past the rows counted so far: it is read when the list gets there
         insertAt(position, *row, true);

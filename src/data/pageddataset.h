@@ -246,10 +246,10 @@ private:
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
     int positionOf(const Row &row, int total) const;
-    // The same for a list that may place a row by a guess (`guess`, kept near where the grid
-    // is): counted only where the row lies near the list's start (or its end, where the
-    // count is exact). `exact` tells whether the position was counted.
-    int placeOf(const Row &row, int total, int guess, bool *exact) const;
+    // The same for a list that may place a row by a guess: counted only where the row lies
+    // near the list's start (or its end, where the count is exact). `exact` tells whether the
+    // position was counted.
+    int placeOf(const Row &row, int total, bool *exact) const;
     // Whether rows are placed by a guess where a count would read far (see placeOf).
     // The run's record numbers become exact (or a guess): a count that rested on a guess is
     // no longer the list's.

@@ -478,7 +478,7 @@ void TestPagedDataSet::countedAsItIsRead()
     QVERIFY_SQL(QVERIFY(grid.locate(u"id"_s, expected.at(650))));
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
     QVERIFY(!grid.placeKnown());
-    QVERIFY(!grid.counting()); // nothing is counted before the paint
+    QVERIFY(!grid.counting());               // nothing is counted before the paint
     model.index(grid.recNo() - 1, 0).data(); // painted
     QTRY_VERIFY(grid.placeKnown());
     QCOMPARE(grid.recNo(), 651);

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
+#include "data/statementtrace.h"
 #include "data/tablemodel.h"
 #include "data/transaction.h"
 #include "data/wholelist.h"
@@ -115,6 +116,8 @@ private slots:
     void followsItsMaster();
     void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
     void countedAsItIsRead();
+    void countedAfterThePaint_data();
+    void countedAfterThePaint();
     void scrolledWhileAnotherStationWrites_data();
     void scrolledWhileAnotherStationWrites();
     void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
@@ -499,6 +502,94 @@ void TestPagedDataSet::countedAsItIsRead()
     small.setCountOnDemand(true);
     QVERIFY_SQL(small.open());
     QVERIFY(small.countKnown());
+}
+
+void TestPagedDataSet::countedAfterThePaint_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("countStays");
+    for (const QString &backend : dbtest::backends()) {
+        // A title click orders the same rows: their count stands.
+        const std::pair<QString, bool> actions[] = {{u"opened at its end"_s, false},
+                                                    {u"title click"_s, true},
+                                                    {u"filtered"_s, false},
+                                                    {u"read afresh"_s, false}};
+        for (const auto &[action, countStays] : actions)
+            QTest::newRow(qPrintable(backend + u": "_s + action))
+                << backend << action << countStays;
+    }
+}
+
+// A list counted after the paint (the operations list), opened at its end, ordered by a title
+// click, filtered or read afresh, shows its last row at once without counting the whole list;
+// its length is marked as not known until a grid has painted, then it is exact, and so are
+// the record numbers.
+void TestPagedDataSet::countedAfterThePaint()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, action);
+    QFETCH(bool, countStays);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    list.setCountAfterPaint(true);
+    TDataSetModel model(&list);
+    QVERIFY_SQL(list.open(TPagedDataSet::OpenAt::Last));
+    model.index(list.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), kRows);
+
+    // Counts of the whole list are counts without a bound on the rows they read.
+    QStringList wholeCounts;
+    StatementObserver passOn;
+    passOn = setStatementObserver([&](const Dialect &dialect, const QString &sql) {
+        const QString text = sql.simplified().toLower();
+        if (text.contains(u"count("_s) && !text.contains(u" limit "_s) &&
+            !text.contains(u"fetch next"_s))
+            wholeCounts << sql;
+        if (passOn)
+            passOn(dialect, sql);
+    });
+    const auto restore = qScopeGuard([&passOn] { setStatementObserver(passOn); });
+
+    QList<TOrderKey> order{{u"id"_s}};
+    QString where;
+    QVariantMap params;
+    const auto act = [&] {
+        if (action == u"opened at its end"_s) {
+            list.close();
+            list.open(TPagedDataSet::OpenAt::Last);
+        } else if (action == u"title click"_s) {
+            order = {{u"code"_s, true}, {u"id"_s}};
+            list.setOrder(order);
+            list.last();
+        } else if (action == u"filtered"_s) {
+            where = u"n<>:n"_s;
+            params = {{u"n"_s, 4}};
+            list.close();
+            list.setFilter(where, params);
+            list.open(TPagedDataSet::OpenAt::Last);
+        } else {
+            list.refresh();
+        }
+    };
+    QVERIFY_SQL(act());
+    const QList<qint64> expected = expectedIds(db.connection(), order, where, params);
+    QVERIFY(expected.size() > 20 * kPage);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QCOMPARE(list.countKnown(), countStays);
+    QVERIFY2(wholeCounts.isEmpty(), qPrintable(wholeCounts.join(u'\n')));
+
+    model.index(list.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), expected.size());
+    QCOMPARE(list.recNo(), expected.size());
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QCOMPARE(idsBackward(list), expected);
 }
 
 void TestPagedDataSet::scrolledWhileAnotherStationWrites_data()

@@ -3,29 +3,22 @@
 // first party's kinds and the first kind's movements, a screen of each), moving to the next
 // party, and opening a detail list (its count and first screen, or its last screen), each
 // against its floor measured in the same iteration: one screen of the same rows read raw by the
-// engine. Also the standard and the compact print of 20,000 tickets, each once, with its pages.
+// engine. The detail lists' prints are measured by bench_prints.
 #include "benchsupport.h"
 
 #include "base/datau.h"
 #include "data/connection.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/pageddataset.h"
-#include "data/schemaloader.h"
-#include "printing/report.h"
-#include "reports/stockprints.h"
 #include "reports/stockreports.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -199,72 +192,12 @@ Run openDetail(TConnection *c, StockParty party, bool perKind, RemainingScope sc
     return run;
 }
 
-// --- prints of 20,000 tickets ------------------------------------------------------------------
-
-constexpr int printTickets = 20000;
-
-void printRemaining(benchmark::State &state, bool compact)
-{
-    const RemainingTickets tickets{StockParty::Agency, u"AG1"_s, {}, RemainingScope::All};
-    TPagedDataSet list(DataMod->MainConnection);
-    setRemainingList(list, tickets);
-    list.open();
-    const QString pdf = cur.apppath + (compact ? u"compact.pdf"_s : u"standard.pdf"_s);
-    for (auto _ : state) {
-        TStockPrint print(DataMod);
-        TReport *report = compact ? print.prepareCompact(tickets, u"bench"_s)
-                                  : print.prepareRemaining(&list, u"bench"_s);
-        state.counters["read_s"] = timed([&] { report->readBandRows(); });
-        state.counters["pages"] = report->exportToPdf(pdf);
-    }
-    state.counters["tickets"] = printTickets;
-}
-
-// A data module on a stock of exactly 20,000 tickets at one agency, with the templates.
-bool preparePrints(const QString &folder)
-{
-    cur.apppath = folder + u'/';
-    QDir(folder).mkpath(u"Reports"_s);
-    for (const QString &file : {u"frTickagbackrep.html"_s, u"frzipTickagbackrep.html"_s})
-        QFile::copy(QStringLiteral(QUILLON_INSTALL_DIR "/Reports/") + file,
-                    cur.apppath + u"Reports/"_s + file);
-    attachReports(*new TDataMod());
-    ConnectionSettings printDb;
-    printDb.database = u"print"_s;
-    printDb.apppath = cur.apppath;
-    if (!DataMod->MainConnection->open(printDb))
-        return false;
-    createSchema(DataMod->MainConnection);
-    mustExec(DataMod->MainConnection,
-             u"with recursive s(n) as (select 0 union all select n+1 from s where n<%1) "
-             "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
-             "select 1000000000000+n,'K1','H1','AG1',1 from s"_s.arg(printTickets - 1));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv); // the prints lay out text
+    QCoreApplication app(argc, argv);
     cur.companycode = StockCache::company();
-    cur.companyname = u"آژانس مسافرتی نمونه"_s;
-
-    // The prints run once each, on SQLite, before the stocks' operations.
-    QTemporaryDir printFolder(QDir::currentPath() + u"/quillon-print-XXXXXX"_s);
-    try {
-        if (!printFolder.isValid() || !preparePrints(printFolder.path()))
-            return 1;
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
-        return 1;
-    }
-    for (const bool compact : {false, true})
-        benchmark::RegisterBenchmark(compact ? "sqlite/Print_Compact_20000"
-                                             : "sqlite/Print_Standard_20000",
-                                     [compact](benchmark::State &s) { printRemaining(s, compact); })
-            ->Unit(benchmark::kSecond)
-            ->Iterations(1);
 
     using P = StockParty;
     using S = RemainingScope;

@@ -1,8 +1,13 @@
 #include "printing/report.h"
 
+#include "printing/reportpages.h"
+#include "printing/reportparts.h"
+
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/rowsource.h"
+#include "data/transaction.h"
+#include "data/wholelist.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -28,13 +33,9 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace reportparts;
 
 namespace {
-
-const QString kName = u"data-name"_s;
-const QString kBand = u"data-band"_s;
-const QString kField = u"data-field"_s;
-const QString kDataset = u"data-dataset"_s;
 
 // Deeper than any report layout (a real template is a dozen levels deep), shallow enough for
 // the recursive walks over the document on any stack.
@@ -63,60 +64,12 @@ int nestingDepth(const QByteArray &content)
     return deepest;
 }
 
-// Every element below (and including) root, in document order.
-void collectElements(const QDomElement &root, QList<QDomElement> &out)
-{
-    out.append(root);
-    for (QDomElement child = root.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
-        collectElements(child, out);
-}
-
-QList<QDomElement> elementsWithAttribute(const QDomDocument &doc, const QString &attribute)
-{
-    QList<QDomElement> all;
-    if (!doc.documentElement().isNull())
-        collectElements(doc.documentElement(), all);
-    QList<QDomElement> result;
-    for (const QDomElement &e : std::as_const(all))
-        if (e.hasAttribute(attribute))
-            result.append(e);
-    return result;
-}
-
 bool insideBand(QDomElement e)
 {
     for (QDomNode n = e; !n.isNull(); n = n.parentNode())
         if (n.isElement() && n.toElement().hasAttribute(kBand))
             return true;
     return false;
-}
-
-// Replaces an element's content with text; line breaks become <br/>.
-void setElementText(QDomElement &e, const QString &text)
-{
-    while (!e.firstChild().isNull())
-        e.removeChild(e.firstChild());
-    QDomDocument doc = e.ownerDocument();
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            e.appendChild(doc.createElement(u"br"_s));
-        e.appendChild(doc.createTextNode(lines.at(i)));
-    }
-}
-
-QString variantText(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'f', 2);
-    }
-    return v.toString();
 }
 
 bool isVoidElement(const QString &tag)
@@ -222,10 +175,12 @@ void mirrorTableRows(const QDomElement &root)
     }
 }
 
-// Reports are laid out as for a device of this resolution (dots per inch), the PDF's own.
-constexpr int kLayoutDpi = 300;
+} // namespace
 
-// The device whose metrics the layout takes: it is never painted on.
+// ---------------------------------------------------------------------------------------------
+
+namespace reportparts {
+
 QPaintDevice &layoutDevice()
 {
     static QImage device = [] {
@@ -240,7 +195,6 @@ QPaintDevice &layoutDevice()
 
 QFont reportFont()
 {
-    // Tahoma as the windows ask for; the others carry Persian glyphs where Tahoma is missing.
     QFont font(u"Tahoma"_s);
     font.setFamilies(
         {u"Tahoma"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s, u"DejaVu Sans"_s});
@@ -248,7 +202,58 @@ QFont reportFont()
     return font;
 }
 
-} // namespace
+void collectElements(const QDomElement &root, QList<QDomElement> &out)
+{
+    out.append(root);
+    for (QDomElement child = root.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        collectElements(child, out);
+}
+
+QList<QDomElement> elementsWithAttribute(const QDomDocument &doc, const QString &attribute)
+{
+    QList<QDomElement> all;
+    if (!doc.documentElement().isNull())
+        collectElements(doc.documentElement(), all);
+    QList<QDomElement> result;
+    for (const QDomElement &e : std::as_const(all))
+        if (e.hasAttribute(attribute))
+            result.append(e);
+    return result;
+}
+
+bool hasTag(const QDomElement &e, const QString &tag)
+{
+    return e.tagName().compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+void setElementText(QDomElement &e, const QString &text)
+{
+    while (!e.firstChild().isNull())
+        e.removeChild(e.firstChild());
+    QDomDocument doc = e.ownerDocument();
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            e.appendChild(doc.createElement(u"br"_s));
+        e.appendChild(doc.createTextNode(lines.at(i)));
+    }
+}
+
+QString variantText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'f', 2);
+    }
+    return v.toString();
+}
+
+} // namespace reportparts
 
 ReportError::ReportError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -325,7 +330,6 @@ TReport *attachReports(TDataMod &dataModule)
 
 void TReport::LoadFromFile(const QString &fileName)
 {
-    m_rows.clear();
     m_template.clear();
     m_template = QDomDocument();
     m_fileName = fileName;
@@ -361,33 +365,18 @@ QString TReport::title() const
 
 void TReport::addDataset(const QString &name, TRowSource *dataSet)
 {
-    removeDataset(name);
     Source source;
     source.dataSet = dataSet;
     m_sources.insert(name, source);
-    if (!dataSet)
-        return;
-    // Rows read for a band stand for the list as it was: any change to it drops them.
-    const auto forget = [this, name] { m_rows.remove(name); };
-    QList<QMetaObject::Connection> &watches = m_watches[name];
-    watches << connect(dataSet, &TRowSource::aboutToReset, this, forget)
-            << connect(dataSet, &TRowSource::rowsInserted, this, forget)
-            << connect(dataSet, &TRowSource::rowsRemoved, this, forget)
-            << connect(dataSet, &TRowSource::rowChanged, this, forget)
-            << connect(dataSet, &QObject::destroyed, this, forget);
 }
 
 void TReport::addCalcField(const QString &datasetName, const QString &fieldName, CalcField value)
 {
-    m_rows.remove(datasetName);
     m_sources[datasetName].calcFields.insert(fieldName.toLower(), std::move(value));
 }
 
 void TReport::removeDataset(const QString &name)
 {
-    for (const QMetaObject::Connection &c : m_watches.take(name))
-        disconnect(c);
-    m_rows.remove(name);
     m_sources.remove(name);
 }
 
@@ -403,6 +392,16 @@ std::optional<TReport::Source> TReport::source(const QString &name) const
     if (it != m_sources.cend())
         return *it;
     return std::nullopt;
+}
+
+TReport::Source TReport::bandSource(const QString &name) const
+{
+    const std::optional<Source> found = source(name);
+    if (!found || found->dataSet.isNull())
+        throw ReportError(
+            u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s
+                .arg(name, QDir::toNativeSeparators(m_fileName)));
+    return *found;
 }
 
 ReportObject TReport::FindObject(const QString &name) const
@@ -425,36 +424,10 @@ ReportObject TReport::object(const QString &name) const
     return found;
 }
 
-const TReport::Rows &TReport::rowsOf(const QString &name, const Source &source, int done,
-                                     int total) const
-{
-    const auto kept = m_rows.constFind(name);
-    if (kept != m_rows.cend())
-        return *kept;
-    // Read in the list's order, a page at a time as a paged list serves them; a failed read
-    // throws rather than printing empty rows.
-    constexpr int step = 500;
-    TRowSource *list = source.dataSet;
-    const int count = list->active() ? list->recordCount() : 0;
-    const int fields = list->fieldCount();
-    Rows rows;
-    rows.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        if (row % step == 0 && m_progress && !m_progress(done + row, total))
-            throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
-        QVariantList values;
-        values.reserve(fields);
-        for (int field = 0; field < fields; ++field)
-            values << list->fetchValue(row, field);
-        rows << values;
-    }
-    if (m_progress && !m_progress(done + count, total))
-        throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
-    return *m_rows.insert(name, rows);
-}
-
 int TReport::columnOf(const Source &source, const QString &field) const
 {
+    if (field == kRowNumber || source.calcFields.contains(field.toLower()))
+        return -1;
     const int column = source.dataSet->fieldIndex(field);
     if (column < 0)
         throw ReportError(
@@ -463,81 +436,80 @@ int TReport::columnOf(const Source &source, const QString &field) const
     return column;
 }
 
-QVariant TReport::fieldValue(const Source &source, const Rows &rows, int row,
-                             const QString &field) const
+QString TReport::fieldText(const Source &source, int row, const QString &field, int column,
+                           const QVariantList &values) const
 {
-    if (field == u"@row"_s)
-        return row + 1;
+    if (field == kRowNumber)
+        return QString::number(row + 1);
     const auto calc = source.calcFields.constFind(field.toLower());
     if (calc != source.calcFields.cend())
-        return (*calc)(row);
-    return rows.value(row).value(columnOf(source, field));
+        return variantText((*calc)(row));
+    return variantText(values.value(column));
 }
 
-QList<TReport::Source> TReport::bandSources(const QList<QDomElement> &bands, int *unread) const
-{
-    // Every band's list is checked before any is read, and the progress counts all their rows.
-    QList<Source> sources;
-    *unread = 0;
-    QStringList counted;
-    for (const QDomElement &band : bands) {
-        const QString name = band.attribute(kBand);
-        const std::optional<Source> found = source(name);
-        if (!found || found->dataSet.isNull())
-            throw ReportError(
-                u"داده‌های «%1» که قالب گزارش %2 می‌خواهد در دسترس نیست"_s
-                    .arg(name, QDir::toNativeSeparators(m_fileName)));
-        sources << *found;
-        if (!m_rows.contains(name) && !counted.contains(name) && found->dataSet->active())
-            *unread += found->dataSet->recordCount();
-        counted << name;
-    }
-    return sources;
-}
-
-void TReport::readBandRows() const
-{
-    if (!loaded())
-        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
-    const QList<QDomElement> bands = elementsWithAttribute(m_template, kBand);
-    int total = 0;
-    const QList<Source> sources = bandSources(bands, &total);
-    int done = 0;
-    for (qsizetype b = 0; b < bands.size(); ++b) {
-        const QString name = bands.at(b).attribute(kBand);
-        if (!m_rows.contains(name))
-            done += int(rowsOf(name, sources.at(b), done, total).size());
-    }
-}
-
-void TReport::expandBands(QDomDocument &doc) const
+void TReport::expandBands(QDomDocument &doc, const ReportProgressFunction &progress) const
 {
     const QList<QDomElement> bands = elementsWithAttribute(doc, kBand);
-    int total = 0;
-    const QList<Source> sources = bandSources(bands, &total);
-    int done = 0;
+    // Every band's list and field is checked before any is read.
+    QList<Source> sources;
+    for (const QDomElement &band : bands) {
+        const Source source = bandSource(band.attribute(kBand));
+        QList<QDomElement> cells;
+        collectElements(band, cells);
+        for (const QDomElement &cell : std::as_const(cells))
+            if (cell.hasAttribute(kField))
+                columnOf(source, cell.attribute(kField));
+        sources << source;
+    }
+    // Every band's list read whole, in its order, from one state of the database.
+    std::vector<std::unique_ptr<ReadTransaction>> snapshots;
+    QList<TConnection *> connections;
+    for (const Source &source : std::as_const(sources)) {
+        TConnection *connection = source.dataSet->connection();
+        if (connection && !connections.contains(connection)) {
+            connections << connection;
+            snapshots.push_back(std::make_unique<ReadTransaction>(connection));
+        }
+    }
+    std::vector<std::unique_ptr<TWholeList>> readers;
+    ReportProgress told{ReportProgress::ReadingRows, 0, 0};
+    for (const Source &source : std::as_const(sources)) {
+        readers.push_back(std::make_unique<TWholeList>(*source.dataSet));
+        told.total += int(readers.back()->count());
+    }
+    constexpr int step = 500;
     for (qsizetype b = 0; b < bands.size(); ++b) {
         QDomElement band = bands.at(b);
-        const QString name = band.attribute(kBand);
         const Source &source = sources.at(b);
-        const bool readNow = !m_rows.contains(name);
-        const Rows &rows = rowsOf(name, source, done, total);
-        if (readNow)
-            done += int(rows.size());
+        TWholeList &rows = *readers.at(size_t(b));
+        QList<QDomElement> elements;
+        collectElements(band, elements);
+        QList<QPair<QString, int>> fields; // by element of the band, in document order
+        for (const QDomElement &e : std::as_const(elements))
+            fields << qMakePair(e.attribute(kField), e.hasAttribute(kField)
+                                                         ? columnOf(source, e.attribute(kField))
+                                                         : -1);
         QDomNode parent = band.parentNode();
-        for (int row = 0; row < rows.size(); ++row) {
+        for (int row = 0; rows.next(); ++row) {
+            if (row % step == 0 && progress && !progress(told))
+                throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
             QDomElement copy = band.cloneNode(true).toElement();
             copy.removeAttribute(kBand);
             QList<QDomElement> cells;
             collectElements(copy, cells);
-            for (QDomElement cell : std::as_const(cells))
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                QDomElement cell = cells[c];
                 if (cell.hasAttribute(kField))
-                    setElementText(
-                        cell, variantText(fieldValue(source, rows, row, cell.attribute(kField))));
+                    setElementText(cell, fieldText(source, row, fields.at(c).first,
+                                                   fields.at(c).second, rows.row()));
+            }
             parent.insertBefore(copy, band);
+            ++told.done;
         }
         parent.removeChild(band);
     }
+    if (progress && !progress(told))
+        throw ReportCancelled(u"چاپ گزارش متوقف شد"_s);
 }
 
 void TReport::fillUnboundFields(QDomDocument &doc) const
@@ -552,23 +524,40 @@ void TReport::fillUnboundFields(QDomDocument &doc) const
             continue;
         const int row = std::max(0, it->dataSet->recNo() - 1);
         const QString field = e.attribute(kField);
-        const auto calc = it->calcFields.constFind(field.toLower());
-        const QVariant value = calc != it->calcFields.cend()
-                                   ? (*calc)(row)
-                                   : it->dataSet->fetchValue(row, columnOf(*it, field));
-        setElementText(e, variantText(value));
+        const int column = columnOf(*it, field);
+        QVariantList values;
+        if (column >= 0) {
+            values = QVariantList(column + 1);
+            values[column] = it->dataSet->fetchValue(row, column);
+        }
+        setElementText(e, fieldText(*it, row, field, column, values));
     }
+}
+
+QDomDocument TReport::filledTemplate() const
+{
+    if (!loaded())
+        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+    QDomDocument doc = m_template.cloneNode(true).toDocument();
+    fillUnboundFields(doc);
+    return doc;
+}
+
+std::unique_ptr<QTextDocument> TReport::wholeDocument(const ReportProgressFunction &progress) const
+{
+    QDomDocument doc = filledTemplate();
+    expandBands(doc, progress);
+    return textDocument(doc);
 }
 
 std::unique_ptr<QTextDocument> TReport::prepare() const
 {
-    if (!loaded())
-        throw ReportError(u"هیچ قالب گزارشی بار نشده است"_s);
+    return wholeDocument({});
+}
 
-    QDomDocument doc = m_template.cloneNode(true).toDocument();
-    expandBands(doc);
-    fillUnboundFields(doc);
-
+std::unique_ptr<QTextDocument> TReport::textDocument(QDomDocument doc,
+                                                     QHash<QString, QImage> *pictures) const
+{
     auto text = std::make_unique<QTextDocument>();
     text->setDefaultFont(reportFont());
     text->setDocumentMargin(0);
@@ -583,8 +572,16 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
     for (QDomElement img : imageList) {
         const QString src = img.attribute(u"src"_s);
         QImage image;
-        if (!src.isEmpty())
-            image.load(QDir(templateDir).absoluteFilePath(src));
+        if (!src.isEmpty()) {
+            const QString path = QDir(templateDir).absoluteFilePath(src);
+            if (pictures && pictures->contains(path)) {
+                image = pictures->value(path);
+            } else {
+                image.load(path);
+                if (pictures)
+                    pictures->insert(path, image);
+            }
+        }
         if (image.isNull()) {
             img.parentNode().removeChild(img);
             continue;
@@ -613,7 +610,7 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
         QList<QDomElement> all;
         collectElements(root, all);
         for (const QDomElement &e : std::as_const(all))
-            if (e.tagName().compare(u"table"_s, Qt::CaseInsensitive) == 0)
+            if (hasTag(e, u"table"_s))
                 domTables.append(e);
     }
     QList<QTextTable *> tables;
@@ -655,34 +652,16 @@ std::unique_ptr<QTextDocument> TReport::prepare() const
     return text;
 }
 
-int TReport::print(QPagedPaintDevice *device) const
+int TReport::print(QPagedPaintDevice *device, const ReportProgressFunction &progress) const
 {
-    const TReportPages pages(*this, device->pageLayout());
-
-    QPainter painter;
-    if (!painter.begin(device))
-        throw ReportError(u"چاپگر یا فایل خروجی آماده نیست"_s);
-    const QRectF target(0, 0, device->width(), device->height());
-    for (int page = 0; page < pages.pageCount(); ++page) {
-        if (page > 0)
-            device->newPage();
-        pages.paintPage(painter, page, target);
-    }
-    painter.end();
-    return pages.pageCount();
+    TReportPages pages(*this, device->pageLayout());
+    return pages.print(*device, progress);
 }
 
-int TReport::exportToPdf(const QString &fileName) const
+int TReport::exportToPdf(const QString &fileName, const ReportProgressFunction &progress) const
 {
-    // Prepare first: a template fault must not leave an empty file behind.
-    (void)prepare();
-    QPdfWriter writer(fileName);
-    writer.setResolution(kLayoutDpi);
-    writer.setPageLayout(reportPageLayout());
-    writer.setTitle(title());
-    writer.setCreator(u"Quillon"_s);
-    const int pages = print(&writer);
-    return pages;
+    TReportPages pages(*this, reportPageLayout());
+    return pages.exportPdf(fileName, progress);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,45 +670,4 @@ QPageLayout reportPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 8),
                        QPageLayout::Millimeter);
-}
-
-TReportPages::TReportPages(const TReport &report, const QPageLayout &pageLayout)
-    : m_doc(report.prepare())
-{
-    // Fonts take their sizes from the layout device: at a fixed resolution every output gets
-    // the same lines, whatever its own resolution.
-    m_doc->documentLayout()->setPaintDevice(&layoutDevice());
-    const QRect area = pageLayout.paintRectPixels(kLayoutDpi);
-    m_width = area.width();
-    m_footer = kLayoutDpi * 0.4; // room for the page number at each page's foot
-    m_body = std::max(1.0, area.height() - m_footer);
-    m_doc->setPageSize(QSizeF(m_width, m_body));
-    m_pages = std::max(1, m_doc->pageCount());
-}
-
-TReportPages::~TReportPages() = default;
-
-void TReportPages::paintPage(QPainter &painter, int page, const QRectF &target) const
-{
-    painter.save();
-    painter.translate(target.topLeft());
-    painter.scale(target.width() / m_width, target.height() / (m_body + m_footer));
-
-    painter.save();
-    painter.translate(0, -page * m_body);
-    const QRectF view(0, page * m_body, m_width, m_body);
-    painter.setClipRect(view, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    m_doc->documentLayout()->draw(&painter, context);
-    painter.restore();
-
-    QFont footerFont = reportFont();
-    footerFont.setPointSizeF(8);
-    painter.setFont(QFont(footerFont, &layoutDevice()));
-    painter.setPen(Qt::black);
-    const QString number = u"صفحه %1 از %2"_s.arg(page + 1).arg(m_pages);
-    painter.drawText(QRectF(0, m_body, m_width, m_footer), Qt::AlignCenter, number);
-    painter.restore();
 }

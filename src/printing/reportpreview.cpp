@@ -1,21 +1,33 @@
 #include "printing/reportpreview.h"
 
+#include "base/errorreport.h"
+#include "data/dberror.h"
 #include "locale/FarDialogs.h"
 #include "printing/report.h"
+#include "printing/reportpages.h"
+#include "widgets/screenfit.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +61,12 @@ public:
     }
 
     double zoom() const { return m_zoom; }
+    // More pages were learned.
+    void pagesChanged()
+    {
+        updateSize();
+        update();
+    }
     void setZoom(double pixelsPerPoint)
     {
         m_zoom = std::clamp(pixelsPerPoint, 0.1, 8.0);
@@ -193,10 +211,31 @@ QString safeFileName(QString name)
 
 } // namespace
 
+namespace {
+
+// A count as the windows show counts: with thousands separators.
+QString countText(qint64 count)
+{
+    return QLocale(QLocale::English).toString(count);
+}
+
+// Left-to-right text (a path) kept whole inside a right-to-left sentence.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
 TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     : QDialog(owner), m_report(report),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      // A report that cannot be laid out fails here, before a window shows.
+      // A report that cannot be printed fails here, before a window shows.
       m_pages(std::make_unique<TReportPages>(report, reportPageLayout()))
 {
     setObjectName(u"ReportPreview"_s);
@@ -208,6 +247,13 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     m_printer->setPageLayout(reportPageLayout());
     m_printer->setDocName(report.suggestedFileName().isEmpty() ? windowTitle()
                                                                : report.suggestedFileName());
+
+    // The first page is known after a page of rows: it is there when the window shows, and a
+    // short report is learned whole.
+    m_openedAt = now();
+    const QDeadlineTimer first(100);
+    while (!m_pages->complete() && (m_pages->pageCount() == 0 || !first.hasExpired()))
+        m_pages->learn(20);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"Preview"_s);
@@ -224,8 +270,22 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     auto *zoomOut = toolButton(u"ZoomOutButton"_s, u"کوچک نمایی"_s, this);
     auto *whole = toolButton(u"FitButton"_s, u"تمام صفحه"_s, this);
     auto *close = toolButton(u"CloseButton"_s, u"بستن"_s, this);
-    auto *pages = new QLabel(u"%1 صفحه"_s.arg(m_pages->pageCount()), this);
-    pages->setObjectName(u"PagesLabel"_s);
+    m_pageCount = new QLabel(this);
+    m_pageCount->setObjectName(u"PagesLabel"_s);
+    m_learning = new QProgressBar(this);
+    m_learning->setObjectName(u"LearnProgress"_s);
+    m_learning->setMinimumWidth(
+        fontMetrics().horizontalAdvance(u"ردیف 000,000,000 از 000,000,000"_s) + 24);
+    m_learning->setVisible(false);
+    m_stop = toolButton(u"StopButton"_s, u"انصراف"_s, this);
+    m_stop->setVisible(false);
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(u"StatusBar"_s);
+    m_status->setSizeGripEnabled(false);
+    // A label of its own: the bar's passing messages are drawn left to right.
+    m_statusText = new QLabel(m_status);
+    m_statusText->setObjectName(u"StatusText"_s);
+    m_status->addWidget(m_statusText, 1);
 
     connect(print, &QPushButton::clicked, this, &TReportPreview::printReport);
     connect(pdf, &QPushButton::clicked, this, &TReportPreview::exportPdf);
@@ -239,6 +299,7 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
     });
     connect(whole, &QPushButton::clicked, this, [fit] { fit->fit(ReportPageView::Fit::Page); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_stop, &QPushButton::clicked, this, &TReportPreview::stopPrint);
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(print), static_cast<QWidget *>(pdf),
@@ -246,14 +307,27 @@ TReportPreview::TReportPreview(TReport &report, QWidget *owner)
                        static_cast<QWidget *>(whole)})
         bar->addWidget(w);
     bar->addStretch();
-    bar->addWidget(pages);
+    bar->addWidget(m_learning);
+    bar->addWidget(m_stop);
+    bar->addWidget(m_pageCount);
     bar->addWidget(close);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_scroll, 1);
-    resize(900, 760);
+    layout->addWidget(m_status);
+
+    // Sized to the screen it opens on, task bar, title bar and borders included: a whole
+    // sheet's width and all the height there is room for, larger on a larger screen.
+    fitToScreen(this, QSize(900, 768));
     fit->fit(ReportPageView::Fit::Width);
+
+    showLearning();
+    m_learnTimer = new QTimer(this);
+    m_learnTimer->setInterval(0);
+    connect(m_learnTimer, &QTimer::timeout, this, &TReportPreview::learnSome);
+    if (!m_pages->complete())
+        m_learnTimer->start();
 }
 
 TReportPreview::~TReportPreview()
@@ -262,9 +336,90 @@ TReportPreview::~TReportPreview()
     delete m_scroll;
 }
 
+void TReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window manager's frame is known now: the whole window stays on the screen.
+    keepOnScreen(this);
+}
+
+void TReportPreview::learnSome()
+{
+    try {
+        m_pages->learn(30);
+    } catch (const DbError &e) {
+        m_learnTimer->stop();
+        reportDatabaseError(e.providerErrors());
+        reject();
+        return;
+    } catch (const ReportError &e) {
+        m_learnTimer->stop();
+        ShowMessage(e.message());
+        reject();
+        return;
+    }
+    if (m_pages->complete())
+        m_learnTimer->stop();
+    m_view->pagesChanged();
+    showLearning();
+}
+
+void TReportPreview::showLearning()
+{
+    const bool learning = !m_pages->complete();
+    const int pages = m_pages->pageCount();
+    m_pageCount->setText(learning ? u"%1 صفحه ..."_s.arg(countText(pages))
+                                  : u"%1 صفحه"_s.arg(countText(pages)));
+    // A print that takes longer than a moment shows how far it is and can be stopped.
+    const bool show = learning && now() - m_openedAt >= 300;
+    if (show) {
+        const int read = m_pages->rowsRead();
+        const int expected = m_pages->rowsExpected();
+        if (expected >= 0 && read < expected) {
+            m_learning->setRange(0, expected);
+            m_learning->setValue(read);
+            m_learning->setFormat(u"ردیف %1 از %2"_s.arg(countText(read), countText(expected)));
+        } else {
+            m_learning->setRange(0, 0);
+            m_learning->setFormat(u"صفحه %1"_s.arg(countText(pages)));
+        }
+    }
+    m_learning->setVisible(show);
+    m_stop->setVisible(show);
+}
+
+void TReportPreview::stopPrint()
+{
+    m_learnTimer->stop();
+    reject();
+}
+
+void TReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes the preview and, while its pages are still being learned, ends the print.
+    if (event->key() == Qt::Key_Escape && !m_pages->complete()) {
+        stopPrint();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 int TReportPreview::pageCount() const
 {
     return m_pages->pageCount();
+}
+
+bool TReportPreview::pagesComplete() const
+{
+    return m_pages->complete();
+}
+
+void TReportPreview::learnAllPages()
+{
+    m_pages->learnAll();
+    m_learnTimer->stop();
+    m_view->pagesChanged();
+    showLearning();
 }
 
 double TReportPreview::zoom() const
@@ -290,9 +445,81 @@ QString TReportPreview::suggestedPdfName() const
     return name + u".pdf"_s;
 }
 
+void TReportPreview::withProgress(const QString &caption,
+                                  const std::function<void(const ReportProgressFunction &)> &work)
+{
+    // The pages are learned by the work itself from here on.
+    const bool wasLearning = m_learnTimer->isActive();
+    m_learnTimer->stop();
+    QProgressDialog progress(this);
+    progress.setObjectName(u"PrintProgress"_s);
+    progress.setWindowTitle(caption);
+    progress.setLabelText(caption);
+    progress.setCancelButtonText(u"انصراف"_s);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown below, at its time
+    progress.setRange(0, 0);
+    const qint64 started = now();
+    qint64 lastEvents = 0;
+    const ReportProgressFunction told = [&](const ReportProgress &p) {
+        const qint64 at = now();
+        // The window keeps painting and the stop is heard between pages.
+        if (at - lastEvents >= 30) {
+            lastEvents = at;
+            if (!progress.isVisible() && at - started >= 300)
+                progress.show();
+            if (progress.isVisible()) {
+                switch (p.step) {
+                case ReportProgress::ReadingRows:
+                    progress.setLabelText(
+                        p.total >= 0
+                            ? u"خواندن ردیف %1 از %2"_s.arg(countText(p.done), countText(p.total))
+                            : u"خواندن ردیف %1"_s.arg(countText(p.done)));
+                    break;
+                case ReportProgress::LayingOut:
+                    progress.setLabelText(u"صفحه بندی: %1 صفحه"_s.arg(countText(p.done)));
+                    break;
+                case ReportProgress::WritingPages:
+                    progress.setLabelText(u"%1: صفحه %2 از %3"_s.arg(
+                        caption, countText(p.done + 1 > p.total ? p.total : p.done + 1),
+                        countText(p.total)));
+                    break;
+                }
+                if (p.total > 0) {
+                    progress.setRange(0, p.total);
+                    progress.setValue(std::min(p.done, p.total));
+                } else {
+                    progress.setRange(0, 0);
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+        return !progress.wasCanceled();
+    };
+    try {
+        work(told);
+    } catch (...) {
+        m_view->pagesChanged();
+        showLearning();
+        if (wasLearning && !m_pages->complete())
+            m_learnTimer->start();
+        throw;
+    }
+    m_view->pagesChanged();
+    showLearning();
+}
+
 void TReportPreview::exportPdfTo(const QString &fileName)
 {
-    m_report.exportToPdf(fileName);
+    int pages = 0;
+    withProgress(u"ذخیره PDF"_s, [&](const ReportProgressFunction &progress) {
+        pages = m_pages->exportPdf(fileName, progress);
+    });
+    m_statusText->setText(u"فایل PDF در %1 ذخیره شد: %2 صفحه"_s.arg(
+        isolated(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+        countText(pages)));
 }
 
 bool TReportPreview::exportPdf()
@@ -303,8 +530,15 @@ bool TReportPreview::exportPdf()
         return false;
     try {
         exportPdfTo(fileName);
+    } catch (const ReportCancelled &) {
+        m_statusText->setText(u"ذخیره PDF متوقف شد؛ فایلی نوشته نشد"_s);
+        return false;
     } catch (const ReportError &e) {
+        m_statusText->setText(u"فایل PDF نوشته نشد"_s);
         ShowMessage(e.message());
+        return false;
+    } catch (const DbError &e) {
+        reportDatabaseError(e.providerErrors());
         return false;
     }
     return true;
@@ -317,9 +551,23 @@ void TReportPreview::printReport()
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        m_report.print(m_printer.get());
+        if (m_printer->outputFormat() == QPrinter::PdfFormat &&
+            !m_printer->outputFileName().isEmpty()) {
+            // Printing to a file is saving a PDF: whole or not at all.
+            exportPdfTo(m_printer->outputFileName());
+            return;
+        }
+        int pages = 0;
+        withProgress(u"چاپ"_s, [&](const ReportProgressFunction &progress) {
+            pages = m_pages->print(*m_printer, progress, [this] { m_printer->abort(); });
+        });
+        m_statusText->setText(u"%1 صفحه به چاپگر فرستاده شد"_s.arg(countText(pages)));
+    } catch (const ReportCancelled &) {
+        m_statusText->setText(u"چاپ متوقف شد"_s);
     } catch (const ReportError &e) {
         ShowMessage(e.message());
+    } catch (const DbError &e) {
+        reportDatabaseError(e.providerErrors());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "reports/Tickageingu.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/filingDatau.h"
@@ -12,6 +13,7 @@
 #include "reports/reportwindows.h"
 #include "reports/stockprints.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/statustext.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -124,8 +126,8 @@ void TTickageingform::openageing()
     qint64 total = 0;
     for (const AgencyAgeing &a : ageing)
         total += a.total();
-    StatusBar1->showMessage(
-        u"%1 آژانس، %2 بليت، تا تاريخ %3"_s.arg(ageing.size()).arg(total).arg(m_today));
+    showStatusText(this, u"%1 آژانس، %2 بليت، تا تاريخ %3"_s.arg(
+                             countText(ageing.size()), countText(total), ltrIsolated(m_today)));
     if (DataSet1->recordCount() > 0)
         DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, kFirstBandColumn));
     else

@@ -1,6 +1,7 @@
 #include "reports/Ticklowstocku.h"
 
 #include "base/datau.h"
+#include "base/strtools.h"
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/filingDatau.h"
@@ -8,6 +9,7 @@
 #include "locale/FarDialogs.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/numberbox.h"
+#include "widgets/statustext.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -156,7 +158,7 @@ void TTicklowstockform::openlist()
     DataSet1->openRows(
         {u"custcode"_s, u"custname"_s, u"remaining"_s, u"own"_s, u"applied"_s, u"warned"_s}, rows);
     edit1->setText(thresholdText(defaultThreshold(connection)));
-    StatusBar1->showMessage(u"%1 آژانس با هشدار کمبود موجودي"_s.arg(warned));
+    showStatusText(this, u"%1 آژانس با هشدار کمبود موجودي"_s.arg(countText(warned)));
 }
 
 void TTicklowstockform::picked()

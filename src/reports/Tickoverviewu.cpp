@@ -7,6 +7,7 @@
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 #include "widgets/dialogprompt.h"
+#include "widgets/statustext.h"
 #include "widgets/stripedrows.h"
 
 #include <QBarCategoryAxis>
@@ -183,8 +184,9 @@ void TTickoverviewform::openfigures()
     qint64 held = 0;
     for (const PartyRemainder &h : std::as_const(m_overview.holders))
         held += h.remaining;
-    StatusBar1->showMessage(u"مانده کل: %1 بليت، نزد آژانس ها: %2 بليت، تاريخ: %3"_s.arg(
-        persianNumber(held), persianNumber(m_overview.agencyTotal()), persianDigits(today)));
+    showStatusText(this, u"مانده کل: %1 بليت، نزد آژانس ها: %2 بليت، تاريخ: %3"_s.arg(
+                             persianNumber(held), persianNumber(m_overview.agencyTotal()),
+                             persianDigits(today)));
 }
 
 QChart *TTickoverviewform::freshChart(int index, const QString &title)

@@ -8,12 +8,9 @@
 #include "printing/reportpreview.h"
 #include "widgets/dialogprompt.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
-#include <QScopeGuard>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -72,26 +69,6 @@ void runReportStep(const std::function<void()> &work)
 
 void showStockPrint(TReport &report, QWidget *owner)
 {
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([&report] {
-            report.setProgress({});
-            QApplication::restoreOverrideCursor();
-        });
-        QProgressDialog progress(u"خواندن بليت ها ..."_s, u"انصراف"_s, 0, 0, owner);
-        progress.setObjectName(u"PrintProgress"_s);
-        progress.setWindowTitle(u"چاپ"_s);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(400);
-        progress.setAutoReset(false);
-        report.setProgress([&progress](int done, int total) {
-            if (progress.maximum() != total)
-                progress.setMaximum(total);
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
-        report.readBandRows();
-    }
-    // The preview is the user's: the busy cursor is gone before it shows.
+    // The preview reads the rows itself, showing how far it is, and can be stopped.
     ShowReport(report, owner);
 }

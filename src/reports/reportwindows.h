@@ -40,7 +40,6 @@ void widenSerialColumns(QTableView *grid);
 // stays usable whatever failed.
 void runReportStep(const std::function<void()> &work);
 
-// Shows a filled stock print: first its rows are read, in pages, under the busy cursor with a
-// progress dialog that can stop the print; then the preview. Throws DbError, ReportError
-// (ReportCancelled when stopped).
+// Shows a filled stock print in the preview, which reads its rows as its pages are learned,
+// with progress and a stop. Throws DbError, ReportError.
 void showStockPrint(TReport &report, QWidget *owner);

@@ -3,9 +3,11 @@
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "printing/report.h"
+#include "printing/reportpages.h"
 #include "reports/stockprints.h"
 #include "reports/stockreports.h"
 #include "support/dbfixture.h"
+#include "support/pdftext.h"
 #include "support/sqlserverstatements.h"
 
 #include <QDir>
@@ -68,8 +70,8 @@ bool ticketTableExists()
 const char *kTemplate =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" dir=\"rtl\"><head><title>t</title></head>"
-    "<body><table><tbody><tr data-band=\"tickets\"><td data-field=\"Ticknum\"></td>"
-    "<td data-field=\"Tkind\"></td></tr></tbody></table></body></html>";
+    "<body><table><tbody><tr data-band=\"tickets\"><td width=\"60%\" data-field=\"Ticknum\"></td>"
+    "<td width=\"40%\" data-field=\"Tkind\"></td></tr></tbody></table></body></html>";
 
 } // namespace
 
@@ -83,6 +85,8 @@ private slots:
     void compactPrintOfSeventyThousand();
     void pagedListPrintedOnceWithProgress();
     void failedReadEndsThePrint();
+    void printReadFromOneState_data();
+    void printReadFromOneState();
 };
 
 void tst_stockprints::compactLines_data()
@@ -209,32 +213,44 @@ struct PagedPrint
     }
 };
 
-// A band over a paged list reads the list once, a page at a time, telling the progress; the
-// preview, its print and its export all show those rows. Stopping the read stops the print.
+// A band over a paged list is read once, in pages, telling the progress; the pages are then
+// painted and written without reading the list again. Stopping the print stops it.
 void tst_stockprints::pagedListPrintedOnceWithProgress()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
     PagedPrint print;
     QVERIFY_SQL(print.setUp(db.folder(), 1200));
-    QList<int> told;
-    print.report.setProgress([&told](int done, int total) {
-        told << done;
-        return total == 1200;
-    });
-    QVERIFY_SQL(print.report.readBandRows());
-    QCOMPARE(told.first(), 0);
-    QCOMPARE(told.last(), 1200);
+    TReportPages pages(print.report, reportPageLayout());
+    QCOMPARE(pages.layout(), TReportPages::Layout::Bands);
+    QCOMPARE(pages.rowsRead(), 0); // nothing is read before the pages are wanted
+    QList<ReportProgress> told;
+    QVERIFY_SQL(pages.learnAll([&told](const ReportProgress &p) {
+        told << p;
+        return true;
+    }));
+    QCOMPARE(pages.rowsRead(), 1200);
     QVERIFY(told.size() >= 3);
-    // Read once: the document is filled from the rows read, without reading the list again.
-    told.clear();
-    const QString text = print.report.prepare()->toPlainText();
-    QVERIFY(told.isEmpty());
-    QVERIFY(text.contains(u"1199"_s) && text.contains(u"1200"_s));
-    // A change to the list drops what was read.
-    QVERIFY_SQL(print.list.refresh());
-    print.report.setProgress([](int, int) { return false; });
-    QVERIFY_EXCEPTION_THROWN(print.report.readBandRows(), ReportCancelled);
+    QCOMPARE(told.first().step, ReportProgress::ReadingRows);
+    QCOMPARE(told.first().total, 1200);
+    // Read once: with the list's table gone, the pages are still painted and written whole.
+    QVERIFY_SQL(exec(u"alter table Ticketdb rename to Ticketdb_away"_s));
+    const QString pdf = db.folder() + u"once.pdf"_s;
+    int written = 0;
+    QVERIFY_SQL(written = pages.exportPdf(pdf));
+    QCOMPARE(written, pages.pageCount());
+    QCOMPARE(pdftest::pdfPages(pdf), written);
+    const QString text = pdftest::pdfText(pdf, written);
+    QVERIFY2(text.contains(u"1200"_s), qPrintable(text));
+
+    // A stop while the rows are read ends the print, and no file is written.
+    QVERIFY_SQL(exec(u"alter table Ticketdb_away rename to Ticketdb"_s));
+    TReportPages stopped(print.report, reportPageLayout());
+    const QString none = db.folder() + u"stopped.pdf"_s;
+    QVERIFY_EXCEPTION_THROWN(
+        stopped.exportPdf(none, [](const ReportProgress &p) { return p.done < 300; }),
+        ReportCancelled);
+    QVERIFY(!QFile::exists(none));
 }
 
 // A list whose page cannot be read ends the print with the database's error: nothing is
@@ -247,6 +263,54 @@ void tst_stockprints::failedReadEndsThePrint()
     QVERIFY_SQL(print.setUp(db.folder(), 500));
     QVERIFY_SQL(exec(u"alter table Ticketdb rename to Ticketdb_away"_s));
     QVERIFY_EXCEPTION_THROWN(print.report.prepare(), DbError);
+}
+
+void tst_stockprints::printReadFromOneState_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << u"sqlite"_s;
+    QTest::newRow("postgres") << u"postgres"_s;
+}
+
+// A print reads its list whole from one state of the database: another station writing while
+// the preview learns its pages (tickets coming before and after those read so far, tickets not
+// read yet going) neither cuts the print nor mixes in its rows.
+void tst_stockprints::printReadFromOneState()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    PagedPrint print;
+    QVERIFY_SQL(print.setUp(db.folder(), 4000));
+    auto other = db.openSecondConnection();
+    QVERIFY2(other, qPrintable(db.errorText()));
+    TReportPages pages(print.report, reportPageLayout());
+    QVERIFY_SQL(pages.learn(0));
+    QVERIFY(pages.rowsRead() > 0 && pages.rowsRead() < 4000);
+    QVERIFY_SQL([&] {
+        TCommand write(other.get());
+        write.execute(u"delete from Ticketdb where Ticknum>3990"_s);
+        write.execute(u"insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode) values "
+                      "(0,'K1','H1','AG1'),(9000,'K1','H1','AG1')"_s);
+    }());
+    const QString pdf = db.folder() + u"state.pdf"_s;
+    int written = 0;
+    QVERIFY_SQL(written = pages.exportPdf(pdf));
+    QCOMPARE(pdftest::pdfPages(pdf), written);
+    QCOMPARE(pages.rowsRead(), 4000);
+    const QString all = pdftest::pdfText(pdf);
+    QVERIFY2(all.contains(u"3991"_s) && all.contains(u"4000"_s), "rows gone since were cut");
+    QVERIFY(!all.contains(u"9000"_s));
+    // The first ticket is the one that was first when the print began.
+    const QString first = pdftest::pdfText(pdf, 1, true);
+    const QStringList lines = first.split(u'\n').filter(u"K1"_s);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first().simplified().split(u' ').last(), u"1"_s);
+    // A new print reads the list as it is now.
+    print.list.refresh();
+    TReportPages now(print.report, reportPageLayout());
+    QVERIFY_SQL(now.learnAll());
+    QCOMPARE(now.rowsRead(), 3992);
 }
 
 QTEST_MAIN(tst_stockprints)

@@ -21,6 +21,7 @@
 #include "support/dbfixture.h"
 #include "support/pdftext.h"
 #include "support/stockfixture.h"
+#include "widgets/statustext.h"
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -218,9 +219,8 @@ void TestOverviewWindows::overviewShowsTheReports()
         QVERIFY(chart->localizeNumbers());
         QCOMPARE(chart->locale().language(), QLocale::Persian);
     }
-    QVERIFY2(form.StatusBar1->currentMessage().contains(persianNumber(held)),
-             qPrintable(form.StatusBar1->currentMessage()));
-    QVERIFY(!form.StatusBar1->currentMessage().contains(QString::number(held)));
+    QVERIFY2(statusText(&form).contains(persianNumber(held)), qPrintable(statusText(&form)));
+    QVERIFY(!statusText(&form).contains(QString::number(held)));
 }
 
 void TestOverviewWindows::chartsSaveAndPrint()
@@ -349,7 +349,7 @@ void TestOverviewWindows::thresholdsAndLauncher()
         form.edit2->setText(u"AG2"_s);
         form.edit4->setText(u"15"_s);
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QVERIFY(form.StatusBar1->currentMessage().startsWith(u"3 "_s));
+        QVERIFY(statusText(&form).startsWith(u"3 "_s));
         form.CheckBox1->setChecked(true);
         QCOMPARE(form.DataSet1->recordCount(), 3);
         form.edit2->setText(u"AG2"_s);

@@ -1,20 +1,36 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
+#include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
 #include "printing/report.h"
+#include "printing/reportpages.h"
 #include "printing/reportpreview.h"
+#include "reports/stockprints.h"
+#include "reports/stockreports.h"
 #include "support/dbfixture.h"
+#include "support/pageimages.h"
+#include "support/pdftext.h"
+#include "support/sqlserverstatements.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPicture>
 #include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -34,37 +50,38 @@ void fillReceipt(TReport &report, TDataSet &rows)
     report.addDataset(u"frTickrepds"_s, &rows);
 }
 
-// The share of the ink of either page that the other has no ink within two pixels of: the
-// two renderers' different rounding of an edge or a stroke is forgiven; a word drawn
-// elsewhere, with a space lost or its colon on the other side, is not.
-double inkMismatch(const QImage &a, const QImage &b)
+using pdftest::inkMismatch;
+
+// A list of one agency's tickets, as long as asked, under the standard print.
+struct LongPrint
 {
-    const QImage x = a.convertToFormat(QImage::Format_Grayscale8);
-    const QImage y = b.convertToFormat(QImage::Format_Grayscale8);
-    const int width = std::min(x.width(), y.width());
-    const int height = std::min(x.height(), y.height());
-    constexpr int reach = 2;
-    const auto inked = [](const QImage &image, int row, int col) {
-        return image.constScanLine(row)[col] < 128;
-    };
-    const auto inkNear = [&](const QImage &image, int row, int col) {
-        for (int r = std::max(0, row - reach); r <= std::min(height - 1, row + reach); ++r)
-            for (int c = std::max(0, col - reach); c <= std::min(width - 1, col + reach); ++c)
-                if (inked(image, r, c))
-                    return true;
-        return false;
-    };
-    qint64 ink = 0;
-    qint64 differ = 0;
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            const bool inX = inked(x, row, col);
-            const bool inY = inked(y, row, col);
-            ink += int(inX) + int(inY);
-            differ += int(inX && !inkNear(y, row, col)) + int(inY && !inkNear(x, row, col));
+    TPagedDataSet list{DataMod->MainConnection};
+    TReport report;
+
+    void setUp(int tickets)
+    {
+        {
+            const sqlserverstatements::Unrecorded testsOwn; // a stock built in one statement
+            DataMod->CommandTmp->execute(
+                u"with recursive s(n) as (select 1 union all select n+1 from s where n<%1) "
+                "insert into Ticketdb(Ticknum,Tkind,Tickercode,custcode,serialid) "
+                "select 1000000000000+n,'K1','H1','AG1',1 from s"_s.arg(tickets));
         }
+        setRemainingList(list, {StockParty::Agency, u"AG1"_s, {}, RemainingScope::All});
+        list.open();
+        report.LoadFromFile(QStringLiteral(QUILLON_INSTALL_DIR) +
+                            u"/Reports/frTickagbackrep.html"_s);
+        report.addDataset(QString::fromUtf16(kRemainingDataset), &list);
     }
-    return ink == 0 ? 1.0 : double(differ) / double(ink);
+};
+
+// The screen the run is for: "WIDTHxHEIGHT" in QUILLON_TEST_SCREEN, 1366x768 without it.
+QSize screenSize()
+{
+    const QStringList parts = qEnvironmentVariable("QUILLON_TEST_SCREEN").split(u'x');
+    if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
+        return {parts.at(0).toInt(), parts.at(1).toInt()};
+    return {1366, 768};
 }
 
 } // namespace
@@ -76,6 +93,9 @@ class tst_reportpreview : public QObject
 private slots:
     void previewGoesThroughTheSeamAndExports();
     void previewPageIsThePdfPage();
+    void longSaveShowsProgressAndStops();
+    void previewLearnsItsPagesAndStops();
+    void previewFitsTheScreen();
     void cleanup() { setDialogAnswerer({}); }
 };
 
@@ -180,7 +200,8 @@ void tst_reportpreview::previewPageIsThePdfPage()
     {
         QPainter painter(&recorded);
         painter.fillRect(QRect(QPoint(0, 0), shown.size()), Qt::white);
-        const TReportPages pages(report, reportPageLayout());
+        TReportPages pages(report, reportPageLayout());
+        pages.learnAll();
         const QRectF printed = reportPageLayout().paintRect(QPageLayout::Point);
         const double scale = 150.0 / 72.0;
         pages.paintPage(painter, 0, QRectF(printed.topLeft() * scale, printed.size() * scale));
@@ -194,5 +215,165 @@ void tst_reportpreview::previewPageIsThePdfPage()
     QVERIFY(inkMismatch(replayed, pdfPage) > tolerance);
 }
 
-QTEST_MAIN(tst_reportpreview)
+// Saving a long print shows its progress with "انصراف" within half a second, the windows
+// keep painting meanwhile, and a stop ends it within half a second with no file left; a save
+// carried through says in the status bar where the file is and how many pages it holds.
+void tst_reportpreview::longSaveShowsProgressAndStops()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    LongPrint print;
+    QVERIFY_SQL(print.setUp(20000));
+    const QString pdf = db.folder() + u"long.pdf"_s;
+    setDialogAnswerer([&pdf](const DialogRequest &request) {
+        DialogAnswer answer;
+        answer.modalResult = 1;
+        if (request.kind == DialogRequest::SaveFile)
+            answer.fileName = pdf;
+        return answer;
+    });
+    TReportPreview preview(print.report);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto *save = preview.findChild<QPushButton *>(u"PdfButton"_s);
+    auto *status = preview.findChild<QLabel *>(u"StatusText"_s);
+    QVERIFY(save && status);
+
+    // Ticks of a timer while the file is written: the event loop runs.
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticking.start(20);
+    QElapsedTimer clock;
+    bool shown = false;
+    QString stopCaption;
+    qint64 stoppedAt = -1;
+    QTimer::singleShot(500, [&] {
+        auto *progress = preview.findChild<QProgressDialog *>(u"PrintProgress"_s);
+        shown = progress && progress->isVisible();
+        if (!progress)
+            return;
+        const QList<QPushButton *> buttons = progress->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons)
+            stopCaption += button->text();
+        stoppedAt = clock.elapsed();
+        QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    clock.start();
+    save->click();
+    const qint64 ended = clock.elapsed();
+    ticking.stop();
+    QVERIFY2(shown, "no progress window half a second into the save");
+    QCOMPARE(stopCaption, u"انصراف"_s);
+    QVERIFY(stoppedAt >= 0);
+    QVERIFY2(ended - stoppedAt < 500, qPrintable(u"%1 ms after the stop"_s.arg(ended - stoppedAt)));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(QDir(db.folder()).entryList({u"long*"_s}), QStringList());
+    QVERIFY2(status->text().contains(u"متوقف"_s), qPrintable(status->text()));
+
+    // Carried through: the file, and where it went with its pages.
+    save->click();
+    const int pages = preview.pageCount();
+    QCOMPARE(pdftest::pdfPages(pdf), pages);
+    QVERIFY(pages > 600);
+    QVERIFY2(status->text().contains(QDir::toNativeSeparators(pdf)) &&
+                 status->text().contains(QLocale(QLocale::English).toString(pages)),
+             qPrintable(status->text()));
+}
+
+// A long preview shows its first page at once and learns the others while it is open, the
+// page count growing; "انصراف" (or Esc) ends it.
+void tst_reportpreview::previewLearnsItsPagesAndStops()
+{
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
+    LongPrint print;
+    QVERIFY_SQL(print.setUp(150000));
+    for (const bool byKey : {false, true}) {
+        QElapsedTimer clock;
+        clock.start();
+        TReportPreview preview(print.report);
+        QVERIFY(preview.pageCount() >= 1);
+        QVERIFY(!preview.pagesComplete());
+        QVERIFY(!preview.pageImage(0).isNull());
+        auto *label = preview.findChild<QLabel *>(u"PagesLabel"_s);
+        auto *stop = preview.findChild<QPushButton *>(u"StopButton"_s);
+        QVERIFY(label && stop);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const int known = preview.pageCount();
+        QTRY_VERIFY(preview.pageCount() > known);
+        QVERIFY2(label->text().endsWith(u"..."_s), qPrintable(label->text()));
+        // Its progress and stop within half a second of the print's start.
+        QTRY_VERIFY_WITH_TIMEOUT(stop->isVisible(), 2000);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY(preview.findChild<QProgressBar *>(u"LearnProgress"_s)->isVisible());
+        QCOMPARE(stop->text(), u"انصراف"_s);
+        if (byKey)
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        else
+            stop->click();
+        QCOMPARE(preview.result(), int(QDialog::Rejected));
+        QVERIFY(!preview.isVisible());
+        const int stoppedAt = preview.pageCount();
+        QTest::qWait(100);
+        QCOMPARE(preview.pageCount(), stoppedAt); // nothing is learned once stopped
+    }
+}
+
+// The preview fits the screen's work area, title bar and borders included, and takes the room
+// a larger screen gives.
+void tst_reportpreview::previewFitsTheScreen()
+{
+    constexpr int titleBar = 30;
+    constexpr int border = 4;
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), screenSize());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"note.html"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("<html dir=\"rtl\"><body><p>x</p></body></html>");
+    out.close();
+    TReport report;
+    report.LoadFromFile(file);
+    TReportPreview preview(report);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCoreApplication::processEvents();
+    const QRect area = preview.screen()->availableGeometry();
+    const QRect outer(preview.pos(),
+                      preview.size().grownBy(QMargins(border, titleBar, border, border)));
+    QVERIFY2(area.contains(outer) && area.contains(preview.frameGeometry()),
+             qPrintable(u"on %1x%2: frame at %3,%4, %5x%6"_s.arg(area.width())
+                            .arg(area.height())
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(outer.width())
+                            .arg(outer.height())));
+    // Most of the screen's height: a whole sheet's width at a readable size.
+    QVERIFY2(preview.height() > area.height() * 8 / 10,
+             qPrintable(QString::number(preview.height())));
+}
+
+// The offscreen platform with one screen of the run's size, windows drawn with a frame.
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(u"screens.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    const QSize size = screenSize();
+    file.write(u"{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"screen\", \"x\": 0, "
+               "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+               "\"logicalBaseDpi\": 96, \"dpr\": 1}]}"_s.arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    tst_reportpreview test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reportpreview.moc"

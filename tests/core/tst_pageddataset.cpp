@@ -91,6 +91,29 @@ QList<qint64> idsBackward(const TPagedDataSet &list)
     return out;
 }
 
+// The statements the program runs while one lives, each passed on to the observer it replaced
+// (the suite's record of every statement).
+class WatchedStatements
+{
+public:
+    WatchedStatements()
+    {
+        m_passOn = setStatementObserver([this](const Dialect &dialect, const QString &sql) {
+            m_seen << sql;
+            if (m_passOn)
+                m_passOn(dialect, sql);
+        });
+    }
+    ~WatchedStatements() { setStatementObserver(m_passOn); }
+    WatchedStatements(const WatchedStatements &) = delete;
+    WatchedStatements &operator=(const WatchedStatements &) = delete;
+    const QStringList &seen() const { return m_seen; }
+
+private:
+    StatementObserver m_passOn;
+    QStringList m_seen;
+};
+
 } // namespace
 
 class TestPagedDataSet : public QObject
@@ -487,6 +510,27 @@ void TestPagedDataSet::countedAsItIsRead()
     QCOMPARE(grid.recNo(), 651);
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
     QVERIFY(grid.recordCount() >= 651);
+    // A row found in the middle of the list, a screen painted around it: a page is read ahead
+    // at most (two statements where the page crosses from nulls to values), the rows before
+    // it wait for the count after the paint.
+    {
+        TPagedDataSet middle(db.connection());
+        setUp(middle, order);
+        middle.setCountOnDemand(true);
+        TDataSetModel middleModel(&middle);
+        QVERIFY_SQL(middle.open());
+        QVERIFY_SQL(QVERIFY(middle.locate(u"id"_s, expected.at(400))));
+        QVERIFY(!middle.placeKnown());
+        {
+            const WatchedStatements watched;
+            for (int row = middle.recNo() - kPage / 2; row < middle.recNo() + kPage / 2; ++row)
+                middleModel.index(row, 0).data();
+            QVERIFY2(watched.seen().size() <= 2, qPrintable(watched.seen().join(u'\n')));
+        }
+        QTRY_VERIFY(middle.placeKnown());
+        QCOMPARE(middle.recNo(), 401);
+        QCOMPARE(middle.fieldByName(u"id"_s).toLongLong(), expected.at(400));
+    }
     // The last row is read by key; the rows before it are counted after the paint.
     QVERIFY_SQL(grid.last());
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());
@@ -543,19 +587,7 @@ void TestPagedDataSet::countedAfterThePaint()
     QTRY_VERIFY(list.countKnown());
     QCOMPARE(list.recordCount(), kRows);
 
-    // Counts of the whole list are counts without a bound on the rows they read.
-    QStringList wholeCounts;
-    StatementObserver passOn;
-    passOn = setStatementObserver([&](const Dialect &dialect, const QString &sql) {
-        const QString text = sql.simplified().toLower();
-        if (text.contains(u"count("_s) && !text.contains(u" limit "_s) &&
-            !text.contains(u"fetch next"_s))
-            wholeCounts << sql;
-        if (passOn)
-            passOn(dialect, sql);
-    });
-    const auto restore = qScopeGuard([&passOn] { setStatementObserver(passOn); });
-
+    const WatchedStatements watched;
     QList<TOrderKey> order{{u"id"_s}};
     QString where;
     QVariantMap params;
@@ -582,6 +614,14 @@ void TestPagedDataSet::countedAfterThePaint()
     QVERIFY(expected.size() > 20 * kPage);
     QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
     QCOMPARE(list.countKnown(), countStays);
+    // Counts of the whole list are counts without a bound on the rows they read.
+    QStringList wholeCounts;
+    for (const QString &sql : watched.seen()) {
+        const QString text = sql.simplified().toLower();
+        if (text.contains(u"count("_s) && !text.contains(u" limit "_s) &&
+            !text.contains(u"fetch next"_s))
+            wholeCounts << sql;
+    }
     QVERIFY2(wholeCounts.isEmpty(), qPrintable(wholeCounts.join(u'\n')));
 
     model.index(list.recNo() - 1, 0).data(); // painted

@@ -96,10 +96,9 @@ Operation voidExport(const char *name, ExportFormat format)
 
 // What any reader of the whole list must do on PostgreSQL while other statements may run on the
 // same connection between its rows (a window's grid painting): the rows fetched from a cursor
-// inside one read-only transaction in batches of 20,000, each batch taken as one result and
-// held until it is read (the driver reads a forward-only result as it comes, and no other
-// statement may run before it ends); on SQLite, where statements run side by side, the raw
-// read itself.
+// inside one read-only transaction in batches of 20,000, each batch held until it is read
+// (the driver reads a forward-only result as it comes, and no other statement may run before
+// it ends); on SQLite, where statements run side by side, the raw read itself.
 qint64 heldBatches(TConnection *c)
 {
     if (c->dialect().backend() != Backend::Postgres)
@@ -118,6 +117,7 @@ qint64 heldBatches(TConnection *c)
     QVariantList held;
     for (;;) {
         QSqlQuery q(c->database());
+        q.setForwardOnly(true);
         if (!q.exec(u"FETCH FORWARD 20000 FROM floor_rows"_s))
             std::abort();
         held.resize(0);

@@ -5,7 +5,6 @@
 
 #include "data/connection.h"
 #include "data/pagedlistparts.h"
-#include "data/statement.h"
 #include "data/transaction.h"
 
 #include <QSqlError>
@@ -145,25 +144,19 @@ private:
 
     void readFetched(const QString &fetch)
     {
-        // The batch is held whole anyway: taken from the driver as one result, not row by row
-        // as a forward-only statement is (on PostgreSQL a result of its own for every row).
-        QSqlQuery q(m_list.m_connection->database());
-        runStatement(m_list.m_connection, q, fetch,
-                     [](const QString &, QVariant *) { return false; });
         QList<QSqlField> fields;
-        const QSqlRecord record = q.record();
-        for (int i = 0; i < record.count(); ++i)
-            fields << record.field(i);
-        while (q.next()) {
+        m_list.readRows(fetch, {}, [&](const QSqlQuery &q) {
+            if (fields.isEmpty()) {
+                const QSqlRecord record = q.record();
+                for (int i = 0; i < record.count(); ++i)
+                    fields << record.field(i);
+            }
             for (int i = 0; i < m_fields; ++i) {
                 m_values << q.value(i);
                 normaliseValue(m_values.last(), fields.at(i));
             }
             ++m_rows;
-        }
-        if (q.lastError().isValid())
-            throw m_list.m_connection->failure(q.lastError(), fetch);
-        q.finish();
+        });
     }
 
     bool readPage()

@@ -29,11 +29,10 @@ bool TPagedDataSet::ensureRow(int row) const
     // Read ahead: a page further once the row is this close to the run's end, so the list's
     // end (or start) is found before a grid paints it.
     const int ahead = std::max(m_pageSize / 2, 10);
-    // Placed by a guess, rows asked for near record 1 have more rows before them than their
-    // numbers say: those are read (and announced) before the grid takes another row for the
-    // first. Further from record 1 the rows before the run wait for the count after the paint.
-    const auto shortBefore = [this, near, row] {
-        return !m_placeKnown && !m_runFromFirst && row < near;
+    // Placed by a guess that leaves too few rows before the run, the rows before it are read
+    // (and announced) before a grid can scroll to record 1 and take another row for the first.
+    const auto shortBefore = [this, near] {
+        return !m_placeKnown && !m_runFromFirst && m_runStart < near;
     };
     if (held(row)) {
         bool read = false;

@@ -134,23 +134,20 @@ int TPagedDataSet::placeOf(const Row &row, int total, bool *exact) const
     // start as it may lie: a guess never puts a row after its true place, so a grid never
     // meets a first row that is not the list's (the rows before the run are announced as
     // they are found, and counted after the paint); the list's end, read ahead of the rows
-    // shown, is announced before it is painted. The rows counted before it reach half a page
-    // past `near`, so that the run read around a guessed row starts `near` rows or more from
-    // record 1 and nothing before it is read until a grid scrolls there.
+    // shown, is announced before it is painted.
     const int near = 2 * m_pageSize;
-    const int reach = near + m_pageSize / 2;
     int serial = 0;
-    const qint64 before = countAtMost(beyond(row, true, &serial), reach + 1);
-    if (before <= reach)
+    const qint64 before = countAtMost(beyond(row, true, &serial), near + 1);
+    if (before <= near)
         return int(before);
     serial = 0;
     const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
     if (after <= near) {
         *exact = m_countKnown && m_placeKnown;
-        return std::max(reach + 1, int(total - 1 - after));
+        return std::max(near + 1, int(total - 1 - after));
     }
     *exact = false;
-    return reach + 1;
+    return near + 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -510,27 +510,6 @@ void TestPagedDataSet::countedAsItIsRead()
     QCOMPARE(grid.recNo(), 651);
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
     QVERIFY(grid.recordCount() >= 651);
-    // A row found in the middle of the list, a screen painted around it: a page is read ahead
-    // at most (two statements where the page crosses from nulls to values), the rows before
-    // it wait for the count after the paint.
-    {
-        TPagedDataSet middle(db.connection());
-        setUp(middle, order);
-        middle.setCountOnDemand(true);
-        TDataSetModel middleModel(&middle);
-        QVERIFY_SQL(middle.open());
-        QVERIFY_SQL(QVERIFY(middle.locate(u"id"_s, expected.at(400))));
-        QVERIFY(!middle.placeKnown());
-        {
-            const WatchedStatements watched;
-            for (int row = middle.recNo() - kPage / 2; row < middle.recNo() + kPage / 2; ++row)
-                middleModel.index(row, 0).data();
-            QVERIFY2(watched.seen().size() <= 2, qPrintable(watched.seen().join(u'\n')));
-        }
-        QTRY_VERIFY(middle.placeKnown());
-        QCOMPARE(middle.recNo(), 401);
-        QCOMPARE(middle.fieldByName(u"id"_s).toLongLong(), expected.at(400));
-    }
     // The last row is read by key; the rows before it are counted after the paint.
     QVERIFY_SQL(grid.last());
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());

@@ -42,8 +42,13 @@ CREATE TABLE IF NOT EXISTS Ticketdb (
     CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
 );
 
-CREATE INDEX IF NOT EXISTS ix_ticketdb_serialid ON Ticketdb (serialid);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_custcode ON Ticketdb (custcode);
+-- The tickets of a movement, grouped by holder, holder-now and kind of movement: a delete of
+-- an entry finds its tickets here, and the stock audit reads every ticket once in this order.
+-- (It replaces an index on serialid alone; an index on custcode alone served no query the
+-- agency indexes below do not.)
+DROP INDEX IF EXISTS ix_ticketdb_serialid;
+DROP INDEX IF EXISTS ix_ticketdb_custcode;
+CREATE INDEX IF NOT EXISTS ix_ticketdb_movement ON Ticketdb (serialid, Tkind, Tickercode, custcode, act, Ticknum);
 
 -- Tickets of the company's kinds registered for other agencies (kept by the host)
 CREATE TABLE IF NOT EXISTS Ticketagdb (
@@ -164,20 +169,219 @@ CREATE TABLE IF NOT EXISTS Tickhistorydb (
     histdate varchar(10) NOT NULL,
     histtime varchar(8) NOT NULL,
     oldvalues varchar(400),
-    newvalues varchar(400)
+    newvalues varchar(400),
+    lifeid integer
 );
 
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_artid ON Tickhistorydb (artid);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_date ON Tickhistorydb (histdate);
 CREATE INDEX IF NOT EXISTS ix_tickhistorydb_user ON Tickhistorydb (userid);
 
+-- A movement's life: one number for the save of a movement and every later row of it, so the
+-- rows of a movement id tell one movement from a later one that took the same id.
+-- (The loader runs an ADD COLUMN only where the table lacks the column.)
+ALTER TABLE Tickhistorydb ADD COLUMN lifeid integer;
+CREATE INDEX IF NOT EXISTS ix_tickhistorydb_life ON Tickhistorydb (lifeid);
+
+-- Running sums of the stock reports, per party and ticket kind (Ticksumdb) and per party
+-- over all its kinds (Tickpartysumdb): the agency's side (its movements, the tickets sent to it
+-- and returned by it, and what is still there) and the holder's side (its movements, the
+-- tickets entered from it, delivered back to it, taken back from it after a delivery, and what
+-- is not delivered back), summed as the reports sum the movements. Kept by triggers in the
+-- transaction of every write of Tickserialdb, whoever writes it; filled from the movements when
+-- the tables are made on an existing stock. A movement of no kind counts under the kind ''.
+-- The stock audit checks the sums against the movements and the tickets; "Quillon
+-- --rebuild-sums" builds them again from the movements.
+CREATE TABLE IF NOT EXISTS Ticksumdb (
+    custcode varchar(5) NOT NULL,
+    Tkind varchar(5) NOT NULL,
+    agencymoves integer NOT NULL DEFAULT 0,
+    Tnumsend integer NOT NULL DEFAULT 0,
+    Tnumback integer NOT NULL DEFAULT 0,
+    agencyleft integer NOT NULL DEFAULT 0,
+    holdermoves integer NOT NULL DEFAULT 0,
+    Tnumin integer NOT NULL DEFAULT 0,
+    Tnumout integer NOT NULL DEFAULT 0,
+    Tnumtaken integer NOT NULL DEFAULT 0,
+    holderleft integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_ticksumdb_party UNIQUE (custcode, Tkind)
+);
+
+CREATE TABLE IF NOT EXISTS Tickpartysumdb (
+    custcode varchar(5) NOT NULL,
+    agencymoves integer NOT NULL DEFAULT 0,
+    Tnumsend integer NOT NULL DEFAULT 0,
+    Tnumback integer NOT NULL DEFAULT 0,
+    agencyleft integer NOT NULL DEFAULT 0,
+    holdermoves integer NOT NULL DEFAULT 0,
+    Tnumin integer NOT NULL DEFAULT 0,
+    Tnumout integer NOT NULL DEFAULT 0,
+    Tnumtaken integer NOT NULL DEFAULT 0,
+    holderleft integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickpartysumdb_party UNIQUE (custcode)
+);
+
+-- (A trigger's body ends with the line "END;". Made again each time, so its body is always
+-- this one.)
+DROP TRIGGER IF EXISTS tr_tickserialdb_sums_insert;
+DROP TRIGGER IF EXISTS tr_tickserialdb_sums_delete;
+DROP TRIGGER IF EXISTS tr_tickserialdb_sums_update;
+CREATE TRIGGER tr_tickserialdb_sums_insert AFTER INSERT ON Tickserialdb
+BEGIN
+    INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN NEW.custcode ELSE NEW.Tickercode END, coalesce(NEW.Tkind, ''),
+        f.a, f.a * coalesce(NEW.Tnumsend, 0), f.a * coalesce(NEW.Tnumback, 0),
+        f.a * (coalesce(NEW.Tnumsend, 0) - coalesce(NEW.Tnumback, 0)),
+        f.h, f.h * coalesce(NEW.Tnumin, 0), f.h * coalesce(NEW.Tnumout, 0), f.h * coalesce(NEW.Tnumback, 0),
+        f.h * (coalesce(NEW.Tnumin, 0) - coalesce(NEW.Tnumout, 0) + coalesce(NEW.Tnumback, 0))
+    FROM (SELECT CASE WHEN NEW.artkind BETWEEN 21 AND 31 AND NOT (NEW.artkind = 31 AND NEW.custcode = coalesce(NEW.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN NEW.artkind = 11 OR NEW.artkind = 41 OR (NEW.artkind = 31 AND NEW.custcode = NEW.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND NEW.custcode IS NOT NULL) OR (f.h = 1 AND NEW.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode, Tkind) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+    INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN NEW.custcode ELSE NEW.Tickercode END,
+        f.a, f.a * coalesce(NEW.Tnumsend, 0), f.a * coalesce(NEW.Tnumback, 0),
+        f.a * (coalesce(NEW.Tnumsend, 0) - coalesce(NEW.Tnumback, 0)),
+        f.h, f.h * coalesce(NEW.Tnumin, 0), f.h * coalesce(NEW.Tnumout, 0), f.h * coalesce(NEW.Tnumback, 0),
+        f.h * (coalesce(NEW.Tnumin, 0) - coalesce(NEW.Tnumout, 0) + coalesce(NEW.Tnumback, 0))
+    FROM (SELECT CASE WHEN NEW.artkind BETWEEN 21 AND 31 AND NOT (NEW.artkind = 31 AND NEW.custcode = coalesce(NEW.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN NEW.artkind = 11 OR NEW.artkind = 41 OR (NEW.artkind = 31 AND NEW.custcode = NEW.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND NEW.custcode IS NOT NULL) OR (f.h = 1 AND NEW.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+END;
+
+CREATE TRIGGER tr_tickserialdb_sums_delete AFTER DELETE ON Tickserialdb
+BEGIN
+    INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN OLD.custcode ELSE OLD.Tickercode END, coalesce(OLD.Tkind, ''),
+        -f.a, -f.a * coalesce(OLD.Tnumsend, 0), -f.a * coalesce(OLD.Tnumback, 0),
+        -f.a * (coalesce(OLD.Tnumsend, 0) - coalesce(OLD.Tnumback, 0)),
+        -f.h, -f.h * coalesce(OLD.Tnumin, 0), -f.h * coalesce(OLD.Tnumout, 0), -f.h * coalesce(OLD.Tnumback, 0),
+        -f.h * (coalesce(OLD.Tnumin, 0) - coalesce(OLD.Tnumout, 0) + coalesce(OLD.Tnumback, 0))
+    FROM (SELECT CASE WHEN OLD.artkind BETWEEN 21 AND 31 AND NOT (OLD.artkind = 31 AND OLD.custcode = coalesce(OLD.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN OLD.artkind = 11 OR OLD.artkind = 41 OR (OLD.artkind = 31 AND OLD.custcode = OLD.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND OLD.custcode IS NOT NULL) OR (f.h = 1 AND OLD.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode, Tkind) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+    INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN OLD.custcode ELSE OLD.Tickercode END,
+        -f.a, -f.a * coalesce(OLD.Tnumsend, 0), -f.a * coalesce(OLD.Tnumback, 0),
+        -f.a * (coalesce(OLD.Tnumsend, 0) - coalesce(OLD.Tnumback, 0)),
+        -f.h, -f.h * coalesce(OLD.Tnumin, 0), -f.h * coalesce(OLD.Tnumout, 0), -f.h * coalesce(OLD.Tnumback, 0),
+        -f.h * (coalesce(OLD.Tnumin, 0) - coalesce(OLD.Tnumout, 0) + coalesce(OLD.Tnumback, 0))
+    FROM (SELECT CASE WHEN OLD.artkind BETWEEN 21 AND 31 AND NOT (OLD.artkind = 31 AND OLD.custcode = coalesce(OLD.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN OLD.artkind = 11 OR OLD.artkind = 41 OR (OLD.artkind = 31 AND OLD.custcode = OLD.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND OLD.custcode IS NOT NULL) OR (f.h = 1 AND OLD.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+END;
+
+CREATE TRIGGER tr_tickserialdb_sums_update
+AFTER UPDATE OF artkind, Tkind, Tickercode, custcode, Tnumin, Tnumsend, Tnumback, Tnumout ON Tickserialdb
+BEGIN
+    INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN OLD.custcode ELSE OLD.Tickercode END, coalesce(OLD.Tkind, ''),
+        -f.a, -f.a * coalesce(OLD.Tnumsend, 0), -f.a * coalesce(OLD.Tnumback, 0),
+        -f.a * (coalesce(OLD.Tnumsend, 0) - coalesce(OLD.Tnumback, 0)),
+        -f.h, -f.h * coalesce(OLD.Tnumin, 0), -f.h * coalesce(OLD.Tnumout, 0), -f.h * coalesce(OLD.Tnumback, 0),
+        -f.h * (coalesce(OLD.Tnumin, 0) - coalesce(OLD.Tnumout, 0) + coalesce(OLD.Tnumback, 0))
+    FROM (SELECT CASE WHEN OLD.artkind BETWEEN 21 AND 31 AND NOT (OLD.artkind = 31 AND OLD.custcode = coalesce(OLD.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN OLD.artkind = 11 OR OLD.artkind = 41 OR (OLD.artkind = 31 AND OLD.custcode = OLD.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND OLD.custcode IS NOT NULL) OR (f.h = 1 AND OLD.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode, Tkind) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+    INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN OLD.custcode ELSE OLD.Tickercode END,
+        -f.a, -f.a * coalesce(OLD.Tnumsend, 0), -f.a * coalesce(OLD.Tnumback, 0),
+        -f.a * (coalesce(OLD.Tnumsend, 0) - coalesce(OLD.Tnumback, 0)),
+        -f.h, -f.h * coalesce(OLD.Tnumin, 0), -f.h * coalesce(OLD.Tnumout, 0), -f.h * coalesce(OLD.Tnumback, 0),
+        -f.h * (coalesce(OLD.Tnumin, 0) - coalesce(OLD.Tnumout, 0) + coalesce(OLD.Tnumback, 0))
+    FROM (SELECT CASE WHEN OLD.artkind BETWEEN 21 AND 31 AND NOT (OLD.artkind = 31 AND OLD.custcode = coalesce(OLD.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN OLD.artkind = 11 OR OLD.artkind = 41 OR (OLD.artkind = 31 AND OLD.custcode = OLD.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND OLD.custcode IS NOT NULL) OR (f.h = 1 AND OLD.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+    INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN NEW.custcode ELSE NEW.Tickercode END, coalesce(NEW.Tkind, ''),
+        f.a, f.a * coalesce(NEW.Tnumsend, 0), f.a * coalesce(NEW.Tnumback, 0),
+        f.a * (coalesce(NEW.Tnumsend, 0) - coalesce(NEW.Tnumback, 0)),
+        f.h, f.h * coalesce(NEW.Tnumin, 0), f.h * coalesce(NEW.Tnumout, 0), f.h * coalesce(NEW.Tnumback, 0),
+        f.h * (coalesce(NEW.Tnumin, 0) - coalesce(NEW.Tnumout, 0) + coalesce(NEW.Tnumback, 0))
+    FROM (SELECT CASE WHEN NEW.artkind BETWEEN 21 AND 31 AND NOT (NEW.artkind = 31 AND NEW.custcode = coalesce(NEW.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN NEW.artkind = 11 OR NEW.artkind = 41 OR (NEW.artkind = 31 AND NEW.custcode = NEW.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND NEW.custcode IS NOT NULL) OR (f.h = 1 AND NEW.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode, Tkind) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+    INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+    SELECT CASE WHEN f.a = 1 THEN NEW.custcode ELSE NEW.Tickercode END,
+        f.a, f.a * coalesce(NEW.Tnumsend, 0), f.a * coalesce(NEW.Tnumback, 0),
+        f.a * (coalesce(NEW.Tnumsend, 0) - coalesce(NEW.Tnumback, 0)),
+        f.h, f.h * coalesce(NEW.Tnumin, 0), f.h * coalesce(NEW.Tnumout, 0), f.h * coalesce(NEW.Tnumback, 0),
+        f.h * (coalesce(NEW.Tnumin, 0) - coalesce(NEW.Tnumout, 0) + coalesce(NEW.Tnumback, 0))
+    FROM (SELECT CASE WHEN NEW.artkind BETWEEN 21 AND 31 AND NOT (NEW.artkind = 31 AND NEW.custcode = coalesce(NEW.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN NEW.artkind = 11 OR NEW.artkind = 41 OR (NEW.artkind = 31 AND NEW.custcode = NEW.Tickercode) THEN 1 ELSE 0 END AS h) f
+    WHERE (f.a = 1 AND NEW.custcode IS NOT NULL) OR (f.h = 1 AND NEW.Tickercode IS NOT NULL)
+    ON CONFLICT (custcode) DO UPDATE SET agencymoves = agencymoves + excluded.agencymoves,
+        Tnumsend = Tnumsend + excluded.Tnumsend, Tnumback = Tnumback + excluded.Tnumback,
+        agencyleft = agencyleft + excluded.agencyleft, holdermoves = holdermoves + excluded.holdermoves,
+        Tnumin = Tnumin + excluded.Tnumin, Tnumout = Tnumout + excluded.Tnumout,
+        Tnumtaken = Tnumtaken + excluded.Tnumtaken, holderleft = holderleft + excluded.holderleft;
+END;
+
+-- A stock that was there before the tables gets its sums once, from its movements.
+INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+SELECT party, Tkind, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM Tickserialdb r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            AND NOT EXISTS (SELECT 1 FROM Ticksumdb)) d
+GROUP BY party, Tkind;
+INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM Tickserialdb r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            AND NOT EXISTS (SELECT 1 FROM Tickpartysumdb)) d
+GROUP BY party;
+
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind, waysold);
-CREATE INDEX IF NOT EXISTS ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, waysold);
+-- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
+-- indexes, which replace the ones without it.)
+DROP INDEX IF EXISTS ix_ticketdb_agency_serial;
+DROP INDEX IF EXISTS ix_ticketdb_agency_kind;
+CREATE INDEX IF NOT EXISTS ix_ticketdb_at_agency ON Ticketdb (custcode, Ticknum, Tkind, Tickercode, waysold);
+CREATE INDEX IF NOT EXISTS ix_ticketdb_at_agency_kind ON Ticketdb (custcode, Tkind, Ticknum, Tickercode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind, custcode, waysold);
 CREATE INDEX IF NOT EXISTS ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum, custcode, waysold);
 

@@ -62,8 +62,13 @@ IF OBJECT_ID(N'Ticketdb', N'U') IS NULL CREATE TABLE Ticketdb (
     CONSTRAINT uq_ticketdb_ticket UNIQUE (Tkind, Ticknum)
 );
 
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_serialid' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_serialid ON Ticketdb (serialid);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_custcode' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_custcode ON Ticketdb (custcode);
+-- The tickets of a movement, grouped by holder, holder-now and kind of movement: a delete of
+-- an entry finds its tickets here, and the stock audit reads every ticket once in this order.
+-- (It replaces an index on serialid alone; an index on custcode alone served no query the
+-- agency indexes below do not.)
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_serialid' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_serialid ON Ticketdb;
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_custcode' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_custcode ON Ticketdb;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_movement' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_movement ON Ticketdb (serialid, Tkind, Tickercode, custcode, act, Ticknum);
 
 -- E-ticket voucher allocations; the count follows the range
 IF OBJECT_ID(N'Etickserialdb', N'U') IS NULL CREATE TABLE Etickserialdb (
@@ -113,20 +118,145 @@ IF OBJECT_ID(N'Tickhistorydb', N'U') IS NULL CREATE TABLE Tickhistorydb (
     histdate nvarchar(10) NOT NULL,
     histtime nvarchar(8) NOT NULL,
     oldvalues nvarchar(400),
-    newvalues nvarchar(400)
+    newvalues nvarchar(400),
+    lifeid int
 );
 
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_artid' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_artid ON Tickhistorydb (artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_date' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_date ON Tickhistorydb (histdate);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_user' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_user ON Tickhistorydb (userid);
 
+-- A movement's life: one number for the save of a movement and every later row of it, so the
+-- rows of a movement id tell one movement from a later one that took the same id.
+IF COL_LENGTH(N'Tickhistorydb', N'lifeid') IS NULL ALTER TABLE Tickhistorydb ADD lifeid int;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickhistorydb_life' AND object_id = OBJECT_ID(N'Tickhistorydb')) CREATE INDEX ix_tickhistorydb_life ON Tickhistorydb (lifeid);
+
+-- Running sums of the stock reports, per party and ticket kind (Ticksumdb) and per party
+-- over all its kinds (Tickpartysumdb): the agency's side (its movements, the tickets sent to it
+-- and returned by it, and what is still there) and the holder's side (its movements, the
+-- tickets entered from it, delivered back to it, taken back from it after a delivery, and what
+-- is not delivered back), summed as the reports sum the movements. Kept by triggers in the
+-- transaction of every write of Tickserialdb, whoever writes it; filled from the movements when
+-- the tables are made on an existing stock. A movement of no kind counts under the kind ''.
+-- The stock audit checks the sums against the movements and the tickets; "Quillon
+-- --rebuild-sums" builds them again from the movements.
+IF OBJECT_ID(N'Ticksumdb', N'U') IS NULL CREATE TABLE Ticksumdb (
+    custcode nvarchar(5) NOT NULL,
+    Tkind nvarchar(5) NOT NULL,
+    agencymoves int NOT NULL DEFAULT 0,
+    Tnumsend int NOT NULL DEFAULT 0,
+    Tnumback int NOT NULL DEFAULT 0,
+    agencyleft int NOT NULL DEFAULT 0,
+    holdermoves int NOT NULL DEFAULT 0,
+    Tnumin int NOT NULL DEFAULT 0,
+    Tnumout int NOT NULL DEFAULT 0,
+    Tnumtaken int NOT NULL DEFAULT 0,
+    holderleft int NOT NULL DEFAULT 0,
+    CONSTRAINT uq_ticksumdb_party UNIQUE (custcode, Tkind)
+);
+
+IF OBJECT_ID(N'Tickpartysumdb', N'U') IS NULL CREATE TABLE Tickpartysumdb (
+    custcode nvarchar(5) NOT NULL,
+    agencymoves int NOT NULL DEFAULT 0,
+    Tnumsend int NOT NULL DEFAULT 0,
+    Tnumback int NOT NULL DEFAULT 0,
+    agencyleft int NOT NULL DEFAULT 0,
+    holdermoves int NOT NULL DEFAULT 0,
+    Tnumin int NOT NULL DEFAULT 0,
+    Tnumout int NOT NULL DEFAULT 0,
+    Tnumtaken int NOT NULL DEFAULT 0,
+    holderleft int NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickpartysumdb_party UNIQUE (custcode)
+);
+
+-- One trigger for inserts, updates and deletes: the statement's rows before (deleted) and
+-- after (inserted), summed once per statement and merged into both tables. Its text is one
+-- statement: no line of it ends with a semicolon but the last. Made again each time, so its
+-- body is always this one.
+EXEC(N'CREATE OR ALTER TRIGGER tr_tickserialdb_sums ON Tickserialdb AFTER INSERT, UPDATE, DELETE AS
+BEGIN
+    SET NOCOUNT ON
+    DECLARE @d TABLE (party nvarchar(5) NOT NULL, Tkind nvarchar(5) NOT NULL, agencymoves int, Tnumsend int,
+        Tnumback int, agencyleft int, holdermoves int, Tnumin int, Tnumout int, Tnumtaken int, holderleft int)
+    INSERT INTO @d SELECT * FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '''') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '''')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM inserted r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+        UNION ALL SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '''') AS Tkind,
+            -x.a AS agencymoves, -x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            -x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            -x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            -x.h AS holdermoves, -x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            -x.h * coalesce(x.Tnumout, 0) AS Tnumout, -x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            -x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '''')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM deleted r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))) x
+    MERGE Ticksumdb WITH (HOLDLOCK) AS s
+    USING (SELECT party, Tkind, sum(agencymoves) AS agencymoves, sum(Tnumsend) AS Tnumsend, sum(Tnumback) AS Tnumback, sum(agencyleft) AS agencyleft, sum(holdermoves) AS holdermoves, sum(Tnumin) AS Tnumin, sum(Tnumout) AS Tnumout, sum(Tnumtaken) AS Tnumtaken, sum(holderleft) AS holderleft FROM @d GROUP BY party, Tkind HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0) AS d
+    ON s.custcode = d.party AND s.Tkind = d.Tkind
+    WHEN MATCHED THEN UPDATE SET agencymoves = s.agencymoves + d.agencymoves,
+        Tnumsend = s.Tnumsend + d.Tnumsend, Tnumback = s.Tnumback + d.Tnumback,
+        agencyleft = s.agencyleft + d.agencyleft, holdermoves = s.holdermoves + d.holdermoves,
+        Tnumin = s.Tnumin + d.Tnumin, Tnumout = s.Tnumout + d.Tnumout,
+        Tnumtaken = s.Tnumtaken + d.Tnumtaken, holderleft = s.holderleft + d.holderleft
+    WHEN NOT MATCHED THEN INSERT (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+        VALUES (d.party, d.Tkind, d.agencymoves, d.Tnumsend, d.Tnumback, d.agencyleft, d.holdermoves,
+            d.Tnumin, d.Tnumout, d.Tnumtaken, d.holderleft); MERGE Tickpartysumdb WITH (HOLDLOCK) AS s
+    USING (SELECT party, sum(agencymoves) AS agencymoves, sum(Tnumsend) AS Tnumsend, sum(Tnumback) AS Tnumback, sum(agencyleft) AS agencyleft, sum(holdermoves) AS holdermoves, sum(Tnumin) AS Tnumin, sum(Tnumout) AS Tnumout, sum(Tnumtaken) AS Tnumtaken, sum(holderleft) AS holderleft FROM @d GROUP BY party HAVING sum(agencymoves) <> 0 OR sum(Tnumsend) <> 0 OR sum(Tnumback) <> 0 OR sum(holdermoves) <> 0 OR sum(Tnumin) <> 0 OR sum(Tnumout) <> 0 OR sum(Tnumtaken) <> 0) AS d
+    ON s.custcode = d.party
+    WHEN MATCHED THEN UPDATE SET agencymoves = s.agencymoves + d.agencymoves,
+        Tnumsend = s.Tnumsend + d.Tnumsend, Tnumback = s.Tnumback + d.Tnumback,
+        agencyleft = s.agencyleft + d.agencyleft, holdermoves = s.holdermoves + d.holdermoves,
+        Tnumin = s.Tnumin + d.Tnumin, Tnumout = s.Tnumout + d.Tnumout,
+        Tnumtaken = s.Tnumtaken + d.Tnumtaken, holderleft = s.holderleft + d.holderleft
+    WHEN NOT MATCHED THEN INSERT (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+        VALUES (d.party, d.agencymoves, d.Tnumsend, d.Tnumback, d.agencyleft, d.holdermoves,
+            d.Tnumin, d.Tnumout, d.Tnumtaken, d.holderleft); END');
+
+-- A stock that was there before the tables gets its sums once, from its movements.
+INSERT INTO Ticksumdb (custcode, Tkind, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+SELECT party, Tkind, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM Tickserialdb r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            AND NOT EXISTS (SELECT 1 FROM Ticksumdb)) d
+GROUP BY party, Tkind;
+INSERT INTO Tickpartysumdb (custcode, agencymoves, Tnumsend, Tnumback, agencyleft, holdermoves, Tnumin, Tnumout, Tnumtaken, holderleft)
+SELECT party, sum(agencymoves), sum(Tnumsend), sum(Tnumback), sum(agencyleft), sum(holdermoves), sum(Tnumin), sum(Tnumout), sum(Tnumtaken), sum(holderleft)
+FROM (SELECT CASE WHEN x.a = 1 THEN x.custcode ELSE x.Tickercode END AS party, coalesce(x.Tkind, '') AS Tkind,
+            x.a AS agencymoves, x.a * coalesce(x.Tnumsend, 0) AS Tnumsend,
+            x.a * coalesce(x.Tnumback, 0) AS Tnumback,
+            x.a * (coalesce(x.Tnumsend, 0) - coalesce(x.Tnumback, 0)) AS agencyleft,
+            x.h AS holdermoves, x.h * coalesce(x.Tnumin, 0) AS Tnumin,
+            x.h * coalesce(x.Tnumout, 0) AS Tnumout, x.h * coalesce(x.Tnumback, 0) AS Tnumtaken,
+            x.h * (coalesce(x.Tnumin, 0) - coalesce(x.Tnumout, 0) + coalesce(x.Tnumback, 0)) AS holderleft
+        FROM (SELECT r.*, CASE WHEN r.artkind BETWEEN 21 AND 31 AND NOT (r.artkind = 31 AND r.custcode = coalesce(r.Tickercode, '')) THEN 1 ELSE 0 END AS a, CASE WHEN r.artkind = 11 OR r.artkind = 41 OR (r.artkind = 31 AND r.custcode = r.Tickercode) THEN 1 ELSE 0 END AS h FROM Tickserialdb r) x
+        WHERE ((x.a = 1 AND x.custcode IS NOT NULL) OR (x.h = 1 AND x.Tickercode IS NOT NULL))
+            AND NOT EXISTS (SELECT 1 FROM Tickpartysumdb)) d
+GROUP BY party;
+
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_serial ON Ticketdb (custcode, Ticknum, Tkind) INCLUDE (waysold);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (waysold);
+-- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
+-- indexes, which replace the ones without it.)
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_agency_serial ON Ticketdb;
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_agency_kind ON Ticketdb;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_at_agency' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_at_agency ON Ticketdb (custcode, Ticknum, Tkind) INCLUDE (Tickercode, waysold);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_at_agency_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_at_agency_kind ON Ticketdb (custcode, Tkind, Ticknum) INCLUDE (Tickercode, waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_serial' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_serial ON Ticketdb (Tickercode, Ticknum, Tkind) INCLUDE (custcode, waysold);
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_holder_kind' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_holder_kind ON Ticketdb (Tickercode, Tkind, Ticknum) INCLUDE (custcode, waysold);
 -- E-ticket allocation: the allocation list is read a page at a time by first number (the id

@@ -13,18 +13,36 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include <cstring>
-
 #include <memory>
 
 int main(int argc, char **argv)
 {
-    // For scripts: the stock audit on the program folder's database, with no host and no window.
-    if (argc == 2 && std::strcmp(argv[1], "--audit") == 0) {
+    // For scripts: the stock audit and the rebuild of the reports' running sums on the program
+    // folder's database, with no host and no window; an option the program does not know is
+    // refused with how to call it.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    switch (readCommandLine(arguments)) {
+    case CommandLine::Windows:
+        break;
+    case CommandLine::Audit: {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         return runAuditCommand(workingFolderPath(), out, err);
+    }
+    case CommandLine::RebuildSums: {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runRebuildSumsCommand(workingFolderPath(), out, err);
+    }
+    case CommandLine::Usage: {
+        QTextStream err(stderr);
+        err << commandLineUsage() << Qt::endl;
+        return 2;
+    }
     }
     QApplication app(argc, argv);
     // The file, print and page-setup dialogs speak Persian with the rest of the program.

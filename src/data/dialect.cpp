@@ -136,6 +136,49 @@ QString Dialect::tempTableName(const QString &hashName) const
     return u"\""_s + name.toLower() + u"\""_s;
 }
 
+QStringList Dialect::beginReadSnapshotStatements() const
+{
+    switch (m_backend) {
+    case Backend::Sqlite:
+        return {u"BEGIN"_s};
+    case Backend::Postgres:
+        return {u"START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s};
+    case Backend::SqlServer:
+        break;
+    }
+    return {};
+}
+
+QString Dialect::exportSnapshotStatement() const
+{
+    return m_backend == Backend::Postgres ? u"select pg_export_snapshot()"_s : QString();
+}
+
+QStringList Dialect::joinSnapshotStatements(const QString &snapshot) const
+{
+    if (m_backend != Backend::Postgres)
+        return {};
+    return {u"START TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s,
+            u"SET TRANSACTION SNAPSHOT '"_s + snapshot + u"'"_s};
+}
+
+QStringList Dialect::wholeTableReadStatements() const
+{
+    // The planner prices handing rows between parallel workers above reading them alone,
+    // which holds for small results; a pass over every ticket gains by its workers.
+    if (m_backend == Backend::Postgres)
+        return {u"SET LOCAL parallel_setup_cost = 0"_s, u"SET LOCAL parallel_tuple_cost = 0"_s,
+                u"SET LOCAL jit = off"_s};
+    return {};
+}
+
+QStringList Dialect::uncompiledStatements() const
+{
+    if (m_backend == Backend::Postgres)
+        return {u"SET LOCAL jit = off"_s};
+    return {};
+}
+
 QStringList Dialect::beginWriteTransactionStatements(int waitMs) const
 {
     switch (m_backend) {
@@ -280,6 +323,45 @@ QString Dialect::limitClause(int rows, qint64 offset) const
     if (offset > 0)
         return u" limit %1 offset %2"_s.arg(rows).arg(offset);
     return u" limit %1"_s.arg(rows);
+}
+
+QString Dialect::deleteOneRow(const QString &table, const QString &condition) const
+{
+    switch (m_backend) {
+    case Backend::SqlServer:
+        return u"delete top (1) from "_s + table + u" where "_s + condition;
+    case Backend::Postgres:
+        // The row is locked as it is chosen: another station's change of it meanwhile (a sale,
+        // a delete) is waited for, and the row is then chosen again by the condition.
+        return u"delete from "_s + table + u" where ctid = (select ctid from "_s + table +
+               u" where "_s + condition + u" limit 1 for update)"_s;
+    case Backend::Sqlite:
+        break;
+    }
+    return u"delete from "_s + table + u" where rowid = (select rowid from "_s + table +
+           u" where "_s + condition + u" limit 1)"_s;
+}
+
+QString Dialect::uniqueKeyColumns(const QString &table) const
+{
+    switch (m_backend) {
+    case Backend::Postgres:
+        // The index's own columns are its key's, then any included ones.
+        return u"select c.relname, a.attname from pg_index i join pg_class c on c.oid = "
+               u"i.indexrelid join pg_attribute a on a.attrelid = i.indexrelid where i.indrelid = "
+               u"to_regclass('"_s +
+               table.toLower() + u"') and i.indisunique and a.attnum <= i.indnkeyatts"_s;
+    case Backend::SqlServer:
+        return u"select i.name, c.name from sys.indexes i join sys.index_columns ic on "
+               u"ic.object_id = i.object_id and ic.index_id = i.index_id and "
+               u"ic.is_included_column = 0 join sys.columns c on c.object_id = ic.object_id and "
+               u"c.column_id = ic.column_id where i.object_id = OBJECT_ID(N'"_s +
+               table + u"') and i.is_unique = 1"_s;
+    case Backend::Sqlite:
+        break;
+    }
+    return u"select l.name, c.name from pragma_index_list('"_s + table +
+           u"') l join pragma_index_info(l.name) c where l.\"unique\" = 1"_s;
 }
 
 QString Dialect::textOf(const QString &expression) const

@@ -35,6 +35,22 @@ public:
     QStringList afterWriteLockStatements(int waitMs) const;
     // Whether a failed lock statement failed because another station holds the lock.
     bool lockStillHeld(const QString &databaseText, const QString &nativeCode) const;
+    // Statements that begin a read-only transaction whose reads all see the stock as it stood
+    // when it began (PostgreSQL REPEATABLE READ; a SQLite read transaction, which WAL keeps
+    // to its snapshot). None on SQL Server, whose snapshot isolation a database may not allow:
+    // there the reads see what is committed as they go.
+    QStringList beginReadSnapshotStatements() const;
+    // The statement, inside such a transaction, that names its snapshot for another connection
+    // to read in (PostgreSQL; empty where the backend has none to share), and the statements
+    // that begin a read-only transaction of another connection in that snapshot.
+    QString exportSnapshotStatement() const;
+    QStringList joinSnapshotStatements(const QString &snapshot) const;
+    // Statements, inside such a transaction, for a statement that reads whole tables: the
+    // planner is told to read them with parallel workers and not to compile (PostgreSQL).
+    QStringList wholeTableReadStatements() const;
+    // Statements, inside such a transaction, for a statement whose cost the planner cannot
+    // know beforehand (a range join of a few rows it takes for many): not compiled (PostgreSQL).
+    QStringList uncompiledStatements() const;
     QString commitTransaction() const;
     QString rollbackTransaction() const;
 
@@ -74,6 +90,15 @@ public:
     static QString containsPattern(const QString &text);
     // The ESCAPE clause that goes with those patterns.
     static QString likeEscape();
+    // One statement that deletes one row of `table` that meets `condition` (no "where"), and
+    // only one, even where rows alike in every column meet it (a host's table without a key):
+    // the backend's own name of one physical row (SQLite rowid, PostgreSQL ctid), or SQL
+    // Server's "delete top (1)". The table and condition are the program's own text.
+    QString deleteOneRow(const QString &table, const QString &condition) const;
+    // A statement listing the key columns of the table's unique indexes and constraints, one
+    // row per index and column: the index's name, the column's name. The table is the
+    // program's own name.
+    QString uniqueKeyColumns(const QString &table) const;
     // The distinct values of a column, ordered, read one index step per value (not a scan of
     // the table where the backend can do that); a null is not listed.
     QString distinctValues(const QString &table, const QString &column) const;

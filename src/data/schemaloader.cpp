@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,6 +35,25 @@ QString readScript(const QString &resourceName)
     return QString::fromUtf8(file.readAll());
 }
 
+// SQLite has no "ADD COLUMN IF NOT EXISTS": a script's "ALTER TABLE t ADD COLUMN c ..." runs
+// only where the table lacks the column, so the script may run again on an existing database.
+bool columnAlreadyThere(QSqlDatabase &db, const QString &statement)
+{
+    static const QRegularExpression addColumn(
+        u"^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+COLUMN\\s+(\\w+)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    if (!m.hasMatch())
+        return false;
+    QSqlQuery columns(db);
+    if (!columns.exec(u"pragma table_info("_s + m.captured(1) + u')'))
+        return false;
+    while (columns.next())
+        if (columns.value(1).toString().compare(m.captured(2), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void runScript(TConnection *connection, const QString &resourceName)
 {
     if (connection == nullptr)
@@ -44,7 +64,10 @@ void runScript(TConnection *connection, const QString &resourceName)
     // One transaction for the whole script: a failure leaves no half-built database behind
     // on the backends whose table definitions are transactional.
     const bool inTransaction = db.transaction();
+    const bool sqlite = connection->dialect().backend() == Backend::Sqlite;
     for (const QString &statement : statements) {
+        if (sqlite && columnAlreadyThere(db, statement))
+            continue;
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             const QSqlError error = query.lastError();
@@ -72,6 +95,8 @@ QStringList splitSqlScript(const QString &script)
     QStringList statements;
     QStringList current;
     const QStringList lines = script.split(QLatin1Char('\n'));
+    bool trigger = false;    // a CREATE TRIGGER block, ended by a line "END;"
+    bool dollarBody = false; // inside a $$ ... $$ body
     for (const QString &rawLine : lines) {
         QString line = rawLine;
         if (line.endsWith(QLatin1Char('\r')))
@@ -79,7 +104,13 @@ QStringList splitSqlScript(const QString &script)
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u"--"_s))
             continue;
-        if (trimmed.endsWith(QLatin1Char(';'))) {
+        if (current.isEmpty())
+            trigger = trimmed.startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive);
+        if (line.count(u"$$"_s) % 2 == 1)
+            dollarBody = !dollarBody;
+        const bool inBlock =
+            dollarBody || (trigger && trimmed.compare(u"END;"_s, Qt::CaseInsensitive) != 0);
+        if (!inBlock && trimmed.endsWith(QLatin1Char(';'))) {
             QString last = line;
             last.truncate(last.lastIndexOf(QLatin1Char(';')));
             current.append(last);

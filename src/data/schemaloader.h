@@ -20,5 +20,7 @@ void loadDemoStock(TConnection *connection);
 QString schemaScript(Backend backend);
 
 // Splits a script into its statements: a statement ends with ";" at the end of a line, and
-// lines starting with "--" are comments and left out.
+// lines starting with "--" are comments and left out. A "CREATE TRIGGER" statement ends with
+// a line "END;", and a ";" inside a "$$ ... $$" body ends nothing, so bodies of statements
+// may hold statements of their own.
 QStringList splitSqlScript(const QString &script);

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -170,6 +171,96 @@ void WriteTransaction::rollback()
     QSqlQuery q(m_connection->database());
     if (!q.exec(m_connection->dialect().rollbackTransaction()) && !noTransactionLeft(q.lastError()))
         qWarning("Rolling back a write transaction failed: %s", qPrintable(q.lastError().text()));
+}
+
+ReadSnapshot::ReadSnapshot(TConnection *connection) : m_connection(connection)
+{
+    if (!m_connection->connected())
+        throw m_connection->failure(u"The database connection is not open."_s);
+    const QStringList statements = m_connection->dialect().beginReadSnapshotStatements();
+    for (const QString &statement : statements) {
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(statement)) {
+            const QSqlError error = q.lastError();
+            q = QSqlQuery();
+            if (m_open)
+                QSqlQuery(m_connection->database())
+                    .exec(m_connection->dialect().rollbackTransaction());
+            throw m_connection->failure(error, statement);
+        }
+        m_open = true;
+    }
+    // A connection lost meanwhile is not opened again under the read: its rows would come from
+    // another state.
+    if (m_open)
+        m_connection->transactionOpened();
+}
+
+ReadSnapshot::ReadSnapshot(TConnection *connection, const QString &shared)
+    : m_connection(connection)
+{
+    if (!m_connection->connected())
+        throw m_connection->failure(u"The database connection is not open."_s);
+    // A name the server gave, made of digits, letters and dashes only.
+    static const QRegularExpression name(u"^[0-9A-Za-z-]+$"_s);
+    if (shared.isEmpty() || !name.match(shared).hasMatch())
+        throw m_connection->failure(u"No snapshot to read in."_s);
+    for (const QString &statement : m_connection->dialect().joinSnapshotStatements(shared)) {
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(statement)) {
+            const QSqlError error = q.lastError();
+            q = QSqlQuery();
+            if (m_open)
+                QSqlQuery(m_connection->database())
+                    .exec(m_connection->dialect().rollbackTransaction());
+            m_open = false;
+            throw m_connection->failure(error, statement);
+        }
+        m_open = true;
+    }
+    if (m_open)
+        m_connection->transactionOpened();
+}
+
+QString ReadSnapshot::shared()
+{
+    const QString statement = m_connection->dialect().exportSnapshotStatement();
+    if (!m_open || statement.isEmpty())
+        return {};
+    QSqlQuery q(m_connection->database());
+    if (!q.exec(statement) || !q.next())
+        throw m_connection->failure(q.lastError(), statement);
+    return q.value(0).toString();
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (!m_open)
+        return;
+    m_connection->transactionClosed();
+    if (m_connection->connected())
+        QSqlQuery(m_connection->database()).exec(m_connection->dialect().rollbackTransaction());
+}
+
+void ReadSnapshot::readWholeTables()
+{
+    run(m_connection->dialect().wholeTableReadStatements());
+}
+
+void ReadSnapshot::planWithoutCompiling()
+{
+    run(m_connection->dialect().uncompiledStatements());
+}
+
+void ReadSnapshot::run(const QStringList &statements)
+{
+    if (!m_open)
+        return;
+    for (const QString &statement : statements) {
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(statement))
+            throw m_connection->failure(q.lastError(), statement);
+    }
 }
 
 ReadTransaction::ReadTransaction(TConnection *connection, Need need) : m_connection(connection)

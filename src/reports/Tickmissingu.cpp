@@ -112,6 +112,15 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
     topRow->addWidget(Button1);
     topRow->addStretch(1);
 
+    // What "missing" means here, for whoever reads the list.
+    meaninglabel = new QLabel(
+        u"شماره مفقود: شماره اي از يک نوع بليت که ميان دو رديف دريافتي از يک صاحب امتياز "
+        u"است و هيچ بليتي با آن شماره در موجودي ثبت نشده است؛ شماره هايي که از صاحب امتياز "
+        u"ديگري از همان نوع دريافت شده اند مفقود نيستند و در فهرست نمي آيند."_s,
+        this);
+    meaninglabel->setObjectName(u"meaninglabel"_s);
+    meaninglabel->setWordWrap(true);
+
     DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
     setGridColour(DBGrid1, stripedrows::evenColour);
     showRows(DBGrid1, DataSet1,
@@ -168,6 +177,7 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(top);
+    layout->addWidget(meaninglabel);
     layout->addWidget(DBGrid1, 3);
     layout->addWidget(middle);
     layout->addWidget(DBGrid2, 2);

@@ -36,6 +36,7 @@ public:
     QPushButton *Button2 = nullptr;
     QTableView *DBGrid2 = nullptr; // figures
     QLabel *totallabel = nullptr;
+    QLabel *meaninglabel = nullptr; // what the window calls missing
     QPushButton *Button3 = nullptr; // print
     QStatusBar *StatusBar1 = nullptr;
     TDataSet *DataSet1 = nullptr; // gaps

@@ -2,6 +2,7 @@
 
 #include "base/strtools.h"
 #include "base/userprompt.h"
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/filingDatau.h"
@@ -194,7 +195,8 @@ AgencyTicketDeletion deleteAgencyTicket(TConnection *connection, const current &
         return outcome;
 
     // Only the row shown, and only while it has no operations: a twin of the same serial and
-    // kind for another agency or holder, or this row once the host sold it, stays.
+    // kind for another agency or holder, a second registration alike in every column, or this
+    // row once the host sold it, stays.
     QStringList where;
     QVariantMap params;
     const auto match = [&](const QString &column, const QVariant &value) {
@@ -213,8 +215,11 @@ AgencyTicketDeletion deleteAgencyTicket(TConnection *connection, const current &
 
     int deleted = 0;
     try {
-        deleted = TCommand(connection)
-                      .execute(u"delete from Ticketagdb where "_s + where.join(u"and"_s), params);
+        // One row, even of twins alike in every column: the host's table has no key.
+        deleted =
+            TCommand(connection)
+                .execute(connection->dialect().deleteOneRow(u"Ticketagdb"_s, where.join(u"and"_s)),
+                         params);
     } catch (const DbError &e) {
         prompt.databaseError(e.providerErrors());
         return outcome;

@@ -54,9 +54,9 @@ struct AgencyTicketDeletion
 
 // Deletes the registration shown, and only it, while it has no operations: refused with a
 // message when the row shows operations, asked first otherwise, then one statement that deletes
-// the row with these values and waysold 0. When that changes no row (the host or another
-// station recorded a sale meanwhile, or deleted it) the user is told the row has operations.
-// A failed statement is shown through the prompt and nothing is deleted.
+// one row with these values and waysold 0 (of twins alike in every column, one). When that changes
+// no row (the host or another station recorded a sale meanwhile, or deleted it) the user is told
+// the row has operations. A failed statement is shown through the prompt and nothing is deleted.
 AgencyTicketDeletion deleteAgencyTicket(TConnection *connection, const current &session,
                                         UserPrompt &prompt,
                                         const std::optional<AgencyTicket> &ticket);

@@ -1,6 +1,7 @@
 #include "reports/missingnumbers.h"
 
 #include "data/dataset.h"
+#include "data/transaction.h"
 #include "printing/report.h"
 
 #include <QtNumeric>
@@ -30,31 +31,55 @@ QString placeNameCase(const QString &column)
 void openSerialGaps(TDataSet &gaps, const QString &tkind, const QString &holder)
 {
     // Each entry against the furthest serial any earlier entry of its kind and holder reached:
-    // a start beyond the one after it opens a gap. "Tickfnum - 1 > reached" cannot overflow
-    // where "reached + 1" could at the largest serial.
+    // a start beyond the one after it opens a gap between the holder's ranges. "Tickfnum - 1 >
+    // reached" cannot overflow where "reached + 1" could at the largest serial.
     QString where = u"artkind=11"_s;
     if (!tkind.isEmpty())
         where += u" and Tkind=:Tkind"_s;
     if (!holder.isEmpty())
         where += u" and Tickercode=:Tickercode"_s;
+    // The serials of a gap that the stock holds (another holder's entries of the kind) are not
+    // missing: they are read by the ticket key, as runs (a run's serials less their rank are
+    // one number), and the gap falls into the stretches between the serial before it, the runs
+    // and the serial after it. A stretch ends one before the next begins; the differences
+    // cannot overflow, and the serial after a gap is an entry's first, so no bound is formed
+    // beyond the largest serial.
+    const QString gap = u"select Tkind, Tickercode, reached + 1 as gapfirst, Tickfnum - 1 as "
+                        u"gaplast from (select Tkind, Tickercode, Tickfnum, max(Ticklnum) over "
+                        u"(partition by Tkind, Tickercode order by Tickfnum, artid rows between "
+                        u"unbounded preceding and 1 preceding) as reached from Tickserialdb "
+                        u"where "_s +
+                        where + u") e where reached is not null and Tickfnum - 1 > reached"_s;
+    const QString held =
+        u"select g.Tkind, g.Tickercode, g.gapfirst, t.Ticknum, t.Ticknum - dense_rank() over "
+        u"(partition by g.Tkind, g.Tickercode, g.gapfirst order by t.Ticknum) as run from g "
+        u"join Ticketdb t on t.Tkind = g.Tkind and t.Ticknum between g.gapfirst and g.gaplast"_s;
+    const QString blocks =
+        u"select Tkind, Tickercode, gapfirst, gapfirst - 1 as bfirst, gapfirst - 1 as blast "
+        u"from g union all select Tkind, Tickercode, gapfirst, min(Ticknum), max(Ticknum) "
+        u"from held group by Tkind, Tickercode, gapfirst, run union all select Tkind, "
+        u"Tickercode, gapfirst, gaplast + 1, gaplast + 1 from g"_s;
+    const QString stretches =
+        u"select Tkind, Tickercode, blast, lead(bfirst) over (partition by Tkind, Tickercode, "
+        u"gapfirst order by bfirst, blast) as nextb from blocks"_s;
     gaps.close();
     gaps.clearParams();
-    gaps.setSQL(
-        u"select g.Tkind, (select max(custname) from custdb where custcode=g.Tkind) as kindname, "
-        u"g.Tickercode, (select max(custname) from custdb where custcode=g.Tickercode) as "
-        u"holdername, g.reached + 1 as gapfirst, g.Tickfnum - 1 as gaplast, "
-        u"g.Tickfnum - 1 - g.reached as gapsize from ("
-        u"select Tkind, Tickercode, Tickfnum, max(Ticklnum) over (partition by Tkind, Tickercode "
-        u"order by Tickfnum, artid rows between unbounded preceding and 1 preceding) as reached "
-        u"from Tickserialdb where "_s +
-        where +
-        u") g where g.reached is not null and g.Tickfnum - 1 > g.reached "
-        u"order by g.Tkind, g.Tickercode, g.Tickfnum"_s);
+    gaps.setSQL(u"with g as ("_s + gap + u"), held as ("_s + held + u"), blocks as ("_s + blocks +
+                u"), stretches as ("_s + stretches +
+                u") select s.Tkind, (select max(custname) from custdb where custcode=s.Tkind) "
+                u"as kindname, s.Tickercode, (select max(custname) from custdb where "
+                u"custcode=s.Tickercode) as holdername, s.blast + 1 as gapfirst, s.nextb - 1 as "
+                u"gaplast, s.nextb - s.blast - 1 as gapsize from stretches s where s.nextb - "
+                u"s.blast > 1 order by s.Tkind, s.Tickercode, gapfirst"_s);
     gaps.setSerialFields({u"gapfirst"_s, u"gaplast"_s});
     if (!tkind.isEmpty())
         gaps.setParam(u"Tkind"_s, tkind);
     if (!holder.isEmpty())
         gaps.setParam(u"Tickercode"_s, holder);
+    // The planner takes the tickets in the gaps for many (it cannot know they are few) and
+    // would compile the statement for longer than it runs.
+    ReadSnapshot snapshot(gaps.connection());
+    snapshot.planWithoutCompiling();
     gaps.open();
 }
 

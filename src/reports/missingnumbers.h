@@ -9,9 +9,11 @@ class TDataSet;
 class TReport;
 
 // The missing-number report. Per ticket kind and holder, the gaps between the serial ranges
-// received from that holder (the entries): serials no entry brought in, though ranges on both
-// sides of them did. And for a chosen range of a kind, where each of its serials is: in the
-// company's stock, at each agency, delivered back to the holder, voided, sold, or not
+// received from that holder (the entries): serials nobody holds, though ranges of the holder on
+// both sides of them came in. A serial the stock holds (a ticket of the kind, such as another
+// holder's entry of the same kind) is not missing and is left out: a gap falls into the
+// stretches around such serials. And for a chosen range of a kind, where each of its serials is: in
+// the company's stock, at each agency, delivered back to the holder, voided, sold, or not
 // registered at all. Every serial is counted once, the first of these that holds for it
 // (sold, then voided, then where it is), so the figures add up to the range's length. Both are
 // single set-based statements.

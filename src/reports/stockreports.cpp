@@ -10,7 +10,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The agencies' movements: sendings and returns, but not a return of the holder's own tickets
-// by the holder.
+// by the holder. Neither counts a delivery back to the holder, so an agency's remainder is the
+// tickets at it that are not its own (custcode=agency, Tickercode<>agency): a holder's code may
+// be used as an agency's, and its delivered tickets are then not at it as an agency.
 const QString agencyMovements =
     u"(Tickserialdb.artkind between 21 and 31)and not(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=isnull(Tickserialdb.Tickercode,''))"_s;
@@ -20,45 +22,63 @@ const QString holderMovements =
     u"((Tickserialdb.artkind=11)or(Tickserialdb.artkind=41)or(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
 
-// The sums of each side, named as the lists show them.
-const QString agencySums = u"sum(Tnumsend)as ss,sum(Tnumback)as sb,sum(Tnumsend-Tnumback)as sl"_s;
+// The sums of each side, named as the lists show them, from the running sums (Ticksumdb):
+// the same sums of the same movements, kept by the database with every movement, so a report
+// reads a few rows per party instead of every movement.
+const QString agencySums =
+    u"sum(Ticksumdb.Tnumsend)as ss,sum(Ticksumdb.Tnumback)as sb,sum(Ticksumdb.agencyleft)as sl"_s;
 const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
-// On the holder's side every return counted is one by the holder (holderMovements).
-const QString holderSums = u"sum(Tnumin)as ss,sum(Tnumout)as sb,sum(Tnumback)as sr,"
-                           "sum(Tnumin-Tnumout+Tnumback)as sl"_s;
+// On the holder's side the returns counted are the holder's own (holderMovements).
+const QString holderSums =
+    u"sum(Ticksumdb.Tnumin)as ss,sum(Ticksumdb.Tnumout)as sb,sum(Ticksumdb.Tnumtaken)as sr,"
+    "sum(Ticksumdb.holderleft)as sl"_s;
 const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
 
 struct Side
 {
-    QString code;      // the party's code column
+    QString code;      // the party's code column in the movements
     QString movements; // the movements that count for the side
+    QString moves;     // the running sums' count of them
     QString sums;
-    QString columns; // the sums as read from the summed movements (s)
+    QString columns; // the sums as read from the summed rows (s)
 };
 
 Side sideOf(StockParty party)
 {
     if (party == StockParty::Agency)
-        return {u"Tickserialdb.custcode"_s, agencyMovements, agencySums, agencyColumns};
-    return {u"Tickserialdb.Tickercode"_s, holderMovements, holderSums, holderColumns};
+        return {u"Tickserialdb.custcode"_s, agencyMovements, u"Ticksumdb.agencymoves"_s, agencySums,
+                agencyColumns};
+    return {u"Tickserialdb.Tickercode"_s, holderMovements, u"Ticksumdb.holdermoves"_s, holderSums,
+            holderColumns};
 }
 
-// The side's movements summed per party (and, with byKind, per kind of one party), then named:
-// a party or kind that custdb does not hold is left out, one that custdb holds twice is one
-// row under its first name. As "n", with the columns the lists read.
+// The side's sums per party (and, with byKind, per kind of one party), then named: a party that
+// has no movement of the side is not listed, nor a party or kind that custdb does not hold (a
+// movement of no kind counts under the kind '', which no kind's row names); one that custdb
+// holds twice is one row under its first name. As "n", with the columns the lists read.
 QString namedSums(StockParty party, bool byKind)
 {
     const Side side = sideOf(party);
     const QString code = partyField(party);
-    const QString kind = byKind ? u",Tkind"_s : QString();
     const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
+    // A party's sums over its kinds are kept as they are (Tickpartysumdb), so a report reads one
+    // row per party whatever its kinds.
+    QString sums = side.sums;
+    QString moves = side.moves;
+    if (!byKind) {
+        sums.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+        moves.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    }
+    const QString from = byKind ? u"Ticksumdb"_s : u"Tickpartysumdb"_s;
     return u"(select s."_s + code + (byKind ? u",s.Tkind"_s : QString()) +
            u",(select min(custdb.custname) from custdb where custdb.custcode="_s + named +
-           u")as custname,"_s + side.columns + u" from (select "_s + side.code + u" as "_s + code +
-           kind + u","_s + side.sums + u" from Tickserialdb where "_s + side.movements +
-           (byKind ? u"and("_s + side.code + u"=:"_s + code + u')' : QString()) + u" group by "_s +
-           side.code + kind + u") s where exists(select 1 from custdb where custdb.custcode="_s +
-           named + u")) n"_s;
+           u")as custname,"_s + side.columns + u" from (select "_s + from + u".custcode as "_s +
+           code + (byKind ? u",Ticksumdb.Tkind"_s : QString()) + u","_s + sums + u" from "_s +
+           from + u" where ("_s + moves + u">0)"_s +
+           (byKind ? u"and(Ticksumdb.custcode=:"_s + code + u")and(Ticksumdb.Tkind<>'')"_s
+                   : QString()) +
+           u" group by "_s + from + u".custcode"_s + (byKind ? u",Ticksumdb.Tkind"_s : QString()) +
+           u") s where exists(select 1 from custdb where custdb.custcode="_s + named + u")) n"_s;
 }
 
 } // namespace
@@ -123,9 +143,14 @@ void setMovementList(TPagedDataSet &list, StockParty party)
 
 QString RemainingTickets::condition() const
 {
-    // A ticket whose holder-now is its own holder was delivered back: not the holder's any more.
-    QString c = party == StockParty::Agency ? u"(custcode=:code)"_s
-                                            : u"(Tickercode=:code)and(custcode<>:code)"_s;
+    // A ticket whose holder-now is its own holder (custcode=Tickercode) was delivered back: it
+    // is at neither side any more. The holder's list leaves it out, and so does the agency's
+    // when the holder's code is used as an agency's, as the agency sums leave out the
+    // delivery and the holder's own returns (agencyMovements): each list holds exactly the
+    // tickets its remainder counts.
+    QString c = party == StockParty::Agency
+                    ? u"(custcode=:code)and(Tickercode is null or Tickercode<>:code)"_s
+                    : u"(Tickercode=:code)and(custcode<>:code)"_s;
     if (!kind.isEmpty())
         c += u"and(Tkind=:kind)"_s;
     if (scope == RemainingScope::Unsold)

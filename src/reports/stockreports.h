@@ -61,8 +61,12 @@ void setKindSums(TDataSet &list, StockParty party);
 // Ordered by kind and first serial, then by artid: a range sent twice lists in time order.
 void setMovementList(TPagedDataSet &list, StockParty party);
 
-// The single tickets behind a remainder: at an agency (its custcode), or received from a
-// holder and not delivered back (its Tickercode, held by anyone else); of every kind or of one.
+// The single tickets behind a remainder: at an agency (its custcode, where the ticket is not
+// the agency's own as a holder: custcode<>Tickercode), or received from a holder and not
+// delivered back (its Tickercode, held by anyone else); of every kind or of one. A ticket
+// delivered back to its holder (custcode=Tickercode) is in no list, as in no remainder, even
+// where the holder's code also serves as an agency's. Every detail list and print reads this
+// condition, so each lists exactly the tickets its remainder counts.
 struct RemainingTickets
 {
     StockParty party = StockParty::Agency;

@@ -55,6 +55,7 @@ TTickauditform::TTickauditform(QWidget *owner) : TListWindow(owner)
     setGridColour(DBGrid, stripedrows::evenColour);
     showRows(DBGrid, DataSet1,
              {{u"faultname"_s, u"خطا"_s, 210, false},
+              {u"party"_s, u"طرف حساب"_s, 70, true},
               {u"Tkind"_s, u"نوع بليت"_s, 70, true},
               {u"Tickfnum"_s, u"از شماره"_s, 150, true},
               {u"Ticklnum"_s, u"تا شماره"_s, 150, true},

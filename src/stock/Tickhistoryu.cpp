@@ -7,6 +7,7 @@
 #include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
 #include "lookup/userlistu.h"
+#include "stock/history.h"
 #include "stock/historylist.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/numberbox.h"
@@ -79,6 +80,7 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
     username->setFocusPolicy(Qt::NoFocus);
     username->setFixedWidth(username->fontMetrics().averageCharWidth() * 24);
     artidedit = numberBox(u"artidedit"_s, panel);
+    m_pickedArtid = artid;
     if (artid > 0)
         artidedit->setText(QString::number(artid));
     Button1 = new QPushButton(u"اعمال فيلتر"_s, panel);
@@ -140,11 +142,11 @@ TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(o
     layout->addWidget(DBGrid, 1);
     layout->addWidget(StatusBar1);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { ApplyFilter(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { applyTyped(); });
     connect(Button2, &QPushButton::clicked, this, [this] {
         for (QLineEdit *box : {fromdate, todate, useredit, artidedit})
             box->clear();
-        guarded([this] { ApplyFilter(); });
+        applyTyped();
     });
     connect(useredit, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded([this, &text] { username->setText(usercodename(text.trimmed())); });
@@ -167,6 +169,7 @@ void TTickhistoryform::ApplyFilter()
     filter.toDate = todate->displayText();
     filter.userid = useredit->text();
     filter.artid = artidedit->text();
+    filter.lifeid = m_life;
     const HistoryCondition condition = historyCondition(filter);
     if (!condition.refusal.isEmpty()) {
         MessageDlg(condition.refusal, mtError, {mbOK}, 0, mbOK);
@@ -179,10 +182,20 @@ void TTickhistoryform::ApplyFilter()
     showStatusText(this, u"%1 رديف"_s.arg(countText(DataSet1->recordCount())));
 }
 
+void TTickhistoryform::applyTyped()
+{
+    m_life = 0;
+    guarded([this] { ApplyFilter(); });
+}
+
 void TTickhistoryform::formShow()
 {
     setWindowTitle(formcaption(u"تاريخچه عمليات بليت"_s));
-    guarded([this] { ApplyFilter(); });
+    guarded([this] {
+        // The movement's own life; where it has none, every row of its id.
+        m_life = m_pickedArtid > 0 ? movementLife(DataSet1->connection(), m_pickedArtid) : 0;
+        ApplyFilter();
+    });
     DBGrid->setFocus(Qt::TabFocusReason);
 }
 
@@ -203,7 +216,7 @@ bool TTickhistoryform::keyPreview(QObject *watched, QKeyEvent *key)
     }
     // Enter in a filter box applies the filter.
     if (enter && (watched == fromdate || watched == todate || watched == useredit)) {
-        guarded([this] { ApplyFilter(); });
+        applyTyped();
         return true;
     }
     return false;
@@ -211,6 +224,6 @@ bool TTickhistoryform::keyPreview(QObject *watched, QKeyEvent *key)
 
 bool TTickhistoryform::searchEntered()
 {
-    guarded([this] { ApplyFilter(); });
+    applyTyped();
     return true;
 }

@@ -19,7 +19,9 @@ class TTickhistoryform : public TListWindow
     Q_OBJECT
 
 public:
-    // artid > 0: the history of that movement only (its box filled in).
+    // artid > 0: the history of the movement stored under that id now (its box filled in):
+    // its own life, without the rows of an earlier movement that held the id. A filter the
+    // user applies afterwards lists every row of the id typed, each life under its number.
     explicit TTickhistoryform(QWidget *owner = nullptr, qint32 artid = 0);
     ~TTickhistoryform() override;
 
@@ -43,6 +45,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
     bool searchEntered() override; // Enter in the movement box applies the filter
+
+private:
+    void applyTyped(); // the filter the user applies: the picked movement's life no longer
+
+    qint32 m_pickedArtid = 0;
+    qint32 m_life = 0; // the picked movement's life while its history is listed
 };
 
 extern TTickhistoryform *Tickhistoryform;

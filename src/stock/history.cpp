@@ -56,11 +56,36 @@ QString stationName()
     return name.isEmpty() ? u"?"_s : name.left(64);
 }
 
+qint32 movementLife(TConnection *connection, qint32 artid)
+{
+    TDataSet q(connection);
+    q.setSQL(
+        u"select max(h.lifeid) from Tickhistorydb h where h.artid=:artid and h.histaction=:save "
+        u"and not exists(select 1 from Tickhistorydb d where d.lifeid=h.lifeid and "
+        u"d.histaction=:delete)"_s);
+    q.setParam(u"artid"_s, artid);
+    q.setParam(u"save"_s, int(haSave));
+    q.setParam(u"delete"_s, int(haDelete));
+    q.open();
+    q.first();
+    return q.isEmpty() ? 0 : q.field(0).toInt();
+}
+
 void recordHistory(TConnection *connection, const current &session, HistoryAction action,
                    qint32 artid, const QString &before, const QString &after)
 {
     TDataSet clock(connection);
     const QDateTime now = serverNow(clock);
+    // Numbered under the stock's write lock, which every movement holds: no two stations hand
+    // out the same life. A row of a movement with no life of its own yet begins one.
+    qint32 life = action == haSave ? 0 : movementLife(connection, artid);
+    if (life == 0) {
+        TDataSet next(connection);
+        next.setSQL(u"select max(lifeid) from Tickhistorydb"_s);
+        next.open();
+        next.first();
+        life = (next.isEmpty() ? 0 : next.field(0).toInt()) + 1;
+    }
     QVariantMap p;
     p.insert(u"artid"_s, artid);
     p.insert(u"histaction"_s, int(action));
@@ -70,11 +95,12 @@ void recordHistory(TConnection *connection, const current &session, HistoryActio
     p.insert(u"histtime"_s, now.time().toString(u"HH:mm:ss"_s));
     p.insert(u"oldvalues"_s, before.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : before);
     p.insert(u"newvalues"_s, after.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : after);
+    p.insert(u"lifeid"_s, life);
     TCommand(connection)
         .execute(u"insert into "
                  u"Tickhistorydb(artid,histaction,userid,station,histdate,histtime,oldvalues,"
-                 u"newvalues) values "
+                 u"newvalues,lifeid) values "
                  u"(:artid,:histaction,:userid,:station,:histdate,:histtime,:oldvalues,"
-                 u":newvalues)"_s,
+                 u":newvalues,:lifeid)"_s,
                  p);
 }

@@ -10,11 +10,13 @@ const QList<HistoryListColumn> &historyListColumns()
 {
     static const QList<HistoryListColumn> columns = {
         {u"histdate"_s, u"تاريخ"_s, 85, true},
-        {u"histtime"_s, u"ساعت"_s, 70, true},
-        {u"actionname"_s, u"عمليات"_s, 80, true},
-        {u"artid"_s, u"شماره حرکت"_s, 80, true},
-        {u"userid"_s, u"کاربر"_s, 50, true},
-        {u"username"_s, u"نام کاربر"_s, 130, false},
+        {u"histtime"_s, u"ساعت"_s, 62, true},
+        {u"actionname"_s, u"عمليات"_s, 72, true},
+        {u"artid"_s, u"شماره حرکت"_s, 72, true},
+        // The movement's life: its save's number, the same for its later rows.
+        {u"lifeid"_s, u"دوره"_s, 44, true},
+        {u"userid"_s, u"کاربر"_s, 44, true},
+        {u"username"_s, u"نام کاربر"_s, 116, false},
         {u"station"_s, u"ايستگاه"_s, 110, false},
         {u"oldvalues"_s, u"پيش از عمليات"_s, 420, false},
         {u"newvalues"_s, u"پس از عمليات"_s, 420, false},
@@ -65,6 +67,10 @@ HistoryCondition historyCondition(const HistoryFilter &filter)
         c.refusal = badNumber;
         return c;
     }
+    if (filter.lifeid > 0) {
+        parts << u"(Tickhistorydb.lifeid=:lifeid)"_s;
+        c.params.insert(u"lifeid"_s, filter.lifeid);
+    }
     c.where = parts.join(u"and"_s);
     return c;
 }
@@ -82,6 +88,7 @@ void setHistorySource(TPagedDataSet &list)
                     {u"histaction"_s, u"Tickhistorydb.histaction"_s},
                     {u"actionname"_s, actionName},
                     {u"artid"_s, u"Tickhistorydb.artid"_s},
+                    {u"lifeid"_s, u"Tickhistorydb.lifeid"_s},
                     {u"userid"_s, u"Tickhistorydb.userid"_s},
                     // A host table without a key: a user listed twice must not list a row twice.
                     {u"username"_s, u"(select max(name) from userdb where "

@@ -7,7 +7,8 @@
 class TPagedDataSet;
 
 // The movement history as the history window lists it: every history row with the user's
-// name and the action's name, oldest first, filtered by date, user and movement.
+// name, the action's name and the movement's life, oldest first, filtered by date, user,
+// movement and life.
 
 // One column of the history list: its field, title and width.
 struct HistoryListColumn
@@ -26,6 +27,7 @@ struct HistoryFilter
     QString toDate;
     QString userid;
     QString artid;
+    qint32 lifeid = 0; // above 0: only the rows of that life of a movement (movementLife)
 };
 
 // The condition of a filter with its values bound, or the message that refuses it (a date that

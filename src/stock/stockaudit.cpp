@@ -22,6 +22,7 @@ QList<AuditLine> groupViolations(const QList<StockViolation> &violations)
         line.first = line.last = v.serial;
         line.artid = v.artid;
         line.latest = v.latest;
+        line.party = v.party;
         line.detail = v.text;
         line.persian = v.persian;
         lines << line;
@@ -45,20 +46,38 @@ QString auditFaultName(StockViolation::Kind kind)
         return u"نوع عمليات نامعلوم"_s;
     case StockViolation::WrongCounter:
         return u"تعداد حرکت با رديف آن نمي خواند"_s;
+    case StockViolation::WrongTicketCount:
+        return u"تعداد حرکت با بليتهاي آن نمي خواند"_s;
     case StockViolation::SerialStoredTwice:
         return u"بليت تکراري"_s;
     case StockViolation::MissingMovement:
         return u"حرکت بليت موجود نيست"_s;
     case StockViolation::NotLatest:
         return u"آخرين حرکت بليت نيست"_s;
+    case StockViolation::Uncovered:
+        return u"بليت بدون حرکت"_s;
     case StockViolation::WrongHolder:
         return u"دارنده بليت با حرکت آن نمي خواند"_s;
+    case StockViolation::WrongOrigin:
+        return u"صاحب امتياز بليت با حرکت آن نمي خواند"_s;
+    case StockViolation::WrongAct:
+        return u"نوع عمليات بليت با حرکت آن نمي خواند"_s;
+    case StockViolation::WrongSums:
+        return u"جمع هاي گزارش با حرکتها نمي خواند"_s;
+    case StockViolation::WrongPartySums:
+        return u"جمع کل طرف حساب با حرکتها نمي خواند"_s;
+    case StockViolation::SumsNotTickets:
+        return u"مانده گزارش با بليتها نمي خواند"_s;
     }
     return {};
 }
 
 QString auditLineText(const AuditLine &line)
 {
+    if (line.kind == StockViolation::WrongPartySums)
+        return u"party %1 (all kinds): %2"_s.arg(line.party, line.detail);
+    if (line.partyFault())
+        return u"party %1 kind %2: %3"_s.arg(line.party, line.tkind, line.detail);
     if (!line.ticket())
         return u"movement %1: %2"_s.arg(line.artid).arg(line.detail);
     const QString serials = line.first == line.last ? QString::number(line.first)
@@ -68,8 +87,8 @@ QString auditLineText(const AuditLine &line)
 
 QStringList auditFieldNames()
 {
-    return {u"fault"_s,   u"faultname"_s, u"Tkind"_s,  u"Tickfnum"_s, u"Ticklnum"_s,
-            u"tickets"_s, u"artid"_s,     u"latest"_s, u"detail"_s};
+    return {u"fault"_s,    u"faultname"_s, u"party"_s, u"Tkind"_s,  u"Tickfnum"_s,
+            u"Ticklnum"_s, u"tickets"_s,   u"artid"_s, u"latest"_s, u"detail"_s};
 }
 
 QList<QVariantList> auditRows(const QList<AuditLine> &lines)
@@ -80,11 +99,12 @@ QList<QVariantList> auditRows(const QList<AuditLine> &lines)
         const QVariant none;
         rows << QVariantList{int(l.kind),
                              auditFaultName(l.kind),
-                             l.ticket() ? QVariant(l.tkind) : none,
+                             l.partyFault() ? QVariant(l.party) : none,
+                             l.ticket() || l.partyFault() ? QVariant(l.tkind) : none,
                              l.ticket() ? QVariant::fromValue(l.first) : none,
                              l.ticket() ? QVariant::fromValue(l.last) : none,
                              l.ticket() ? QVariant::fromValue(l.tickets()) : none,
-                             l.artid,
+                             l.partyFault() ? none : QVariant(l.artid),
                              l.ticket() ? QVariant(l.latest) : none,
                              l.persian};
     }

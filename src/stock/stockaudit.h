@@ -20,9 +20,14 @@ struct AuditLine
     qint64 last = 0;
     qint32 artid = 0;  // the movement at fault, or the one the tickets name
     qint32 latest = 0; // tickets: the latest movement covering them
+    QString party;     // a party's running sums: the party (tkind its kind)
     QString detail;    // what is wrong, as the stock check words it
     QString persian;   // the same in Persian, as the audit's list shows it
-    bool ticket() const { return kind >= StockViolation::SerialStoredTwice; }
+    bool ticket() const
+    {
+        return kind >= StockViolation::SerialStoredTwice && kind < StockViolation::WrongSums;
+    }
+    bool partyFault() const { return kind >= StockViolation::WrongSums; }
     qint64 tickets() const { return ticket() ? last - first + 1 : 0; }
 };
 
@@ -33,10 +38,11 @@ QList<AuditLine> groupViolations(const QList<StockViolation> &violations);
 // The fault's name as the audit window lists it.
 QString auditFaultName(StockViolation::Kind kind);
 
-// One line as the command line prints it: "ticket K1 1000-1499 (500): ..." or "movement 7: ...".
+// One line as the command line prints it: "ticket K1 1000-1499 (500): ...", "movement 7: ..."
+// or "party AG1 kind K1: ...".
 QString auditLineText(const AuditLine &line);
 
-// The lines as rows of a list (TDataSet::openRows) with these fields: fault, faultname, Tkind,
-// Tickfnum, Ticklnum, tickets, artid, latest, detail.
+// The lines as rows of a list (TDataSet::openRows) with these fields: fault, faultname, party,
+// Tkind, Tickfnum, Ticklnum, tickets, artid, latest, detail.
 QStringList auditFieldNames();
 QList<QVariantList> auditRows(const QList<AuditLine> &lines);

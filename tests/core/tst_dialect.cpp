@@ -161,6 +161,32 @@ private slots:
         std::sort(sorted.begin(), sorted.end(), collator);
         QCOMPARE(sorted, alphabetical);
     }
+
+    // One of rows alike in every column is deleted, and only one, by one statement; SQL
+    // Server's form, which no server here runs, says the same in its own words.
+    void deleteOneRowOfTwins_data() { dbtest::addBackendColumn(); }
+    void deleteOneRowOfTwins()
+    {
+        QFETCH(QString, backend);
+        dbtest::TestDatabase db;
+        QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY_SQL(DataMod->CommandTmp->execute(
+                u"insert into Ticketagdb (Ticknum, Tkind, waysold) values (7, 'K1', 0)"_s));
+        const QString sql =
+            db.connection()->dialect().deleteOneRow(u"Ticketagdb"_s, u"(Ticknum=:n)"_s);
+        int deleted = 0;
+        QVERIFY_SQL(deleted = DataMod->CommandTmp->execute(sql, {{u"n"_s, 7}}));
+        QCOMPARE(deleted, 1);
+        QVariant left;
+        QVERIFY_SQL(left = dbtest::scalar(db.connection(), u"select count(*) from Ticketagdb"_s));
+        QCOMPARE(left.toInt(), 2);
+        QVERIFY_SQL(deleted = DataMod->CommandTmp->execute(sql, {{u"n"_s, 8}}));
+        QCOMPARE(deleted, 0);
+
+        QCOMPARE(Dialect(Backend::SqlServer).deleteOneRow(u"Ticketagdb"_s, u"(Ticknum=:n)"_s),
+                 u"delete top (1) from Ticketagdb where (Ticknum=:n)"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDialect)

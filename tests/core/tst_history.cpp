@@ -39,6 +39,17 @@ QList<HistoryRow> history(TConnection *c)
     return rows;
 }
 
+QList<int> lives(TConnection *c)
+{
+    TDataSet q(c);
+    q.setSQL(u"select lifeid from Tickhistorydb order by histid"_s);
+    q.open();
+    QList<int> out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.field(0).toInt();
+    return out;
+}
+
 } // namespace
 
 class TestHistory : public QObject
@@ -102,6 +113,17 @@ void TestHistory::oneRowPerAction()
     QCOMPARE(QString(rows.at(2).after).replace(u"عطف RF1"_s, u"عطف "_s), rows.at(2).before);
     QCOMPARE(rows.at(3).before, rows.at(2).after);
     QVERIFY(rows.at(3).after.isEmpty());
+
+    // Each save begins a life; the correction and the delete of the sending are of its life,
+    // which the delete ended. The sending's id, taken again, begins a life of its own.
+    QCOMPARE(lives(s.connection()), (QList<int>{1, 2, 2, 2}));
+    QCOMPARE(movementLife(s.connection(), entry.artid), 1);
+    QCOMPARE(movementLife(s.connection(), sending.artid), 0);
+    s.prompt.setDefaultAnswer(false);
+    QVERIFY(parseStep(u"S1005-1009:AG2"_s, f));
+    QCOMPARE(s.recorder->save(f).artid, sending.artid);
+    QCOMPARE(movementLife(s.connection(), sending.artid), 3);
+    QCOMPARE(lives(s.connection()), (QList<int>{1, 2, 2, 2, 3}));
 }
 
 // A refused sending, a refused delete and a changed pick write no history.

@@ -504,7 +504,8 @@ void TestListExport::anotherStationWritesDuringTheExport()
 
 // Which columns hold serials comes from the list: a sheet keeps a 16-digit gap bound of the
 // missing-number list and a 19-digit one as text, digit for digit, and so the void list's
-// serials; a count stays a number.
+// serials; a count stays a number. (The void list's ticket lies in the first entry's range: a
+// serial the stock holds is not missing.)
 void TestListExport::serialsAreTextAsTheirListsSay()
 {
     QFETCH(QString, backend);
@@ -529,7 +530,7 @@ void TestListExport::serialsAreTextAsTheirListsSay()
              {u"l"_s, entries.at(i).at(1)},
              {u"n"_s, int(entries.at(i).at(1) - entries.at(i).at(0) + 1)}}));
     QVERIFY_SQL(cmd.execute(u"insert into Ticketdb (Ticknum, Tkind, Tickercode, custcode, "
-                            "serialid, act, waysold) values (4000000000000051, 'K1', 'H1', 'CO', "
+                            "serialid, act, waysold) values (4000000000000050, 'K1', 'H1', 'CO', "
                             "1, 11, 0)"_s));
 
     TDataSet gaps(db.connection());
@@ -563,7 +564,7 @@ void TestListExport::serialsAreTextAsTheirListsSay()
     rows = readXlsx(r.fileName).at(0).toObject().value(u"rows"_s).toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(cell(1, 0).value(u"t"_s).toString(), u"str"_s);
-    QCOMPARE(cell(1, 0).value(u"v"_s).toString(), u"4000000000000051"_s);
+    QCOMPARE(cell(1, 0).value(u"v"_s).toString(), u"4000000000000050"_s);
 }
 
 void TestListExport::fullDiskIsToldInPersian_data()

@@ -29,8 +29,10 @@ bool record(Station &s, int kind, qint64 first, qint64 last, const QString &agen
     return out.written;
 }
 
-// K1 from H1: 1000-1099, 1200-1299, 1300-1349, 2000-2009 (gaps 1100-1199 and 1350-1999);
-// K1 from H2: 1100-1149 (inside H1's first gap, no gap of its own); K2 from H1: 5000-5009 and
+// K1 from H1: 1000-1099, 1200-1299, 1300-1349, 2000-2009 (gaps 1100-1199 and 1350-1999 between
+// its ranges); K1 from H2: 1100-1149 and from H3: 1400-1409, inside H1's gaps, each holder
+// without a gap of its own: so 1150-1199, 1350-1399 and 1410-1999 are missing, the serials
+// the other holders hold are not. K2 from H1: 5000-5009 and
 // 5020-5029 (gap 5010-5019); K3 from H1 up to the largest serial (gap of 697 below it).
 // In 1000-1399 of K1: sendings, a return, a delivery, voided and sold tickets.
 bool plant(Station &s)
@@ -39,6 +41,7 @@ bool plant(Station &s)
     const bool entries = record(s, mkEntry, 1000, 1099) && record(s, mkEntry, 1200, 1299) &&
                          record(s, mkEntry, 1300, 1349) && record(s, mkEntry, 2000, 2009) &&
                          record(s, mkEntry, 1100, 1149, {}, u"K1"_s, u"H2"_s) &&
+                         record(s, mkEntry, 1400, 1409, {}, u"K1"_s, u"H3"_s) &&
                          record(s, mkEntry, 5000, 5009, {}, u"K2"_s) &&
                          record(s, mkEntry, 5020, 5029, {}, u"K2"_s) &&
                          record(s, mkEntry, kTop - 10, kTop, {}, u"K3"_s) &&
@@ -116,8 +119,8 @@ void TestMissingNumbers::gapsAndFigures()
 
     TDataSet gaps(s.connection());
     QVERIFY_SQL(openSerialGaps(gaps));
-    QCOMPARE(gapLines(gaps), (QStringList{u"K1 H1 1100 1199 100"_s, u"K1 H1 1350 1999 650"_s,
-                                          u"K2 H1 5010 5019 10"_s,
+    QCOMPARE(gapLines(gaps), (QStringList{u"K1 H1 1150 1199 50"_s, u"K1 H1 1350 1399 50"_s,
+                                          u"K1 H1 1410 1999 590"_s, u"K2 H1 5010 5019 10"_s,
                                           u"K3 H1 9223372036854775100 9223372036854775796 697"_s}));
     QVERIFY_SQL(openSerialGaps(gaps, u"K2"_s));
     QCOMPARE(gapLines(gaps), QStringList{u"K2 H1 5010 5019 10"_s});

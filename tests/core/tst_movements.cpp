@@ -508,6 +508,7 @@ void TestMovements::pickedMovement()
     }
     QVERIFY2(s.prompt.isSilent(), qPrintable(describe(s.prompt)));
     QCOMPARE(stockDump(s.connection()), before);
+    VERIFY_SOUND(s);
 }
 
 void TestMovements::rights_data()
@@ -597,6 +598,7 @@ void TestMovements::correctReference()
     QVERIFY_SQL(out = s.recorder->correctReference(MovementForm(), u"X"_s));
     QVERIFY(!out.written && out.reloadList);
     QVERIFY(s.prompt.isSilent());
+    VERIFY_SOUND(s); // the reference rewritten, the running sums as they were
 }
 
 void TestMovements::dates_data()

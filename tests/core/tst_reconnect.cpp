@@ -5,12 +5,16 @@
 #include "base/datau.h"
 #include "base/errorreport.h"
 #include "data/connection.h"
+#include "data/dataset.h"
 #include "data/pageddataset.h"
+#include "data/transaction.h"
 #include "support/privatepostgres.h"
 #include "support/stockfixture.h"
 
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace stocktest;
@@ -65,6 +69,7 @@ private slots:
     void nextActionReopensAfterARestart();
     void actionCutByTheLossWritesNothing();
     void serverStillAwayIsNamedInPersian();
+    void readInOneStateIsNotCarriedOnAfterALoss();
 };
 
 // Stopped hard and started again under a running station: the next movement reopens the
@@ -196,6 +201,34 @@ void TestReconnect::serverStillAwayIsNamedInPersian()
     QCoreApplication::processEvents();
     s.prompt.clear();
     QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 2000, 2009)).written));
+    VERIFY_SOUND(s);
+}
+
+// A read of one state of the stock in several statements (the audit's) that loses its server:
+// the statement that finds it lost fails and is not run again on a new connection, which would
+// read another state; once the read is over the next action opens the connection again.
+void TestReconnect::readInOneStateIsNotCarriedOnAfterALoss()
+{
+    Station s;
+    QVERIFY(createStation(s));
+    QVERIFY_SQL(QVERIFY(s.recorder->save(movementForm(mkEntry, 1000, 1009)).written));
+    TConnection *connection = s.connection();
+    const auto count = [connection] {
+        TDataSet q(connection);
+        q.setSQL(u"select count(*) from Tickserialdb"_s);
+        q.open();
+        return q.value(0, 0).toInt();
+    };
+    {
+        std::optional<ReadSnapshot> snapshot;
+        QVERIFY_SQL(snapshot.emplace(connection));
+        QVERIFY_SQL(QCOMPARE(count(), 1));
+        QVERIFY2(restart(), qPrintable(m_server.errorText()));
+        QVERIFY_THROWS_EXCEPTION(DbError, count());
+        QVERIFY_THROWS_EXCEPTION(DbError, count());
+    }
+    QCoreApplication::processEvents(); // the next action: a new try
+    QVERIFY_SQL(QCOMPARE(count(), 1));
     VERIFY_SOUND(s);
 }
 

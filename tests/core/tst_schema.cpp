@@ -71,6 +71,8 @@ private slots:
     void defaults();
     void demoDataAndRerun_data() { dbtest::addBackendColumn(); }
     void demoDataAndRerun();
+    void columnAddedToAnOlderTable_data() { dbtest::addBackendColumn(); }
+    void columnAddedToAnOlderTable();
     void demoStockKeepsTheMovementRules_data() { dbtest::addBackendColumn(); }
     void demoStockKeepsTheMovementRules();
     void failingStatementIsNamed_data() { dbtest::addBackendColumn(); }
@@ -96,6 +98,17 @@ void TestSchema::splitsScripts_data()
     QTest::newRow("last statement without semicolon")
         << u"SELECT 1;\nSELECT 2\n"_s << QStringList{u"SELECT 1"_s, u"SELECT 2"_s};
     QTest::newRow("only comments") << u"-- nothing here\n\n"_s << QStringList{};
+    QTest::newRow("a trigger's body ends with END")
+        << u"CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n    INSERT INTO b VALUES (1);\n"
+           "    INSERT INTO b VALUES (2);\nEND;\nSELECT 1;\n"_s
+        << QStringList{u"CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n    INSERT INTO b VALUES (1);\n"
+                       "    INSERT INTO b VALUES (2);\nEND"_s,
+                       u"SELECT 1"_s};
+    QTest::newRow("a dollar-quoted body is one statement")
+        << u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n    RETURN 1;\nEND\n$$;\n"
+           "DO $$ BEGIN PERFORM 1; END $$;\nSELECT 2;\n"_s
+        << QStringList{u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n    RETURN 1;\nEND\n$$"_s,
+                       u"DO $$ BEGIN PERFORM 1; END $$"_s, u"SELECT 2"_s};
 }
 
 void TestSchema::splitsScripts()
@@ -115,7 +128,14 @@ void TestSchema::embeddedScripts()
         for (const QString &statement : statements) {
             QVERIFY2(!statement.contains(u':'), qPrintable(statement));
             QVERIFY2(statement.startsWith(u"CREATE"_s) || statement.startsWith(u"IF"_s) ||
-                         statement.startsWith(u"SET LOCAL"_s),
+                         statement.startsWith(u"SET LOCAL"_s) ||
+                         statement.startsWith(u"ALTER TABLE"_s) ||
+                         statement.startsWith(u"DO $$"_s) ||
+                         statement.startsWith(u"DROP INDEX IF EXISTS"_s) ||
+                         statement.startsWith(u"DROP TRIGGER IF EXISTS"_s) ||
+                         statement.startsWith(u"EXEC(N'CREATE OR ALTER TRIGGER"_s) ||
+                         statement.startsWith(u"INSERT INTO Tickpartysumdb"_s) ||
+                         statement.startsWith(u"INSERT INTO Ticksumdb"_s),
                      qPrintable(statement));
         }
         const QString all = statements.join(u'\n');
@@ -329,6 +349,31 @@ void TestSchema::demoDataAndRerun()
     QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM custdb WHERE custcode = '0'"_s).value(0).toInt(),
              1);
     QCOMPARE(firstRow(c, u"SELECT COUNT(*) FROM userdb"_s).value(0).toInt(), 4);
+}
+
+// A history table made before it kept the movements' lives gets the column, its rows kept;
+// the scripts run again after that change nothing.
+void TestSchema::columnAddedToAnOlderTable()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    TConnection *c = db.connection();
+    QCOMPARE(run(c, u"CREATE TABLE Tickhistorydb (histid integer, artid integer NOT NULL, "
+                    "histaction smallint NOT NULL, userid integer, station varchar(64), "
+                    "histdate varchar(10) NOT NULL, histtime varchar(8) NOT NULL, "
+                    "oldvalues varchar(400), newvalues varchar(400))"_s),
+             QString());
+    QCOMPARE(run(c, u"INSERT INTO Tickhistorydb (histid, artid, histaction, histdate, histtime) "
+                    "VALUES (1, 5, 1, '1403/01/01', '10:00:00')"_s),
+             QString());
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY_SQL(createSchema(c));
+        const QVariantList row = firstRow(c, u"SELECT artid, lifeid FROM Tickhistorydb"_s);
+        QCOMPARE(row.size(), 2);
+        QCOMPARE(row.at(0).toInt(), 5);
+        QVERIFY(row.at(1).isNull());
+    }
 }
 
 // The demo host's stock: movements of every kind whose ticket rows are what recording them

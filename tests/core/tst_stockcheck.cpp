@@ -2,6 +2,7 @@
 // movements involved, and reports nothing else; on every test backend.
 #include "base/datau.h"
 #include "data/dataset.h"
+#include "data/schemaloader.h"
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/sqlserverstatements.h"
@@ -38,6 +39,8 @@ void dropKey(TConnection *connection, const QString &table, const QString &const
     cmd.executeDirect(u"create table keyless as select * from "_s + table);
     cmd.executeDirect(u"drop table "_s + table);
     cmd.executeDirect(u"alter table keyless rename to "_s + table);
+    // Its indexes and the running sums' triggers again, without the key.
+    createSchema(connection);
 }
 
 } // namespace
@@ -68,7 +71,9 @@ void TestStockCheck::planted_data()
         {"artid stored twice",
          {u"dropKey Tickserialdb uq_tickserialdb_artid"_s,
           insertMovement + u"(2,'1403/01/05','K9','H1','AG1',1,1,21,0,1,0,0)"_s},
-         {u"movement 2: artid stored 2 times"_s}},
+         {u"movement 2: artid stored 2 times"_s,
+          u"movement 2: Tnumsend is 1, its range holds 0 tickets"_s,
+          u"party AG1 kind K9: at the agency 1 by the running sums, 0 tickets"_s}},
         {"last serial below the first",
          {insertMovement + u"(9,'1403/01/05','K9','H1','AG1',20,10,21,0,0,0,0)"_s},
          {u"movement 9: last serial below the first"_s,
@@ -78,7 +83,9 @@ void TestStockCheck::planted_data()
          {u"movement 9: unknown kind 51"_s}},
         {"counter below the range's length",
          {u"update Tickserialdb set Tnumsend=4 where artid=2"_s},
-         {u"movement 2: Tnumsend is 4, expected 5"_s}},
+         {u"movement 2: Tnumsend is 4, expected 5"_s,
+          u"movement 2: Tnumsend is 4, its range holds 5 tickets"_s,
+          u"party AG1 kind K1: at the agency 2 by the running sums, 3 tickets"_s}},
         {"another kind's counter not 0",
          {u"update Tickserialdb set Tnumin=3 where artid=3"_s},
          {u"movement 3: Tnumin is 3, expected 0"_s}},
@@ -97,31 +104,71 @@ void TestStockCheck::planted_data()
         {"movement row deleted under its tickets",
          {u"delete from Tickserialdb where artid=4"_s},
          {u"ticket K1 1005: serialid 4 names no stored movement, latest covering movement 1"_s,
-          u"ticket K1 1006: serialid 4 names no stored movement, latest covering movement 1"_s}},
+          u"ticket K1 1006: serialid 4 names no stored movement, latest covering movement 1"_s,
+          u"party H1 kind K1: not delivered back 10 by the running sums, 8 tickets"_s}},
         {"sent ticket at another agency",
          {u"update Ticketdb set custcode='AG2' where Ticknum=1003"_s},
-         {u"ticket K1 1003: held by 'AG2', movement 2 of kind 21 leaves it with 'AG1'"_s}},
+         {u"ticket K1 1003: held by 'AG2', movement 2 of kind 21 leaves it with 'AG1'"_s,
+          u"party AG1 kind K1: at the agency 3 by the running sums, 2 tickets"_s,
+          u"party AG2 kind K1: at the agency 0 by the running sums, 1 tickets"_s}},
         {"returned ticket still at the agency",
          {u"update Ticketdb set custcode='AG1' where Ticknum=1000"_s},
-         {u"ticket K1 1000: held by 'AG1', movement 3 of kind 31 leaves it with 'CO'"_s}},
+         {u"ticket K1 1000: held by 'AG1', movement 3 of kind 31 leaves it with 'CO'"_s,
+          u"party AG1 kind K1: at the agency 3 by the running sums, 4 tickets"_s}},
         {"delivered ticket in stock",
          {u"update Ticketdb set custcode='CO' where Ticknum=1006"_s},
-         {u"ticket K1 1006: held by 'CO', movement 4 of kind 41 leaves it with 'H1'"_s}},
+         {u"ticket K1 1006: held by 'CO', movement 4 of kind 41 leaves it with 'H1'"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 9 tickets"_s}},
         {"entered ticket with no holder-now",
          {u"update Ticketdb set custcode=null where Ticknum=1009"_s},
-         {u"ticket K1 1009: held by '', movement 1 of kind 11 leaves it with 'CO'"_s}},
+         {u"ticket K1 1009: held by '', movement 1 of kind 11 leaves it with 'CO'"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 7 tickets"_s}},
+        {"ticket from another holder than its movement's",
+         {u"update Ticketdb set Tickercode='H2' where Ticknum=1003"_s},
+         {u"ticket K1 1003: holder 'H2', movement 2 has holder 'H1'"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 7 tickets"_s,
+          u"party H2 kind K1: not delivered back 0 by the running sums, 1 tickets"_s}},
+        {"sent ticket marked as returned",
+         {u"update Ticketdb set act=31 where Ticknum=1003"_s},
+         {u"ticket K1 1003: act 31, movement 2 is of kind 21"_s}},
+        {"entered ticket marked as sent",
+         {u"update Ticketdb set act=21 where Ticknum=1008"_s},
+         {u"ticket K1 1008: act 21, movement 1 is of kind 11"_s}},
+        {"delivered ticket without its kind",
+         {u"update Ticketdb set act=null where Ticknum=1005"_s},
+         {u"ticket K1 1005: act none, movement 4 is of kind 41"_s}},
+        {"ticket row of two movements deleted",
+         {u"delete from Ticketdb where Ticknum=1003"_s},
+         {u"movement 1: Tnumin is 10, its range holds 9 tickets"_s,
+          u"movement 2: Tnumsend is 5, its range holds 4 tickets"_s,
+          u"party AG1 kind K1: at the agency 3 by the running sums, 2 tickets"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 7 tickets"_s}},
+        {"ticket no movement covers",
+         {u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode) values (2000,'K1','H1','CO')"_s},
+         {u"ticket K1 2000: no movement covers it (serialid 0)"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 9 tickets"_s}},
+        {"ticket no movement covers naming a stored movement",
+         {u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
+          u"values (2000,'K1','H1','CO',1)"_s},
+         {u"ticket K1 2000: no movement covers it (serialid 1)"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 9 tickets"_s}},
         {"serial registered twice",
          {u"dropKey Ticketdb uq_ticketdb_ticket"_s,
           u"insert into Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) "
           u"values (1003,'K1','H1','AG1',2,21)"_s},
-         {u"ticket K1 1003: registered 2 times"_s}},
+         {u"movement 1: Tnumin is 10, its range holds 11 tickets"_s,
+          u"movement 2: Tnumsend is 5, its range holds 6 tickets"_s,
+          u"ticket K1 1003: registered 2 times"_s,
+          u"party AG1 kind K1: at the agency 3 by the running sums, 4 tickets"_s,
+          u"party H1 kind K1: not delivered back 8 by the running sums, 9 tickets"_s}},
         {"faults of movements come before those of tickets, each in order",
          {u"update Ticketdb set serialid=1 where Ticknum in (1004,1002)"_s,
           u"update Tickserialdb set Tnumout=1 where artid=3"_s,
           u"update Tickserialdb set Tnumback=1 where artid=2"_s},
          {u"movement 2: Tnumback is 1, expected 0"_s, u"movement 3: Tnumout is 1, expected 0"_s,
           u"ticket K1 1002: serialid 1, latest covering movement 2"_s,
-          u"ticket K1 1004: serialid 1, latest covering movement 2"_s}},
+          u"ticket K1 1004: serialid 1, latest covering movement 2"_s,
+          u"party AG1 kind K1: at the agency 2 by the running sums, 3 tickets"_s}},
     };
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
         for (const Row &r : rows)
@@ -152,7 +199,7 @@ void TestStockCheck::planted()
     }
     QStringList found;
     QVERIFY_SQL(found = stockViolations(s.connection()));
-    QCOMPARE(found, expected);
+    QVERIFY2(found == expected, qPrintable(found.join(u"\n"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestStockCheck)

@@ -187,6 +187,18 @@ void TestStockGen::generated()
     QStringList violations;
     QVERIFY_SQL(violations = stockViolations(c, u"CO"_s));
     QVERIFY2(violations.isEmpty(), qPrintable(violations.mid(0, 10).join(u'\n')));
+    // The running sums follow the movements written after the stock, whoever writes them.
+    QVERIFY(scalar(c, u"select count(*) from Ticksumdb"_s) > 0);
+    TCommand cmd(c);
+    QVERIFY_SQL(cmd.execute(u"insert into Tickserialdb (artid, artdate, Tkind, Tickercode, "
+                            "custcode, Tickfnum, Ticklnum, artkind, Tnumin) values (:id, "
+                            "'1403/01/05', 'KX', 'H0001', 'CO', 1, 7, 11, 7)"_s,
+                            {{u"id"_s, size.movements * 3}}));
+    QCOMPARE(
+        scalar(c, u"select sum(Tnumin) from Ticksumdb where custcode='H0001' and Tkind='KX'"_s), 7);
+    QVERIFY_SQL(cmd.execute(u"delete from Tickserialdb where artid=:id"_s,
+                            {{u"id"_s, size.movements * 3}}));
+    QCOMPARE(scalar(c, u"select coalesce(sum(Tnumin), 0) from Ticksumdb where Tkind='KX'"_s), 0);
 
     QCOMPARE(scalar(c, u"select count(*) from Ticketdb"_s), size.tickets);
     QCOMPARE(scalar(c, u"select count(*) from Tickserialdb"_s), qint64(size.movements));

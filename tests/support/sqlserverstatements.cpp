@@ -45,6 +45,23 @@ QRegularExpression patternOf(const QString &written)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
+// The same for a whole statement a dialect writes for a name ("\x01", captured as "a") and a
+// condition of the program's ("\x02", any text, captured as "b").
+QRegularExpression statementOf(const QString &written)
+{
+    QString pattern = QRegularExpression::escape(written);
+    const QString name = QRegularExpression::escape(u"\x01"_s);
+    const qsizetype first = pattern.indexOf(name);
+    if (first >= 0) {
+        pattern.replace(first, name.size(), u"(?<a>[A-Za-z_][A-Za-z0-9_.]*)"_s);
+        pattern.replace(name, u"\\k<a>"_s);
+    }
+    pattern.replace(QRegularExpression::escape(u"\x02"_s), u"(?<b>.*)"_s);
+    return QRegularExpression(u'^' + pattern + u'$',
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::DotMatchesEverythingOption);
+}
+
 class Recorder
 {
 public:
@@ -111,6 +128,13 @@ QString forSqlServer(const Dialect &running, const QString &sql)
         return sqlServer().insertTicketRangeStatement();
     if (sql == running.eticketNumbersInsert())
         return sqlServer().eticketNumbersInsert();
+    // Whole statements the running dialect made of the program's names and conditions.
+    if (const auto m = statementOf(running.deleteOneRow(u"\x01"_s, u"\x02"_s)).match(sql);
+        m.hasMatch())
+        return sqlServer().translate(
+            sqlServer().deleteOneRow(m.captured(u"a"_s), m.captured(u"b"_s)));
+    if (const auto m = statementOf(running.uniqueKeyColumns(u"\x01"_s)).match(sql); m.hasMatch())
+        return sqlServer().uniqueKeyColumns(m.captured(u"a"_s));
     // A list read whole through the running backend's cursor: SQL Server reads the same
     // statement by key instead, and fetches nothing from a cursor.
     const QString declared = running.declareCursor(u"\x01"_s, u"\x02"_s);

@@ -66,6 +66,11 @@ void TestAuditWindows::missingNumbers()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.DataSet1->recordCount(), 2); // 1010-1014 and 1017-1019
+    // The window says what it calls missing: nobody holds it, whichever holder.
+    QVERIFY(form.meaninglabel->isVisible());
+    QVERIFY2(form.meaninglabel->text().contains(u"هيچ بليتي"_s) &&
+                 form.meaninglabel->text().contains(u"صاحب امتياز ديگري"_s),
+             qPrintable(form.meaninglabel->text()));
     form.DataSet1->setRecNo(2);
     QCOMPARE(form.edit2->text(), u"K1"_s);
     QCOMPARE(form.edit3->text(), u"1017"_s);

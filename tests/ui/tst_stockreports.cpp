@@ -257,8 +257,9 @@ int rowOf(TRowSource *rows, const QString &field, const QString &code)
     } while (false)
 
 // A stock grown by random movements through the movement rules: entries of both kinds,
-// sendings to the three agencies, returns by whoever holds the range now (an agency, or the
-// holder after a delivery), deliveries back, deletes; some tickets sold. Refused movements
+// sendings to the three agencies and to the other kind's holder, returns by whoever holds the
+// range now (an agency, or the holder after a delivery), deliveries back, deletes; some
+// tickets sold. Refused movements
 // write nothing and are simply left out.
 void growStock(Fixture &fx, quint32 seed, int steps)
 {
@@ -291,7 +292,11 @@ void growStock(Fixture &fx, quint32 seed, int steps)
         const QString range = u"%1-%2"_s.arg(from).arg(last);
         QString step_;
         if (what < 7) {
-            step_ = u"S"_s + range + u":AG%1"_s.arg(random.bounded(1, 4));
+            // Now and then to the other kind's holder, a holder's code used as an agency's.
+            const QString agency = random.bounded(3) == 0
+                                       ? holderOf(kind.code == u"T1"_s ? u"T2"_s : u"T1"_s)
+                                       : u"AG%1"_s.arg(random.bounded(1, 4));
+            step_ = u"S"_s + range + u':' + agency;
         } else if (what < 10) {
             // Now and then the range of a delivery back, which its holder may return.
             QString returned = range;
@@ -370,7 +375,7 @@ void tst_stockreports::sumsAgreeWithTheTickets_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<quint32>("seed");
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s})
-        for (quint32 seed : {7u, 11u})
+        for (quint32 seed : {13u, 11u})
             QTest::newRow(qPrintable(u"%1/seed %2"_s.arg(backend).arg(seed))) << backend << seed;
 }
 
@@ -394,6 +399,12 @@ void tst_stockreports::sumsAgreeWithTheTickets()
                          "custcode=Tickercode group by artkind"_s)
                      .value(u"31"_s) > 0,
              "no return by a holder: try another seed");
+    QVERIFY2(
+        !fx.countsBy(u"select t.custcode,count(*) from Ticketdb t where t.custcode=t.Tickercode "
+                     "and exists(select 1 from Tickserialdb m where m.artkind=21 and "
+                     "m.custcode=t.custcode) group by t.custcode"_s)
+             .isEmpty(),
+        "no holder's code used as an agency's beside its delivered tickets: try another seed");
 
     for (const StockParty party : {StockParty::Agency, StockParty::Holder}) {
         std::unique_ptr<TStockReportForm> w;
@@ -417,7 +428,8 @@ void tst_stockreports::sumsAgreeWithTheTickets()
             QCOMPARE(sl, balance);
             QCOMPARE(sl, expected.value(party_));
             if (party == StockParty::Agency)
-                QVERIFY2(party_.startsWith(u"AG"_s), qPrintable(party_ + u" in the agency sums"_s));
+                QVERIFY2(party_.startsWith(u"AG"_s) || party_.startsWith(u"AIR"_s),
+                         qPrintable(party_ + u" in the agency sums"_s));
 
             // The detail lists of the party: all, and the unsold and sold ones, which make it up.
             clickRow(grid1, r);

@@ -353,6 +353,14 @@ void TickagTest::deleteRemovesOnlyTheRowShown_data()
     newBackendRows("same agency and holder, with operations", [](QTestData &r) {
         r << QList<Reg>{{500, u"K1"_s, u"H1"_s, u"A1"_s, 1}};
     });
+    // The host's table has no key: two rows alike in every column are two registrations, and
+    // one is deleted.
+    newBackendRows("an identical twin", [](QTestData &r) {
+        r << QList<Reg>{{500, u"K1"_s, u"H1"_s, u"A1"_s, 0}};
+    });
+    newBackendRows("two identical twins", [](QTestData &r) {
+        r << QList<Reg>{{500, u"K1"_s, u"H1"_s, u"A1"_s, 0}, {500, u"K1"_s, u"H1"_s, u"A1"_s, 0}};
+    });
 }
 
 void TickagTest::deleteRemovesOnlyTheRowShown()

@@ -51,6 +51,8 @@ private slots:
     void filters_data() { dbtest::addBackendColumn(); }
     void filters();
     void operationsWindowOpensThePickedMovement();
+    void idTakenAgainShowsItsOwnLife_data() { dbtest::addBackendColumn(); }
+    void idTakenAgainShowsItsOwnLife();
     void beforeAndAfterReadWhole();
 };
 
@@ -165,6 +167,50 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
     QCOMPARE(listed, QStringList{QString::number(ids.first())});
     QVERIFY(!Tickhistoryform);
     QVERIFY(seen.isEmpty());
+}
+
+// A deleted last movement's id is taken again by the next movement: the history of the movement
+// stored now is its own life (its save and its reference correction), and the rows of the
+// movement id tell the two lives apart.
+void TestTickHistory::idTakenAgainShowsItsOwnLife()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Demo);
+    TCommand(db.connection()).executeDirect(u"delete from Tickhistorydb"_s);
+    cur.useradmin = true;
+    cur.userid = 1;
+    ScriptedPrompt prompt;
+    MovementRecorder recorder(db.connection(), cur, prompt);
+    prompt.setDefaultAnswer(true);
+    MovementForm first = movementForm(mkEntry, 700000, 700009);
+    first.agency = cur.companycode;
+    const qint32 id = recorder.save(first).artid;
+    QVERIFY(id > 0);
+    QVERIFY(recorder.remove(pickedForm(db.connection(), id)).written);
+    MovementForm second = movementForm(mkEntry, 710000, 710004);
+    second.agency = cur.companycode;
+    QCOMPARE(recorder.save(second).artid, id);
+    QVERIFY(recorder.correctReference(pickedForm(db.connection(), id), u"R2"_s).written);
+
+    TTickhistoryform form(nullptr, id);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(column(form, u"actionname"_s), (QStringList{u"ثبت"_s, u"اصلاح عطف"_s}));
+    QVERIFY(column(form, u"newvalues"_s).first().contains(u"710000"_s));
+    const QStringList life = column(form, u"lifeid"_s);
+    QCOMPARE(life.at(0), life.at(1));
+
+    // The movement id typed again: every row of the id, each life under its own number.
+    form.artidedit->setText(QString::number(id));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(column(form, u"actionname"_s),
+             (QStringList{u"ثبت"_s, u"حذف"_s, u"ثبت"_s, u"اصلاح عطف"_s}));
+    const QStringList lives = column(form, u"lifeid"_s);
+    QCOMPARE(lives.at(0), lives.at(1));
+    QVERIFY(lives.at(1) != lives.at(2));
+    QCOMPARE(lives.at(2), life.at(0));
+    QCOMPARE(lives.at(3), life.at(0));
 }
 
 // The values before and after a change, the longest a movement has (19-digit serials, a long

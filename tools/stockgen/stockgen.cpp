@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "stock/movementkinds.h"
+#include "stock/runningsums.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -283,6 +284,13 @@ void stockTables(TConnection *connection, const StockPlan &plan, const Report &r
                                     {u"Tnumback"_s, u"integer"_s}, {u"Tnumout"_s, u"integer"_s},
                                     {u"refer"_s, codeType}};
         step(report, u"movements"_s);
+        // PostgreSQL's trigger would add every batch to the running sums, each time a new
+        // version of the same rows in one long transaction (ever slower to find): the movements
+        // go in without it and the sums are filled once, set-based, in the same transaction.
+        const bool sumsAfter = backend == Backend::Postgres;
+        if (sumsAfter)
+            exec(connection,
+                 u"ALTER TABLE Tickserialdb DISABLE TRIGGER tr_tickserialdb_sums_insert"_s);
         Batcher b(connection, insertValues(u"Tickserialdb"_s, columns), columns);
         for (const PlannedMovement &m : plan.movements) {
             const int count = int(m.last - m.first + 1);
@@ -292,6 +300,12 @@ void stockTables(TConnection *connection, const StockPlan &plan, const Report &r
                    m.artkind, counters[0], counters[1], counters[2], counters[3], m.refer});
         }
         b.finish();
+        if (sumsAfter) {
+            exec(connection,
+                 u"ALTER TABLE Tickserialdb ENABLE TRIGGER tr_tickserialdb_sums_insert"_s);
+            step(report, u"running sums"_s);
+            fillRunningSums(connection);
+        }
     }
     {
         const QList<Column> columns{{u"tk"_s, codeType},       {u"ho"_s, codeType},

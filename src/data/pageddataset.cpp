@@ -1,51 +1,31 @@
+// The paged list as a window sees it: its source and filter, opening, a refresh, the order
+// and a title click, moving the current row, reading fields, locate. How the rows are read by
+// key (pagedlistkeys), held (pagedlistcache), counted (pagedlistcount), changed one at a time
+// (pagedlistrows) and read whole (pagedlistwhole) lives beside it.
+
 #include "data/pageddataset.h"
 
 #include "base/errorreport.h"
 #include "data/connection.h"
 #include "data/dberror.h"
-#include "data/statement.h"
+#include "data/pagedlistparts.h"
 #include "data/transaction.h"
 
-#include <QMetaObject>
 #include <QScopeGuard>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString joinConditions(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions)
-        if (!c.isEmpty())
-            parts << u'(' + c + u')';
-    return parts.isEmpty() ? QString() : u" where "_s + parts.join(u"and"_s);
-}
-
-// Two values of one column as the drivers hand them over: numbers compare as numbers (a count
-// may come as int one time and as qint64 the next), anything else as text.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (isNumericValue(a) && isNumericValue(b))
-        return a.toDouble() == b.toDouble() && a.toLongLong() == b.toLongLong();
-    return a.toString() == b.toString();
-}
-
-} // namespace
+using pagedlist::joinConditions;
 
 TPagedDataSet::TPagedDataSet(TConnection *connection, QObject *parent)
-    : TRowSource(connection, parent)
+    : TRowSource(connection, parent), m_tallyTimer(new QTimer(this))
 {
+    m_tallyTimer->setSingleShot(true);
+    m_tallyTimer->setInterval(0);
+    connect(m_tallyTimer, &QTimer::timeout, this, &TPagedDataSet::tallyStep);
     // A connection opened again after it was lost: the list reads what it shows afresh, once
     // the statement that reopened it is over.
     if (connection)
@@ -99,284 +79,6 @@ bool TPagedDataSet::isSerialField(int index) const
            m_columns.at(index).kind == TListColumn::Serial;
 }
 
-QString TPagedDataSet::expressionOf(const QString &field) const
-{
-    const int i = fieldIndex(field);
-    return i < 0 ? field : m_columns.at(i).expression;
-}
-
-QList<TOrderKey> TPagedDataSet::effectiveOrder() const
-{
-    QList<TOrderKey> keys = m_sortKeys;
-    for (const TOrderKey &k : m_order) {
-        const bool seen = std::any_of(keys.cbegin(), keys.cend(), [&k](const TOrderKey &s) {
-            return s.field.compare(k.field, Qt::CaseInsensitive) == 0;
-        });
-        if (!seen)
-            keys << k;
-    }
-    return keys;
-}
-
-QString TPagedDataSet::selectList() const
-{
-    QStringList parts;
-    for (const TListColumn &c : m_columns)
-        parts << (c.expression.compare(c.field, Qt::CaseInsensitive) == 0
-                      ? c.expression
-                      : c.expression + u" as "_s + c.field);
-    return parts.join(QStringLiteral(","));
-}
-
-QString TPagedDataSet::orderBy(bool reversed) const
-{
-    QStringList terms;
-    for (const TOrderKey &k : effectiveOrder())
-        terms << m_connection->dialect().orderTerm(expressionOf(k.field) + k.collate,
-                                                   k.descending != reversed);
-    return u" order by "_s + terms.join(QStringLiteral(","));
-}
-
-// Each backend keeps its own place for nulls (the smallest value, or the largest on
-// PostgreSQL: Dialect::nullsSortFirst), so its indexes serve the order both ways. Beyond a null,
-// towards the nulls' end, there is nothing but other nulls; beyond a value in that direction lie
-// the nulls too.
-//
-// The rows beyond come as parts that follow one another in the direction read: those that share
-// the first key and lie beyond on the others, then those beyond on the first key alone, then
-// (towards the nulls' end of a column that may hold them) those whose first key is null. Each
-// part holds the first key to a plain comparison an index seeks, so a page far down a list of
-// half a million rows is read from its key, and a count of the rows before it counts a range,
-// not a table, whether or not the column may hold nulls.
-QList<TPagedDataSet::Bound> TPagedDataSet::beyond(const Row &row, bool before, int *serial) const
-{
-    const QList<TOrderKey> keys = effectiveOrder();
-    const bool nullsSmallest = m_connection->dialect().nullsSortFirst();
-    Bound rest; // beyond on the keys after the first
-    for (qsizetype i = keys.size() - 1; i >= 1; --i) {
-        const TOrderKey &k = keys.at(i);
-        const QString e = expressionOf(k.field) + k.collate;
-        const QVariant v = row.value(fieldIndex(k.field));
-        const QString p = u"pk%1"_s.arg((*serial)++);
-        const bool larger = k.descending == before; // the rows beyond hold larger values
-        const bool towardNulls = larger != nullsSmallest;
-        QString strict;
-        QString equal;
-        if (v.isNull()) {
-            strict = towardNulls ? u"1=0"_s : QString(e + u" is not null"_s);
-            equal = e + u" is null"_s;
-        } else {
-            rest.params.insert(p, v);
-            const QString compared = e + (larger ? u">:"_s : u"<:"_s) + p;
-            strict = towardNulls && !k.notNull
-                         ? QString(u"("_s + compared + u" or "_s + e + u" is null)"_s)
-                         : compared;
-            equal = e + u"=:"_s + p;
-        }
-        rest.sql =
-            rest.sql.isEmpty()
-                ? strict
-                : QString(u"("_s + strict + u")or(("_s + equal + u")and("_s + rest.sql + u"))"_s);
-    }
-
-    const TOrderKey &k = keys.first();
-    const QString e = expressionOf(k.field) + k.collate;
-    const QVariant v = row.value(fieldIndex(k.field));
-    const QString p = u"pk%1"_s.arg((*serial)++);
-    const bool larger = k.descending == before;
-    const bool towardNulls = larger != nullsSmallest;
-    QList<Bound> parts;
-    if (!rest.sql.isEmpty()) {
-        Bound same = rest;
-        if (v.isNull()) {
-            same.sql = u"("_s + e + u" is null)and("_s + rest.sql + u')';
-        } else {
-            same.sql = u"("_s + e + u"=:"_s + p + u")and("_s + rest.sql + u')';
-            same.params.insert(p, v);
-        }
-        parts << same;
-    }
-    if (v.isNull()) {
-        if (!towardNulls)
-            parts << Bound{e + u" is not null"_s, {}};
-    } else {
-        parts << Bound{e + (larger ? u">:"_s : u"<:"_s) + p, {{p, v}}};
-        if (towardNulls && !k.notNull)
-            parts << Bound{e + u" is null"_s, {}};
-    }
-    return parts;
-}
-
-TPagedDataSet::Bound TPagedDataSet::sameKey(const Row &row, int *serial) const
-{
-    Bound b;
-    QStringList parts;
-    for (const TOrderKey &k : effectiveOrder()) {
-        const QString e = expressionOf(k.field) + k.collate;
-        const QVariant v = row.value(fieldIndex(k.field));
-        if (v.isNull()) {
-            parts << e + u" is null"_s;
-        } else {
-            const QString p = u"pk%1"_s.arg((*serial)++);
-            b.params.insert(p, v);
-            parts << e + u"=:"_s + p;
-        }
-    }
-    b.sql = parts.join(u" and "_s);
-    return b;
-}
-
-TPagedDataSet::Bound TPagedDataSet::matchKey(const QVariantMap &key, int *serial) const
-{
-    Bound b;
-    QStringList parts;
-    for (auto it = key.cbegin(); it != key.cend(); ++it) {
-        if (fieldIndex(it.key()) < 0)
-            throwUnknownField(it.key());
-        const QString p = u"pk%1"_s.arg((*serial)++);
-        b.params.insert(p, it.value());
-        parts << expressionOf(it.key()) + u"=:"_s + p;
-    }
-    b.sql = parts.join(u" and "_s);
-    return b;
-}
-
-void TPagedDataSet::readRows(const QString &sql, const QVariantMap &params,
-                             const std::function<void(const QSqlQuery &)> &take) const
-{
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    runStatement(m_connection, q, sql, [&params](const QString &name, QVariant *value) {
-        const auto it = params.constFind(name.toLower());
-        if (it == params.cend())
-            return false;
-        *value = *it;
-        return true;
-    });
-    // Read to the end before anything else runs on the connection.
-    while (q.next())
-        take(q);
-    if (q.lastError().isValid())
-        throw m_connection->failure(q.lastError(), sql);
-    q.finish();
-}
-
-QList<TPagedDataSet::Row> TPagedDataSet::query(const QString &sql, const QVariantMap &params) const
-{
-    QList<Row> rows;
-    QList<QSqlField> fields; // read once, not once per value
-    readRows(sql, params, [&](const QSqlQuery &q) {
-        if (fields.isEmpty()) {
-            const QSqlRecord record = q.record();
-            for (int i = 0; i < record.count(); ++i)
-                fields << record.field(i);
-        }
-        Row row;
-        row.reserve(fields.size());
-        for (int i = 0; i < int(fields.size()); ++i)
-            row << normalisedValue(q.value(i), fields.at(i));
-        rows << row;
-    });
-    return rows;
-}
-
-QVariantMap TPagedDataSet::paramsWith(const Bound &extra) const
-{
-    QVariantMap params = m_params;
-    for (auto it = extra.params.cbegin(); it != extra.params.cend(); ++it)
-        params.insert(it.key().toLower(), it.value());
-    return params;
-}
-
-QList<TPagedDataSet::Row> TPagedDataSet::selectRows(const Bound &extra, bool reversed, int rows,
-                                                    qint64 offset) const
-{
-    return query(u"select "_s + selectList() + u" from "_s + m_from +
-                     joinConditions({m_condition, extra.sql}) + orderBy(reversed) +
-                     m_connection->dialect().limitClause(rows, offset),
-                 paramsWith(extra));
-}
-
-qint64 TPagedDataSet::countWhere(const Bound &extra, bool exact) const
-{
-    const QList<Row> rows =
-        query(u"select count(*) from "_s + m_from +
-                  joinConditions({exact ? m_condition : countCondition(), extra.sql}),
-              paramsWith(extra));
-    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
-}
-
-QList<TPagedDataSet::Row> TPagedDataSet::selectBeyond(const QList<Bound> &parts, bool reversed,
-                                                      int rows) const
-{
-    QList<Row> out;
-    for (const Bound &part : parts) {
-        if (out.size() >= rows)
-            break;
-        out += selectRows(part, reversed, rows - int(out.size()));
-    }
-    return out;
-}
-
-qint64 TPagedDataSet::countBeyond(const QList<Bound> &parts) const
-{
-    qint64 total = 0;
-    for (const Bound &part : parts)
-        total += countWhere(part);
-    return total;
-}
-
-bool TPagedDataSet::sameKeyValues(const Row &a, const Row &b) const
-{
-    for (const TOrderKey &k : effectiveOrder()) {
-        const int i = fieldIndex(k.field);
-        if (!sameValue(a.value(i), b.value(i)))
-            return false;
-    }
-    return true;
-}
-
-std::optional<TPagedDataSet::Row> TPagedDataSet::readRow(const QVariantMap &key) const
-{
-    int serial = 0;
-    const QList<Row> rows = selectRows(matchKey(key, &serial), false, 1);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-bool TPagedDataSet::liesAfter(const QVariantMap &key, const Row &pivot) const
-{
-    int serial = 0;
-    Bound b = matchKey(key, &serial);
-    QStringList parts;
-    for (const Bound &part : beyond(pivot, false, &serial)) {
-        parts << u'(' + part.sql + u')';
-        for (auto it = part.params.cbegin(); it != part.params.cend(); ++it)
-            b.params.insert(it.key(), it.value());
-    }
-    if (parts.isEmpty())
-        return false;
-    b.sql = u'(' + b.sql + u")and("_s + parts.join(u"or"_s) + u')';
-    return !selectRows(b, false, 1).isEmpty();
-}
-
-qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
-{
-    qint64 total = 0;
-    for (const Bound &extra : parts) {
-        if (total >= limit)
-            break;
-        const QList<Row> rows =
-            query(u"select count(*) from (select 1 as one from "_s + m_from +
-                      joinConditions({m_condition, extra.sql}) + orderBy(false) +
-                      m_connection->dialect().limitClause(int(limit - total)) + u") counted"_s,
-                  paramsWith(extra));
-        total += rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
-    }
-    return total;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Opening, counting, the order
 
@@ -414,8 +116,14 @@ void TPagedDataSet::open(OpenAt at)
         m_learned = -1;
         m_learnedAll = false;
         if (at == OpenAt::Last && !m_countKnown) {
-            m_count = int(countWhere({}));
-            m_countKnown = true;
+            if (placesByGuess()) {
+                // The last page is read by key at once; the rows before it are counted after
+                // the paint, and until then the first pages' count stands for them.
+                m_placeKnown = false;
+            } else {
+                m_count = int(countWhere({}));
+                m_countKnown = true;
+            }
         }
         if (at == OpenAt::Last)
             readLastPage();
@@ -429,73 +137,6 @@ void TPagedDataSet::open(OpenAt at)
     m_current = m_count > 0 ? (at == OpenAt::Last ? m_count - 1 : 0) : -1;
     emit opened();
     emit currentChanged(recNo());
-}
-
-qint64 TPagedDataSet::openingCount() const
-{
-    m_countKnown = true;
-    if (!m_countOnDemand)
-        return countWhere({});
-    // The first pages are counted; a list that goes on is counted as far as it is read.
-    const int bound = 10 * m_pageSize;
-    const qint64 first = countAtMost({Bound{}}, bound + 1);
-    if (first <= bound)
-        return first;
-    m_countKnown = false;
-    return bound;
-}
-
-bool TPagedDataSet::canFetchMore() const
-{
-    return m_active && !m_countKnown;
-}
-
-void TPagedDataSet::fetchMore()
-{
-    // Asked by a grid while it lays itself out: the rows found are announced after that.
-    m_readingValue = true;
-    const auto done = qScopeGuard([this] { m_readingValue = false; });
-    countFurther();
-}
-
-void TPagedDataSet::countFurther()
-{
-    if (!canFetchMore() || m_failed)
-        return;
-    try {
-        if (m_run.isEmpty())
-            jumpTo(std::max(0, m_count - 1));
-        if (m_run.isEmpty() || m_runToLast) {
-            settle();
-            return;
-        }
-        // Counted past the run's last row: as many as the list is known to hold beyond it,
-        // and a few pages more.
-        const int wanted = std::max(0, m_count - runEnd()) + m_pageSize * 5;
-        int serial = 0;
-        const qint64 counted = countAtMost(beyond(m_run.last(), false, &serial), wanted + 1);
-        m_learned = runEnd() + int(std::min<qint64>(counted, wanted));
-        m_learnedAll = counted <= wanted;
-        settle();
-    } catch (const DbError &e) {
-        m_failed = true;
-        reportDatabaseError(e.providerErrors());
-    }
-}
-
-int TPagedDataSet::exactCount()
-{
-    if (!m_active || m_countKnown)
-        return recordCount();
-    const int counted = int(countWhere({}));
-    // Rows held that the count no longer agrees with are read again where the grid needs them.
-    if (!m_run.isEmpty() && (counted < runEnd() || (m_runToLast && counted != runEnd()))) {
-        dropRun();
-    }
-    m_learned = counted;
-    m_learnedAll = true;
-    settle();
-    return recordCount();
 }
 
 void TPagedDataSet::close()
@@ -535,10 +176,15 @@ void TPagedDataSet::refresh()
     {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         m_failed = false;
-        const qint64 count = openingCount();
+        // A list that places rows by a guess keeps its count and the row's record number
+        // until counted after the paint; any other counts again.
+        const bool guessing = placesByGuess() && current.has_value();
+        const qint64 count = guessing ? m_count : openingCount();
         dropRun();
         m_count = int(count);
         m_learned = -1;
+        if (guessing)
+            m_countKnown = false;
         std::optional<Row> fresh;
         if (current) {
             int serial = 0;
@@ -547,8 +193,10 @@ void TPagedDataSet::refresh()
                 fresh = rows.first();
         }
         if (fresh) {
-            row = positionOf(*fresh, m_count);
+            bool exact = true;
+            row = placeOf(*fresh, m_count, &exact);
             readAround(*fresh, row);
+            markPlaced(exact || m_runFromFirst);
         } else {
             row = std::clamp(row, 0, std::max(0, m_count - 1));
             jumpTo(row);
@@ -624,8 +272,10 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     m_learned = -1;
     if (current) {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
-        row = positionOf(*current, m_count);
+        bool exact = true;
+        row = placeOf(*current, m_count, &exact);
         readAround(*current, row);
+        markPlaced(exact || m_runFromFirst);
     }
     const int before = m_runStart;
     normalise();
@@ -636,21 +286,6 @@ void TPagedDataSet::setSort(const QString &sortExpression)
     done = true;
     emit rowsReordered();
     emit currentChanged(recNo());
-}
-
-int TPagedDataSet::positionOf(const Row &row, int total) const
-{
-    // A count reads every row it counts: near the end, the rows after are fewer.
-    const int near = 2 * m_pageSize;
-    int serial = 0;
-    // (Rows alike in every key are counted from the start: the first of them is the one found.)
-    if (m_countKnown && m_keysUnique) {
-        const qint64 after = countAtMost(beyond(row, false, &serial), near + 1);
-        if (after <= near)
-            return std::max(0, int(total - 1 - after));
-        serial = 0;
-    }
-    return int(countBeyond(beyond(row, true, &serial)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,6 +302,17 @@ void TPagedDataSet::setCurrent(int row)
 
 void TPagedDataSet::first()
 {
+    // Record 1 is the list's first row only once the guess of the rows before the run is gone.
+    if (m_active && !m_placeKnown && !m_run.isEmpty()) {
+        int serial = 0;
+        std::optional<qint64> before;
+        {
+            ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
+            before = countBeyond(beyond(m_run.first(), true, &serial));
+        }
+        m_tally.running = false;
+        applyTally(before, std::nullopt, 0);
+    }
     if (m_active && m_count > 0 && !(m_runFromFirst && held(0))) {
         jumpTo(0);
         settle();
@@ -676,8 +322,12 @@ void TPagedDataSet::first()
 
 void TPagedDataSet::last()
 {
-    exactCount();
+    // A list that places rows by a guess reads its last page by key: the rows before it are
+    // counted after the paint.
+    if (!placesByGuess())
+        exactCount();
     if (m_active && m_count > 0 && !(m_runToLast && held(m_count - 1))) {
+        m_tally.running = false;
         m_run.clear();
         readLastPage();
         settle();
@@ -767,6 +417,9 @@ QVariant TPagedDataSet::value(int row, int column) const
         reportDatabaseError(e.providerErrors());
         return {};
     }
+    // Painted: what is still to count is counted once this event is over.
+    if (!m_placeKnown || (m_countAfterPaint && !m_countKnown))
+        scheduleTally();
     return rowAt(row)->value(column);
 }
 
@@ -788,353 +441,6 @@ QVariant TPagedDataSet::fetchValue(int row, int column) const
 const TPagedDataSet::Row *TPagedDataSet::rowAt(int row) const
 {
     return held(row) ? &m_run.at(row - m_runStart) : nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The run of rows held
-
-bool TPagedDataSet::ensureRow(int row) const
-{
-    if (!m_active || row < 0 || row >= m_count)
-        return false;
-    // While rows that came or went are announced, what is held stays as it is; past the list's
-    // end (or before its start) as read there is no row, though the count does not say so yet.
-    if (m_settling || (m_runToLast && row >= runEnd()) || (m_runFromFirst && row < m_runStart))
-        return held(row);
-    const int near = 2 * m_pageSize;
-    // Read ahead: a page further once the row is this close to the run's end, so the list's
-    // end (or start) is found before a grid paints it.
-    const int ahead = std::max(m_pageSize / 2, 10);
-    if (held(row)) {
-        bool read = false;
-        if (!m_runToLast && row >= runEnd() - ahead)
-            read = extendForward() || read;
-        if (!m_runFromFirst && row < m_runStart + ahead)
-            read = extendBackward() || read;
-        if (read) {
-            trimAround(row);
-            settle();
-        }
-        return true;
-    }
-    if (!m_run.isEmpty() && row >= runEnd() && row < runEnd() + near) {
-        while (!held(row) && !m_runToLast && extendForward()) {
-        }
-        if (!m_runToLast && row >= runEnd() - ahead)
-            extendForward();
-    } else if (!m_run.isEmpty() && row < m_runStart && row >= m_runStart - near) {
-        while (!held(row) && !m_runFromFirst && extendBackward()) {
-        }
-        if (!m_runFromFirst && row < m_runStart + ahead)
-            extendBackward();
-    } else {
-        jumpTo(row);
-        for (int attempt = 0; attempt < 4 && !held(row); ++attempt) {
-            if (row >= runEnd() && !m_runToLast)
-                extendForward();
-            else if (row < m_runStart && !m_runFromFirst)
-                extendBackward();
-            else
-                break;
-        }
-    }
-    trimAround(row);
-    settle();
-    return held(row);
-}
-
-QList<TPagedDataSet::Row> TPagedDataSet::identicalBeyond(bool before) const
-{
-    QList<Row> rows;
-    if (m_keysUnique || m_run.isEmpty())
-        return rows;
-    // Rows that agree on every key with the run's edge row: the keys cannot tell them apart,
-    // so they are counted rather than asked for. Only a run of more than one needs it.
-    const Row edge = before ? m_run.first() : m_run.last();
-    int serial = 0;
-    const qint64 same = countWhere(sameKey(edge, &serial), true);
-    if (same <= 1)
-        return rows;
-    // How many of them the run holds, and whether it holds the first (last) of them.
-    qint64 inRun = 0;
-    bool runHoldsItsStart = before ? m_runToLast : m_runFromFirst;
-    const qsizetype n = m_run.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const Row &r = before ? m_run.at(i) : m_run.at(n - 1 - i);
-        if (!sameKeyValues(r, edge)) {
-            runHoldsItsStart = true;
-            break;
-        }
-        ++inRun;
-    }
-    qint64 outside = 0; // of them on the run's other side, not held
-    if (!runHoldsItsStart) {
-        serial = 0;
-        // The rows that lie before them in the list, against the run's record numbers.
-        if (before) {
-            const qint64 after = countBeyond(beyond(edge, false, &serial));
-            outside = std::max<qint64>(0, (m_count - runEnd()) - after);
-        } else {
-            const qint64 earlier = countBeyond(beyond(edge, true, &serial));
-            outside = std::max<qint64>(0, m_runStart - earlier);
-        }
-    }
-    const qint64 wanted = std::min<qint64>(same - inRun - outside, m_pageSize);
-    for (qint64 i = 0; i < wanted; ++i)
-        rows << edge;
-    return rows;
-}
-
-bool TPagedDataSet::extendForward() const
-{
-    if (m_run.isEmpty() || m_runToLast)
-        return false;
-    QList<Row> rows = identicalBeyond(false);
-    const int wanted = m_pageSize - int(rows.size());
-    if (wanted > 0) {
-        int serial = 0;
-        const QList<Row> more = selectBeyond(beyond(m_run.last(), false, &serial), false, wanted);
-        if (more.size() < wanted)
-            m_runToLast = true;
-        rows += more;
-    }
-    m_run += rows;
-    return !rows.isEmpty();
-}
-
-bool TPagedDataSet::extendBackward() const
-{
-    if (m_run.isEmpty() || m_runFromFirst)
-        return false;
-    QList<Row> rows = identicalBeyond(true); // nearest first
-    const int wanted = m_pageSize - int(rows.size());
-    if (wanted > 0) {
-        int serial = 0;
-        const QList<Row> more = selectBeyond(beyond(m_run.first(), true, &serial), true, wanted);
-        if (more.size() < wanted)
-            m_runFromFirst = true;
-        rows += more;
-    }
-    std::reverse(rows.begin(), rows.end());
-    const int added = int(rows.size());
-    rows += m_run;
-    m_run = std::move(rows);
-    m_runStart -= added;
-    return added > 0;
-}
-
-void TPagedDataSet::dropRun() const
-{
-    m_run.clear();
-    m_runStart = 0;
-    m_runFromFirst = m_runToLast = false;
-}
-
-void TPagedDataSet::readFirstPage() const
-{
-    m_run = selectRows({}, false, m_pageSize);
-    m_runStart = 0;
-    m_runFromFirst = true;
-    m_runToLast = m_run.size() < m_pageSize;
-}
-
-void TPagedDataSet::readLastPage() const
-{
-    QList<Row> rows = selectRows({}, true, m_pageSize);
-    std::reverse(rows.begin(), rows.end());
-    m_run = std::move(rows);
-    m_runStart = m_count - int(m_run.size());
-    m_runToLast = true;
-    m_runFromFirst = m_run.size() < m_pageSize;
-}
-
-void TPagedDataSet::jumpTo(int row) const
-{
-    const int near = 2 * m_pageSize;
-    dropRun();
-    m_learned = -1;
-    if (row < near) {
-        readFirstPage();
-        return;
-    }
-    if (m_countKnown && row >= m_count - near) {
-        readLastPage();
-        return;
-    }
-    // Far from both ends (a scroll-bar drag): the page there, read by position.
-    const int position = std::max(0, row - m_pageSize / 2);
-    m_run = selectRows({}, false, m_pageSize, position);
-    m_runStart = position;
-    if (m_run.isEmpty()) {
-        // The list is shorter than it was counted: its end is what there is to show.
-        if (m_countKnown) {
-            readLastPage();
-        } else {
-            readFirstPage();
-        }
-        return;
-    }
-    m_runToLast = m_run.size() < m_pageSize;
-}
-
-void TPagedDataSet::readAround(const Row &row, int position) const
-{
-    m_learned = -1;
-    if (!m_keysUnique) {
-        // Rows alike in every key cannot be asked for by key: the run starts at the row (the
-        // first of those alike) and goes on from it.
-        m_run = {row};
-        m_runStart = position;
-        m_runFromFirst = m_runToLast = false;
-        extendForward();
-        return;
-    }
-    int serial = 0;
-    const int half = m_pageSize / 2;
-    const QList<Row> before = selectBeyond(beyond(row, true, &serial), true, half);
-    serial = 0;
-    QList<Row> after = selectBeyond(beyond(row, false, &serial), false, m_pageSize);
-    m_run.clear();
-    for (qsizetype i = before.size() - 1; i >= 0; --i)
-        m_run << before.at(i);
-    m_run << row;
-    m_run += after;
-    m_runStart = position - int(before.size());
-    m_runFromFirst = before.size() < half;
-    m_runToLast = after.size() < m_pageSize;
-}
-
-void TPagedDataSet::trimAround(int row) const
-{
-    // A list read on and on (scrolled from end to end) keeps the rows nearest to those asked
-    // for, or memory would grow with the list.
-    const int size = int(m_run.size());
-    if (size <= m_maxCached)
-        return;
-    int from = std::clamp(row - m_runStart - m_maxCached / 2, 0, size - m_maxCached);
-    if (from > 0) {
-        m_run.remove(0, from);
-        m_runStart += from;
-        m_runFromFirst = false;
-    }
-    if (m_run.size() > m_maxCached) {
-        m_run.remove(m_maxCached, m_run.size() - m_maxCached);
-        m_runToLast = false;
-    }
-}
-
-void TPagedDataSet::settle() const
-{
-    auto *self = const_cast<TPagedDataSet *>(this);
-    // Found while a grid reads a row (it may be painting) or while rows are being announced:
-    // the grid hears of it once the current event is over.
-    if (m_readingValue || m_settling) {
-        if (!m_settleQueued) {
-            m_settleQueued = true;
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    self->m_settleQueued = false;
-                    if (self->m_active)
-                        self->settleNow();
-                },
-                Qt::QueuedConnection);
-        }
-        return;
-    }
-    self->settleNow();
-}
-
-void TPagedDataSet::settleNow()
-{
-    if (!m_active)
-        return;
-    m_settling = true;
-    const auto done = qScopeGuard([this] { m_settling = false; });
-    // What was counted past the run; counted again while this is announced, it waits for the
-    // next settle.
-    int learned = m_learned;
-    const bool learnedAll = m_learnedAll;
-    m_learned = -1;
-    bool moved = false;
-    // The run holds the list's first row: that is record 1, and the rows counted before it
-    // were not there (or more were).
-    if (m_runFromFirst && m_runStart != 0) {
-        const int shift = -m_runStart;
-        m_countCondition.clear(); // the count disagrees with the rows: count them as read
-        if (shift > 0) {
-            emit rowsAboutToBeInserted(0, shift);
-            m_runStart = 0;
-            m_count += shift;
-            if (m_current >= 0)
-                m_current += shift;
-            emit rowsInserted();
-        } else {
-            emit rowsAboutToBeRemoved(0, -shift);
-            m_runStart = 0;
-            m_count += shift;
-            if (m_current >= 0)
-                m_current = std::max(0, m_current + shift);
-            emit rowsRemoved();
-        }
-        if (learned >= 0)
-            learned = std::max(0, learned + shift);
-        moved = true;
-    }
-    int count = m_count;
-    if (m_runToLast && !m_run.isEmpty()) {
-        count = runEnd();
-    } else if (m_run.isEmpty() && m_runFromFirst && m_runToLast) {
-        count = 0;
-    } else {
-        if (learned >= 0)
-            count = learnedAll ? std::max(learned, runEnd()) : std::max(count, learned);
-        count = std::max(count, runEnd());
-    }
-    const bool learning = m_countOnDemand && !m_countKnown;
-    if (count != m_count) {
-        if (!learning)
-            m_countCondition.clear(); // the count disagrees with the rows: count them as read
-        if (count > m_count) {
-            emit rowsAboutToBeInserted(m_count, count - m_count);
-            m_count = count;
-            emit rowsInserted();
-        } else {
-            emit rowsAboutToBeRemoved(count, m_count - count);
-            m_count = count;
-            if (m_current >= m_count)
-                m_current = m_count - 1;
-            emit rowsRemoved();
-        }
-        moved = true;
-    }
-    if (m_runToLast || (learned >= 0 && learnedAll))
-        m_countKnown = true;
-    m_settling = false;
-    if (moved)
-        emit currentChanged(recNo());
-}
-
-void TPagedDataSet::normalise()
-{
-    // As settleNow, inside a reset: the numbers change, nothing is announced.
-    if (m_runFromFirst && m_runStart != 0) {
-        m_count -= m_runStart;
-        m_runStart = 0;
-        m_countCondition.clear();
-    }
-    if (m_runToLast && !m_run.isEmpty()) {
-        if (m_count != runEnd())
-            m_countCondition.clear();
-        m_count = runEnd();
-        m_countKnown = true;
-    } else if (m_runFromFirst && m_runToLast) {
-        m_count = 0;
-        m_countKnown = true;
-    } else {
-        m_count = std::max(m_count, runEnd());
-    }
-    m_learned = -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1179,8 +485,10 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
                     found = m_runStart + int(i);
         }
         if (found < 0) {
-            const int position = positionOf(row, m_count);
+            bool exact = true;
+            const int position = placeOf(row, m_count, &exact);
             readAround(row, position);
+            markPlaced(exact || m_runFromFirst);
             found = position;
         } else {
             m_run[found - m_runStart] = row;
@@ -1192,398 +500,4 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
     setCurrent(found);
     m_currentRow = row;
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Single rows a write changed
-
-int TPagedDataSet::cachedPositionOf(const QVariantMap &key) const
-{
-    QList<QPair<int, QVariant>> wanted;
-    for (auto it = key.cbegin(); it != key.cend(); ++it) {
-        const int i = fieldIndex(it.key());
-        if (i < 0)
-            throwUnknownField(it.key());
-        wanted << qMakePair(i, it.value());
-    }
-    for (qsizetype r = 0; r < m_run.size(); ++r) {
-        const Row &row = m_run.at(r);
-        if (std::all_of(wanted.cbegin(), wanted.cend(),
-                        [&row](const auto &w) { return sameValue(row.value(w.first), w.second); }))
-            return m_runStart + int(r);
-    }
-    return -1;
-}
-
-void TPagedDataSet::insertAt(int row, const Row &values, bool intoRun)
-{
-    m_settling = true;
-    const auto done = qScopeGuard([this] { m_settling = false; });
-    emit rowsAboutToBeInserted(row, 1);
-    if (intoRun) {
-        if (m_run.isEmpty())
-            m_runStart = row;
-        m_run.insert(row - m_runStart, values);
-    } else if (row <= m_runStart && !m_run.isEmpty()) {
-        ++m_runStart;
-    }
-    ++m_count;
-    if (m_current >= row)
-        ++m_current;
-    else if (m_current < 0)
-        m_current = row;
-    emit rowsInserted();
-}
-
-void TPagedDataSet::removeAt(int row)
-{
-    m_settling = true;
-    const auto done = qScopeGuard([this] { m_settling = false; });
-    emit rowsAboutToBeRemoved(row, 1);
-    if (held(row))
-        m_run.removeAt(row - m_runStart);
-    else if (row < m_runStart)
-        --m_runStart;
-    --m_count;
-    if (m_current == row)
-        m_currentRow.reset();
-    if (m_current > row || m_current >= m_count)
-        --m_current;
-    emit rowsRemoved();
-}
-
-void TPagedDataSet::rowInserted(const QVariantMap &key)
-{
-    if (!m_active)
-        return;
-    const std::optional<Row> row = readRow(key);
-    if (!row)
-        return; // not one of this list's rows
-    if (m_run.isEmpty()) {
-        const int position = positionOf(*row, m_count + 1);
-        if (!m_countKnown && position >= m_count)
-            return; // past the rows counted so far: it is read when the list gets there
-        insertAt(position, *row, true);
-        m_runFromFirst = m_runToLast = false;
-        emit currentChanged(recNo());
-        return;
-    }
-    // Its place against the rows held, asked of the server: after the last, before the first,
-    // or between two of them.
-    int position = -1;
-    bool intoRun = true;
-    if (liesAfter(key, m_run.last())) {
-        if (m_runToLast) {
-            position = runEnd();
-        } else if (!m_countKnown) {
-            return; // past the rows counted so far
-        } else {
-            position = m_count;
-            intoRun = false;
-        }
-    } else if (!liesAfter(key, m_run.first())) {
-        position = m_runStart;
-        intoRun = m_runFromFirst;
-    } else {
-        int low = 1; // the first row held that lies after it is in [low, high]
-        int high = int(m_run.size()) - 1;
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (liesAfter(key, m_run.at(middle)))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        position = m_runStart + low;
-    }
-    insertAt(position, *row, intoRun);
-    emit currentChanged(recNo());
-}
-
-void TPagedDataSet::rowRemoved(const QVariantMap &key)
-{
-    if (!m_active)
-        return;
-    const int row = cachedPositionOf(key);
-    if (row < 0) {
-        // Not held: where it was is not known, unless every row is held.
-        if (!(m_runFromFirst && m_runToLast))
-            refresh();
-        return;
-    }
-    removeAt(row);
-    emit currentChanged(recNo());
-}
-
-void TPagedDataSet::rowUpdated(const QVariantMap &key)
-{
-    if (!m_active)
-        return;
-    const int row = cachedPositionOf(key);
-    if (row < 0) {
-        if (m_runFromFirst && m_runToLast)
-            rowInserted(key); // every row is held: a row that now belongs to the list
-        else
-            refresh();
-        return;
-    }
-    const bool wasCurrent = row == m_current;
-    const std::optional<Row> values = readRow(key);
-    if (!values) {
-        removeAt(row);
-        emit currentChanged(recNo());
-        return;
-    }
-    if (sameKeyValues(*values, *rowAt(row))) {
-        // Its keys did not change: it keeps its place.
-        m_run[row - m_runStart] = *values;
-        if (wasCurrent)
-            m_currentRow = *values;
-        emit rowChanged(row);
-        emit currentChanged(recNo());
-        return;
-    }
-    // It moves: taken out, then put where its new keys place it.
-    removeAt(row);
-    rowInserted(key);
-    if (wasCurrent) {
-        const int now = cachedPositionOf(key);
-        if (now >= 0) {
-            m_current = now;
-            m_currentRow = *values;
-        }
-    }
-    emit currentChanged(recNo());
-}
-
-void TPagedDataSet::takeMasterValues()
-{
-    for (const QString &name : Dialect::placeholders(m_condition)) {
-        const int i = master()->fieldIndex(name);
-        if (i >= 0)
-            setParam(name, master()->field(i));
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The whole list, for a file or a print
-
-// Reads every row in the list's order, apart from the rows the grid holds, inside one
-// consistent read: the count and every row see the same state. SQLite reads the one statement
-// as it goes (other statements may run beside it); elsewhere a result is read to its end
-// before anything else runs, so the rows come in large batches held as values side by side:
-// fetched from a cursor of the server where the statement binds no value (PostgreSQL), else
-// read by key a page after another.
-class PagedWholeCursor : public TRowCursor
-{
-public:
-    explicit PagedWholeCursor(const TPagedDataSet &list)
-        : m_list(list), m_fields(int(list.m_columns.size()))
-    {
-        if (!list.m_active)
-            return;
-        m_consistent.emplace(list.m_connection);
-        m_count = list.countWhere({}, true);
-        const Dialect &dialect = list.m_connection->dialect();
-        const QString select = u"select "_s + list.selectList() + u" from "_s + list.m_from +
-                               joinConditions({list.m_condition}) + list.orderBy(false);
-        if (dialect.interleavesResults()) {
-            // Other statements may run while this one is read (a grid painting): the list is
-            // one statement, read as it goes.
-            m_stream.emplace(list.m_connection->database());
-            m_stream->setForwardOnly(true);
-            runStatement(list.m_connection, *m_stream, select,
-                         [&list](const QString &name, QVariant *value) {
-                             const auto it = list.m_params.constFind(name.toLower());
-                             if (it == list.m_params.cend())
-                                 return false;
-                             *value = *it;
-                             return true;
-                         });
-            const QSqlRecord record = m_stream->record();
-            for (int i = 0; i < record.count(); ++i)
-                m_streamFields << record.field(i);
-            return;
-        }
-        // Where the backend keeps a cursor open inside the read, a statement of the list's
-        // that binds no value is read through one, a batch at a time, without keys to seek.
-        static int cursors = 0;
-        const QString name = u"quillon_whole_%1"_s.arg(++cursors);
-        const QString declare = dialect.declareCursor(name, select);
-        if (!declare.isEmpty() && Dialect::placeholders(select).isEmpty() && list.m_keysUnique) {
-            list.readRows(declare, {}, [](const QSqlQuery &) {});
-            m_cursor = name;
-        }
-    }
-
-    ~PagedWholeCursor() override
-    {
-        if (!m_cursor.isEmpty() && m_list.m_connection->connected())
-            QSqlQuery(m_list.m_connection->database())
-                .exec(m_list.m_connection->dialect().closeCursor(m_cursor));
-    }
-
-    qint64 count() const override { return m_count; }
-
-    bool next(QVariantList *row) override
-    {
-        if (m_stream) {
-            if (!m_stream->next()) {
-                if (m_stream->lastError().isValid())
-                    throw m_list.m_connection->failure(m_stream->lastError(),
-                                                       m_list.describeSource());
-                m_stream.reset();
-                return finished();
-            }
-            if (row->size() != m_fields)
-                row->resize(m_fields);
-            for (int i = 0; i < m_fields; ++i) {
-                QVariant &value = (*row)[i];
-                value = m_stream->value(i);
-                normaliseValue(value, m_streamFields.at(i));
-            }
-            ++m_read;
-            return true;
-        }
-        if (m_next >= m_rows) {
-            if (!readPage())
-                return finished();
-        }
-        // The caller's row is filled in place, the values moved over: no list is made per row.
-        if (row->size() != m_fields)
-            row->resize(m_fields);
-        QVariant *to = row->data();
-        QVariant *from = m_values.data() + qsizetype(m_next) * m_fields;
-        for (int i = 0; i < m_fields; ++i)
-            to[i] = std::move(from[i]);
-        ++m_next;
-        ++m_read;
-        return true;
-    }
-
-private:
-    TPagedDataSet::Row rowOf(int index) const
-    {
-        return m_values.mid(qsizetype(index) * m_fields, m_fields);
-    }
-
-    // Appends the rows of a statement to the page, as many as `wanted` at most.
-    void read(const TPagedDataSet::Bound &extra, int wanted)
-    {
-        QList<QSqlField> fields;
-        m_list.readRows(u"select "_s + m_list.selectList() + u" from "_s + m_list.m_from +
-                            joinConditions({m_list.m_condition, extra.sql}) +
-                            m_list.orderBy(false) +
-                            m_list.m_connection->dialect().limitClause(wanted),
-                        m_list.paramsWith(extra), [&](const QSqlQuery &q) {
-                            if (fields.isEmpty()) {
-                                const QSqlRecord record = q.record();
-                                for (int i = 0; i < record.count(); ++i)
-                                    fields << record.field(i);
-                            }
-                            for (int i = 0; i < m_fields; ++i) {
-                                m_values << q.value(i);
-                                normaliseValue(m_values.last(), fields.at(i));
-                            }
-                            ++m_rows;
-                        });
-    }
-
-    void readFetched(const QString &fetch)
-    {
-        QList<QSqlField> fields;
-        m_list.readRows(fetch, {}, [&](const QSqlQuery &q) {
-            if (fields.isEmpty()) {
-                const QSqlRecord record = q.record();
-                for (int i = 0; i < record.count(); ++i)
-                    fields << record.field(i);
-            }
-            for (int i = 0; i < m_fields; ++i) {
-                m_values << q.value(i);
-                normaliseValue(m_values.last(), fields.at(i));
-            }
-            ++m_rows;
-        });
-    }
-
-    bool readPage()
-    {
-        if (m_ended || m_read >= m_count)
-            return false;
-        // The first page small, so the caller is told soon; then large ones.
-        const int page = m_read == 0 ? std::max(m_list.m_pageSize, 2000) : 20000;
-        const TPagedDataSet::Row last = m_last;
-        m_values.resize(0);
-        m_values.reserve(qsizetype(page) * m_fields);
-        m_rows = 0;
-        m_next = 0;
-        if (!m_cursor.isEmpty()) {
-            readFetched(m_list.m_connection->dialect().fetchCursor(m_cursor, page));
-        } else if (last.isEmpty()) {
-            read({}, page);
-        } else {
-            // Rows the keys cannot tell apart from the last one read: as many as are left of
-            // them, counted.
-            if (!m_list.m_keysUnique) {
-                int serial = 0;
-                const qint64 same = m_list.countWhere(m_list.sameKey(last, &serial), true);
-                for (qint64 i = m_sameRead; i < same && m_rows < page; ++i) {
-                    m_values += last;
-                    ++m_rows;
-                }
-            }
-            int serial = 0;
-            for (const TPagedDataSet::Bound &part : m_list.beyond(last, false, &serial)) {
-                if (m_rows >= page)
-                    break;
-                read(part, page - m_rows);
-            }
-        }
-        if (m_rows == 0) {
-            m_ended = true;
-            return false;
-        }
-        m_last = rowOf(m_rows - 1); // the key the next page is read beyond
-        // How many rows at the page's end agree on every key with its last one.
-        if (!m_list.m_keysUnique) {
-            const TPagedDataSet::Row end = rowOf(m_rows - 1);
-            qint64 run = 0;
-            for (int i = m_rows - 1; i >= 0 && m_list.sameKeyValues(rowOf(i), end); --i)
-                ++run;
-            const bool continues =
-                !last.isEmpty() && run == m_rows && m_list.sameKeyValues(last, end);
-            m_sameRead = continues ? m_sameRead + run : run;
-        }
-        return true;
-    }
-
-    bool finished()
-    {
-        // Read in one state, the rows are the ones counted.
-        if (m_read != m_count)
-            throw m_list.m_connection->failure(
-                u"The list read %1 rows where it counted %2.\n%3"_s.arg(m_read).arg(m_count).arg(
-                    m_list.describeSource()));
-        return false;
-    }
-
-    const TPagedDataSet &m_list;
-    std::optional<ReadTransaction> m_consistent;
-    const int m_fields;
-    qint64 m_count = 0;
-    qint64 m_read = 0;
-    QVariantList m_values;     // the page's rows, one after another
-    TPagedDataSet::Row m_last; // the last row read
-    int m_rows = 0;            // in the page
-    int m_next = 0;
-    qint64 m_sameRead = 0;
-    bool m_ended = false;
-    QString m_cursor;                  // the server's cursor the rows are fetched from, if any
-    std::optional<QSqlQuery> m_stream; // or the one statement read as it goes
-    QList<QSqlField> m_streamFields;
-};
-
-std::unique_ptr<TRowCursor> TPagedDataSet::wholeCursor() const
-{
-    return std::make_unique<PagedWholeCursor>(*this);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QSqlQuery;
+class QTimer;
 
 // One column of a paged list: the name the program reads it by, the SQL that yields it, and
 // whether it holds ticket or voucher serials (a sheet keeps those as text, every digit).
@@ -90,12 +91,27 @@ public:
     void setKeysUnique(bool unique) { m_keysUnique = unique; }
     // A list opened at its first row (the void list) need not count every row first: it counts
     // its first pages and learns the rest as it is read further (recordCount() grows, and the
-    // grid's model asks for more as it scrolls). last() and exactCount() count it all.
+    // grid's model asks for more as it scrolls). exactCount() counts it all; last() reads the
+    // last page by key, the rows before it counted after the paint (placeKnown()).
     void setCountOnDemand(bool onDemand) { m_countOnDemand = onDemand; }
+    // A list whose first screen is read before its rows are counted (the operations list):
+    // opened, filtered or read afresh, it counts its first pages only and reads its screen by
+    // key at once; the rest is counted after a grid has painted it, a slice at a time as the
+    // event loop turns, and recordCount() is marked as approximate (countKnown()) until then.
+    // Such a list (and one counted on demand) also places a row it finds far from the rows it
+    // holds (locate, an order, a refresh) without counting the rows before it: the record
+    // number is a guess until that count is done (placeKnown()).
+    void setCountAfterPaint(bool later) { m_countAfterPaint = later; }
+    // Counts now whatever is still counted on demand or after the paint.
     int exactCount();
     // Whether recordCount() is the whole list's count (false while a list counted on demand
-    // is still learning it).
-    bool countKnown() const { return m_countKnown; }
+    // is still learning it, or one counted after the paint waits for that count).
+    bool countKnown() const { return m_countKnown && m_placeKnown; }
+    // Whether the record numbers of the rows held are exact (false while they rest on a
+    // guess that the count after the paint corrects).
+    bool placeKnown() const { return m_placeKnown; }
+    // Whether a count after the paint is under way or waits for the event loop.
+    bool counting() const;
     bool canFetchMore() const override;
     void fetchMore() override;
 
@@ -230,7 +246,27 @@ private:
     // The row's position in the list, which holds `total` rows with it; counted from the nearer
     // end where that is cheap.
     int positionOf(const Row &row, int total) const;
+    // The same for a list that may place a row by a guess: counted only where the row lies
+    // near the list's start (or its end, where the count is exact). `exact` tells whether the
+    // position was counted.
+    int placeOf(const Row &row, int total, bool *exact) const;
+    // Whether rows are placed by a guess where a count would read far (see placeOf).
+    // The run's record numbers become exact (or a guess): a count that rested on a guess is
+    // no longer the list's.
+    void markPlaced(bool exact) const;
+    bool placesByGuess() const { return (m_countOnDemand || m_countAfterPaint) && m_keysUnique; }
     qint64 openingCount() const;
+    // ---- The count after the paint ----
+    // Asked for once a grid has read a row: the next turn of the event loop counts a slice.
+    void scheduleTally() const;
+    void tallyStep();
+    // The keys of the row `slice` rows beyond `from` within one part of beyond(); none when
+    // the part holds fewer.
+    std::optional<Row> sliceEdge(const Bound &part, bool before, qint64 slice) const;
+    // The rows before the run's first row and after it, as counted: the record numbers and the
+    // count follow, announced as rows that came or went.
+    void applyTally(std::optional<qint64> before, std::optional<qint64> after, int anchorIndex);
+    int anchorIndex(const Row &anchor) const;
     void countFurther(); // counts the next pages past the run
     void setCurrent(int row);
 
@@ -260,7 +296,27 @@ private:
     mutable bool m_learnedAll = false;       // and that they were all of them
     bool m_keysUnique = true;
     bool m_countOnDemand = false;
+    bool m_countAfterPaint = false;
     mutable bool m_countKnown = true;
+    mutable bool m_placeKnown = true; // the run's record numbers are exact
+    // A count under way after the paint: of the rows before the anchor (the run's first row
+    // when it began) and after it, a slice of rows at a time read by key.
+    struct Tally
+    {
+        bool running = false;
+        Row anchor;
+        bool wantBefore = false;
+        bool wantAfter = false;
+        std::optional<qint64> before;
+        std::optional<qint64> after;
+        bool countingBefore = false; // the side counted now
+        Row from;                    // the last row counted on it (keys only)
+        int part = 0;                // of beyond(from)
+        qint64 counted = 0;
+        qint64 slice = 10000;
+    };
+    mutable Tally m_tally;
+    QTimer *m_tallyTimer = nullptr;
     mutable bool m_readingValue = false; // a grid is reading a row
     mutable bool m_settling = false;     // the rows that came or went are being announced
     mutable bool m_settleQueued = false;

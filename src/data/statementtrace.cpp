@@ -1,5 +1,7 @@
 #include "data/statementtrace.h"
 
+#include <utility>
+
 namespace {
 
 StatementObserver &observer()
@@ -10,9 +12,9 @@ StatementObserver &observer()
 
 } // namespace
 
-void setStatementObserver(StatementObserver o)
+StatementObserver setStatementObserver(StatementObserver o)
 {
-    observer() = std::move(o);
+    return std::exchange(observer(), std::move(o));
 }
 
 void traceStatement(const Dialect &dialect, const QString &sql)

@@ -56,6 +56,9 @@ void setMovementListSource(TPagedDataSet &list)
                     {u"Tickfnum"_s, u"Tickserialdb.Tickfnum"_s, TListColumn::Serial},
                     {u"Ticklnum"_s, u"Tickserialdb.Ticklnum"_s, TListColumn::Serial}},
                    u"Tickserialdb"_s);
+    // Opened at its end, filtered or read afresh, it shows its last screen at once and counts
+    // its rows after the grid has painted them.
+    list.setCountAfterPaint(true);
 }
 
 QList<TOrderKey> movementListOrder(const QString &orderBy, const Dialect &dialect)

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/pageddataset.h"
+#include "data/statementtrace.h"
 #include "data/tablemodel.h"
 #include "data/transaction.h"
 #include "data/wholelist.h"
@@ -90,6 +91,29 @@ QList<qint64> idsBackward(const TPagedDataSet &list)
     return out;
 }
 
+// The statements the program runs while one lives, each passed on to the observer it replaced
+// (the suite's record of every statement).
+class WatchedStatements
+{
+public:
+    WatchedStatements()
+    {
+        m_passOn = setStatementObserver([this](const Dialect &dialect, const QString &sql) {
+            m_seen << sql;
+            if (m_passOn)
+                m_passOn(dialect, sql);
+        });
+    }
+    ~WatchedStatements() { setStatementObserver(m_passOn); }
+    WatchedStatements(const WatchedStatements &) = delete;
+    WatchedStatements &operator=(const WatchedStatements &) = delete;
+    const QStringList &seen() const { return m_seen; }
+
+private:
+    StatementObserver m_passOn;
+    QStringList m_seen;
+};
+
 } // namespace
 
 class TestPagedDataSet : public QObject
@@ -115,6 +139,8 @@ private slots:
     void followsItsMaster();
     void countedAsItIsRead_data() { dbtest::addBackendColumn(); }
     void countedAsItIsRead();
+    void countedAfterThePaint_data();
+    void countedAfterThePaint();
     void scrolledWhileAnotherStationWrites_data();
     void scrolledWhileAnotherStationWrites();
     void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
@@ -472,13 +498,25 @@ void TestPagedDataSet::countedAsItIsRead()
     QTRY_VERIFY(model.rowCount() > first); // announced once the asking event is over
     QCOMPARE(model.index(model.rowCount() - 1, 0).data(TDataSetModel::RecNoRole).toInt(),
              model.rowCount());
-    // A locate far past the rows counted so far lands on its true row number.
+    // A locate far past the rows counted so far lands on its row at once, without counting
+    // the rows before it: its record number is a guess until they are counted, after the grid
+    // has painted it.
     QVERIFY_SQL(QVERIFY(grid.locate(u"id"_s, expected.at(650))));
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
+    QVERIFY(!grid.placeKnown());
+    QVERIFY(!grid.counting());               // nothing is counted before the paint
+    model.index(grid.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(grid.placeKnown());
     QCOMPARE(grid.recNo(), 651);
+    QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.at(650));
     QVERIFY(grid.recordCount() >= 651);
+    // The last row is read by key; the rows before it are counted after the paint.
     QVERIFY_SQL(grid.last());
-    QCOMPARE(grid.recordCount(), kRows);
     QCOMPARE(grid.fieldByName(u"id"_s).toLongLong(), expected.last());
+    model.index(grid.recNo() - 1, 0).data();
+    QTRY_VERIFY(grid.countKnown());
+    QCOMPARE(grid.recordCount(), kRows);
+    QCOMPARE(grid.recNo(), kRows);
     QVERIFY(!model.canFetchMore({}));
 
     // A small list is counted whole at once.
@@ -487,6 +525,90 @@ void TestPagedDataSet::countedAsItIsRead()
     small.setCountOnDemand(true);
     QVERIFY_SQL(small.open());
     QVERIFY(small.countKnown());
+}
+
+void TestPagedDataSet::countedAfterThePaint_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("countStays");
+    for (const QString &backend : dbtest::backends()) {
+        // A title click orders the same rows: their count stands.
+        const std::pair<QString, bool> actions[] = {{u"opened at its end"_s, false},
+                                                    {u"title click"_s, true},
+                                                    {u"filtered"_s, false},
+                                                    {u"read afresh"_s, false}};
+        for (const auto &[action, countStays] : actions)
+            QTest::newRow(qPrintable(backend + u": "_s + action))
+                << backend << action << countStays;
+    }
+}
+
+// A list counted after the paint (the operations list), opened at its end, ordered by a title
+// click, filtered or read afresh, shows its last row at once without counting the whole list;
+// its length is marked as not known until a grid has painted, then it is exact, and so are
+// the record numbers.
+void TestPagedDataSet::countedAfterThePaint()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, action);
+    QFETCH(bool, countStays);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+
+    TPagedDataSet list(db.connection());
+    setUp(list, {{u"id"_s}});
+    list.setCountAfterPaint(true);
+    TDataSetModel model(&list);
+    QVERIFY_SQL(list.open(TPagedDataSet::OpenAt::Last));
+    model.index(list.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), kRows);
+
+    const WatchedStatements watched;
+    QList<TOrderKey> order{{u"id"_s}};
+    QString where;
+    QVariantMap params;
+    const auto act = [&] {
+        if (action == u"opened at its end"_s) {
+            list.close();
+            list.open(TPagedDataSet::OpenAt::Last);
+        } else if (action == u"title click"_s) {
+            order = {{u"code"_s, true}, {u"id"_s}};
+            list.setOrder(order);
+            list.last();
+        } else if (action == u"filtered"_s) {
+            where = u"n<>:n"_s;
+            params = {{u"n"_s, 4}};
+            list.close();
+            list.setFilter(where, params);
+            list.open(TPagedDataSet::OpenAt::Last);
+        } else {
+            list.refresh();
+        }
+    };
+    QVERIFY_SQL(act());
+    const QList<qint64> expected = expectedIds(db.connection(), order, where, params);
+    QVERIFY(expected.size() > 20 * kPage);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QCOMPARE(list.countKnown(), countStays);
+    // Counts of the whole list are counts without a bound on the rows they read.
+    QStringList wholeCounts;
+    for (const QString &sql : watched.seen()) {
+        const QString text = sql.simplified().toLower();
+        if (text.contains(u"count("_s) && !text.contains(u" limit "_s) &&
+            !text.contains(u"fetch next"_s))
+            wholeCounts << sql;
+    }
+    QVERIFY2(wholeCounts.isEmpty(), qPrintable(wholeCounts.join(u'\n')));
+
+    model.index(list.recNo() - 1, 0).data(); // painted
+    QTRY_VERIFY(list.countKnown());
+    QCOMPARE(list.recordCount(), expected.size());
+    QCOMPARE(list.recNo(), expected.size());
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
+    QCOMPARE(idsBackward(list), expected);
 }
 
 void TestPagedDataSet::scrolledWhileAnotherStationWrites_data()

@@ -351,8 +351,13 @@ void TestPagedLists::scrolledWhileStationsWrite()
     int locates = 0;
     int refreshes = 0;
     const int writtenBefore = written();
+    int orderNumber = 0;
     for (const ListOrder &order : listOrders()) {
         TPagedDataSet list(c);
+        // Every second order in small pages: a list longer than its first pages places rows
+        // by a guess and counts them after the paint.
+        if (orderNumber++ % 2 == 1)
+            list.setPageSize(25);
         QList<TDataColumn> columns{{u"artid"_s, u"artid"_s}};
         if (order.voidList) {
             setVoidListSource(list);

@@ -79,11 +79,16 @@ void ScreenWatch::forgetOld()
 
 void ScreenWatch::show(int top)
 {
-    // A grid paints once the events before it are over; at its foot it asks for more rows.
+    // A grid paints once the events before it are over (rows that came or went above the
+    // screen meanwhile move it with them); at its foot it asks for more rows.
+    const int shownBefore = m_top;
     QCoreApplication::processEvents();
+    top += m_top - shownBefore;
     if (top + m_screenRows >= m_model->rowCount() && m_model->canFetchMore({})) {
         m_model->fetchMore({});
+        const int asked = m_top;
         QCoreApplication::processEvents();
+        top += m_top - asked;
     }
     const int count = m_model->rowCount();
     m_top = std::clamp(top, 0, std::max(0, count - m_screenRows));

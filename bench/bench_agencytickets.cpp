@@ -55,28 +55,28 @@ public:
     // Shown and painted once: what the user sees first (the rest of the count is not in yet).
     void open()
     {
-        form = std::make_unique<TTickagForm>();
+        form = std::make_unique<TTickagForm>(windowContext());
         form->show();
         form->resize(1366, 740);
         paint();
     }
     void paint() const
     {
-        form->DBGrid->viewport()->grab();
-        form->DBGrid1->viewport()->grab();
+        form->registrationGrid->viewport()->grab();
+        form->salesGrid->viewport()->grab();
     }
     int screenRows() const
     {
-        return form->DBGrid->viewport()->height() /
-                   form->DBGrid->verticalHeader()->defaultSectionSize() +
+        return form->registrationGrid->viewport()->height() /
+                   form->registrationGrid->verticalHeader()->defaultSectionSize() +
                1;
     }
     // Enter in the search box, as the user presses it.
     void search(const QString &typed)
     {
-        form->Edit1->setText(typed);
+        form->serialSearchBox->setText(typed);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-        QApplication::sendEvent(form->Edit1, &enter);
+        QApplication::sendEvent(form->serialSearchBox, &enter);
         paint();
     }
     std::unique_ptr<TTickagForm> form;
@@ -100,7 +100,7 @@ Timing openWindowCounted(TConnection *c, Window &w)
     w.form.reset();
     t.seconds = timed([&] {
         w.open();
-        w.form->DataSet1->exactCount();
+        w.form->registrations->exactCount();
         w.paint();
     });
     t.floorSeconds = timed([&] { rawScreen(c, {}, w.screenRows()); });
@@ -134,12 +134,12 @@ Step searchStep(int kind)
         const QString typed = kind == 0   ? middle
                               : kind == 1 ? middle.left(middle.size() - 2)
                                           : u"8"_s;
-        w.form->DataSet1->first();
-        w.form->DBGrid->setFocus();
+        w.form->registrations->first();
+        w.form->registrationGrid->setFocus();
         w.paint();
         Timing t;
         t.seconds = timed([&] { w.search(typed); });
-        if ((w.form->DataSet1->recNo() > 1) != (kind != 2))
+        if ((w.form->registrations->recNo() > 1) != (kind != 2))
             std::abort();
         t.floorSeconds = timed([&] { rawScreen(c, middle, w.screenRows()); });
         return t;

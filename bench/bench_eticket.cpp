@@ -17,6 +17,7 @@
 #include "data/transaction.h"
 #include "eticket/Eticketu.h"
 #include "eticket/allocation.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -179,11 +180,11 @@ Operation openWindow()
                 run.iteration = [c] {
                     Timing t;
                     t.seconds = timed([] {
-                        TEticketForm form;
+                        TEticketForm form(windowContext());
                         form.show();
                         QApplication::processEvents();
                         const QPixmap painted = form.grab();
-                        if (painted.isNull() || form.DataSet1->recordCount() < stockAllocations)
+                        if (painted.isNull() || form.allocations->recordCount() < stockAllocations)
                             std::abort();
                         form.close();
                     });

@@ -81,7 +81,7 @@ public:
     explicit Window(TConnection *stock) { attachDataModule(stock); }
     TTickdoneform *open()
     {
-        form = std::make_unique<TTickdoneform>();
+        form = std::make_unique<TTickdoneform>(windowContext());
         form->resize(1280, 760);
         form->show();
         paint();
@@ -91,12 +91,12 @@ public:
     void paint() const
     {
         QApplication::processEvents();
-        form->dbGrid->viewport()->grab();
+        form->movementGrid->viewport()->grab();
     }
     int screenRows() const
     {
-        return form->dbGrid->viewport()->height() /
-                   form->dbGrid->verticalHeader()->defaultSectionSize() +
+        return form->movementGrid->viewport()->height() /
+                   form->movementGrid->verticalHeader()->defaultSectionSize() +
                1;
     }
     std::unique_ptr<TTickdoneform> form;
@@ -118,7 +118,7 @@ Timing openWindow(TConnection *c, Window &w)
 Timing filterSendings(TConnection *c, Window &w)
 {
     Timing t;
-    QComboBox *kinds = w.form->ComboBox3;
+    QComboBox *kinds = w.form->kindFilterBox;
     t.seconds = timed([&] {
         kinds->setCurrentIndex(1);
         emit kinds->activated(1);
@@ -135,7 +135,7 @@ Timing filterSendings(TConnection *c, Window &w)
 Timing agencyFilter(TConnection *c, Window &w)
 {
     Timing t;
-    QComboBox *agencies = w.form->ComboBox2;
+    QComboBox *agencies = w.form->agencyFilterBox;
     const int busiest = agencies->findText(u"A0001"_s);
     if (busiest < 0)
         std::abort();
@@ -154,7 +154,7 @@ Timing agencyFilter(TConnection *c, Window &w)
 Timing holderTitleClick(TConnection *c, Window &w)
 {
     Timing t;
-    QHeaderView *header = w.form->dbGrid->horizontalHeader();
+    QHeaderView *header = w.form->movementGrid->horizontalHeader();
     t.seconds = timed([&] {
         emit header->sectionClicked(1); // "صاحب امتياز"
         w.paint();
@@ -175,7 +175,7 @@ Timing refreshAfterSave(TConnection *c, Window &w)
         u"insert into Tickserialdb (artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
         "Ticklnum,artkind,Tnumin,refer) values (?,'1404/01/05','K0001','H0001',?,1,1,11,1,'')"_s,
         {artid, StockCache::company()});
-    TPagedDataSet *list = w.form->DataSet1;
+    TPagedDataSet *list = w.form->movements;
     t.seconds = timed([&] {
         list->rowInserted({{u"artid"_s, artid}});
         list->last();
@@ -209,13 +209,13 @@ void printMemory()
             Window w(cache.connection(backend, size));
             const qint64 before = residentKiB();
             w.open();
-            QScrollBar *bar = w.form->dbGrid->verticalScrollBar();
+            QScrollBar *bar = w.form->movementGrid->verticalScrollBar();
             for (int step = 0; step <= 40; ++step) {
                 bar->setValue(bar->maximum() - bar->maximum() * step / 40);
                 w.paint();
             }
             std::printf("| %s | %s | %d | %d | %.1f |\n", backendName(backend), size.name.c_str(),
-                        w.form->DataSet1->recordCount(), w.form->DataSet1->cachedRows(),
+                        w.form->movements->recordCount(), w.form->movements->cachedRows(),
                         double(residentKiB() - before) / 1024.0);
             w.form.reset();
             DataMod->MainConnection->close();

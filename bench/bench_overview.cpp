@@ -57,7 +57,7 @@ struct OverviewWindow
     explicit OverviewWindow(TConnection *stock) { attachDataModule(stock); }
     void open()
     {
-        form = std::make_unique<TTickoverviewform>();
+        form = std::make_unique<TTickoverviewform>(windowContext());
         form->resize(1366, 740);
         form->show();
         for (int i = 0; i < TTickoverviewform::ciCount; ++i)
@@ -71,11 +71,11 @@ struct AgeingWindow
     explicit AgeingWindow(TConnection *stock) { attachDataModule(stock); }
     void open()
     {
-        form = std::make_unique<TTickageingform>();
+        form = std::make_unique<TTickageingform>(windowContext());
         form->resize(1366, 740);
         form->show();
-        form->DBGrid1->viewport()->grab();
-        form->DBGrid2->viewport()->grab();
+        form->ageingGrid->viewport()->grab();
+        form->ticketGrid->viewport()->grab();
     }
     std::unique_ptr<TTickageingform> form;
 };

@@ -186,7 +186,7 @@ void printToPdf(benchmark::State &state, bool compact, const QString &folder)
         const qint64 before = memoryOf("VmRSS:");
         resetPeakMemory();
         const double seconds = timed([&] {
-            TStockPrint print(DataMod);
+            TStockPrint print(*DataMod, cur);
             TReport *report = compact ? print.prepareCompact(kTickets, u"bench"_s)
                                       : print.prepareRemaining(&list, u"bench"_s);
             pages = report->exportToPdf(pdf);
@@ -222,7 +222,7 @@ void previewFirstPage(benchmark::State &state, const QString &folder)
         const qint64 before = memoryOf("VmRSS:");
         resetPeakMemory();
         const double seconds = timed([&] {
-            TStockPrint print(DataMod);
+            TStockPrint print(*DataMod, cur);
             TReportPreview preview(*print.prepareRemaining(&list, u"bench"_s));
             preview.resize(900, 700);
             preview.setZoom(96.0 / 72.0);

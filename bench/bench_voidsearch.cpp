@@ -5,6 +5,7 @@
 // makes; finding a serial against the screen of rows at that serial; a toggle against the bare
 // update; the ticket search against its bare query.
 #include "benchsupport.h"
+#include "windowbench.h"
 
 #include "base/datau.h"
 #include "base/errorreport.h"
@@ -142,10 +143,10 @@ Run openVoidWindow(TConnection *c)
         Timing t;
         t.floorSeconds = timed([&] { readAll(*floor); });
         t.seconds = timed([&] {
-            TvoidTicketform form;
+            TvoidTicketform form(windowContext());
             form.show();
-            paint(form.DBGrid);
-            *held = form.DataSet1->cachedRows();
+            paint(form.ticketGrid);
+            *held = form.tickets->cachedRows();
             form.close();
         });
         return t;
@@ -177,7 +178,7 @@ Run findSerial(TConnection *c)
     useStock(c);
     const auto tickets = spreadTickets(c);
     auto floor = std::make_shared<QSqlQuery>(prepared(c, screenSql(c, u" and Ticknum>=?"_s)));
-    auto form = std::make_shared<TvoidTicketform>();
+    auto form = std::make_shared<TvoidTicketform>(windowContext());
     activate(form.get());
     auto next = std::make_shared<int>(0);
     Run run;
@@ -186,19 +187,19 @@ Run findSerial(TConnection *c)
         Timing t;
         floor->bindValue(0, QVariant::fromValue(serial));
         t.floorSeconds = timed([&] { readAll(*floor); });
-        form->Edit1->setFocus(Qt::ShortcutFocusReason);
-        form->Edit1->setText(QString::number(serial));
+        form->serialSearchBox->setFocus(Qt::ShortcutFocusReason);
+        form->serialSearchBox->setText(QString::number(serial));
         t.seconds = timed([&] {
-            form->DBGrid->setFocus(Qt::TabFocusReason); // leaving the box finds the serial
-            paint(form->DBGrid);
+            form->ticketGrid->setFocus(Qt::TabFocusReason); // leaving the box finds the serial
+            paint(form->ticketGrid);
         });
-        if (form->DataSet1->fieldByName(u"Ticknum"_s).toLongLong() != serial)
+        if (form->tickets->fieldByName(u"Ticknum"_s).toLongLong() != serial)
             std::abort();
         return t;
     };
     run.finish = [form] {
         std::fprintf(stderr, "  void window: %d rows held after the finds\n",
-                     form->DataSet1->cachedRows());
+                     form->tickets->cachedRows());
         form->close();
     };
     return run;
@@ -216,12 +217,12 @@ Run toggle(TConnection *c)
         c, u"update Ticketdb set void=1-void where Ticknum=? and Tkind=? and waysold=0"_s));
     floor->bindValue(0, QVariant::fromValue(other.first));
     floor->bindValue(1, other.second);
-    auto form = std::make_shared<TvoidTicketform>();
+    auto form = std::make_shared<TvoidTicketform>(windowContext());
     activate(form.get());
-    form->DataSet1->locateWhere(
+    form->tickets->locateWhere(
         u"Ticknum=:n and Tkind=:k"_s,
         {{u"n"_s, QVariant::fromValue(middle.first)}, {u"k"_s, middle.second}});
-    paint(form->DBGrid);
+    paint(form->ticketGrid);
     Run run;
     run.iteration = [floor, form] {
         Timing t;
@@ -231,10 +232,10 @@ Run toggle(TConnection *c)
         });
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
         t.seconds = timed([&] {
-            QApplication::sendEvent(form->DBGrid, &space);
-            paint(form->DBGrid);
+            QApplication::sendEvent(form->ticketGrid, &space);
+            paint(form->ticketGrid);
         });
-        form->DataSet1->prior(); // back on the same ticket for the next toggle
+        form->tickets->prior(); // back on the same ticket for the next toggle
         return t;
     };
     run.finish = [form] { form->close(); };
@@ -254,7 +255,7 @@ Run searchWindow(TConnection *c)
             {QVariant::fromValue(movements * (2 * i + 1) / (2 * spread))});
     auto floor = std::make_shared<QSqlQuery>(prepared(
         c, u"select * from Tickserialdb where (Tickfnum<=?)and(Ticklnum>=?) order by artkind"_s));
-    auto form = std::make_shared<TTicksearchform>();
+    auto form = std::make_shared<TTicksearchform>(windowContext());
     activate(form.get());
     auto next = std::make_shared<int>(0);
     Run run;
@@ -264,12 +265,12 @@ Run searchWindow(TConnection *c)
         floor->bindValue(0, QVariant::fromValue(serial));
         floor->bindValue(1, QVariant::fromValue(serial));
         t.floorSeconds = timed([&] { readAll(*floor); });
-        form->Edit1->setText(QString::number(serial));
+        form->serialBox->setText(QString::number(serial));
         t.seconds = timed([&] {
-            form->Edit1Exit();
-            paint(form->DBGrid);
+            form->search();
+            paint(form->movementGrid);
         });
-        if (form->DataSet->isEmpty())
+        if (form->movements->isEmpty())
             std::abort();
         return t;
     };

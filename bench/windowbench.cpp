@@ -1,5 +1,6 @@
 #include "windowbench.h"
 
+#include "app/programwindows.h"
 #include "base/datau.h"
 #include "data/connection.h"
 #include "data/datamodu.h"
@@ -29,4 +30,12 @@ void prepareWindowRun()
         a.modalResult = 1;
         return a;
     });
+}
+
+const WindowContext &windowContext()
+{
+    // Made once, on the data module the first window of the run attached, and kept to the end:
+    // its pickers are windows, which must not outlive the application object.
+    static const auto *windows = new TProgramWindows(*DataMod, cur);
+    return windows->context();
 }

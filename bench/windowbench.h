@@ -6,12 +6,17 @@
 #include <memory>
 
 class TConnection;
+class WindowContext;
 
 // What the benchmarks of windows share: the data module on this run's copy of the stock, the
 // session and the dialogs of a run, and an operation on a window kept open for the whole run.
 
 // Opens the data module's connection on the stock, unless it is open on it already.
 void attachDataModule(TConnection *stock);
+
+// What the windows of a run are made with: the program's windows on the data module (attached
+// first) and the session.
+const WindowContext &windowContext();
 
 // The company's administrator as the session; every dialog answered OK, so none waits. Call
 // once the application object exists.

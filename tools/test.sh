@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh Debian 12 machine, as root or as a normal user: installs the
-# packages (tools/install-deps.sh, which asks sudo for them when not root), checks the format
-# and the includes, configures the build and checks that every library and include folder it
-# uses comes from a package install-deps.sh installs (tools/check-deps.py), builds, starts a
-# private PostgreSQL server so the database suites run on SQLite and on PostgreSQL, and runs, in
-# this order:
+# packages (tools/install-deps.sh, which asks sudo for them when not root), checks the format,
+# the includes and the windows' globals and names (tools/check-windows.py), configures the
+# build and checks that every library and include folder it uses comes from a package
+# install-deps.sh installs (tools/check-deps.py), builds, starts a private PostgreSQL server so
+# the database suites run on SQLite and on PostgreSQL, and runs, in this order:
 #   1. every test (CTest), the stress suite (label "stress") apart;
 #   2. the stress suite: four stations racing, a recording station killed 50 times;
 #   then every statement steps 1 and 2 ran, as SQL Server would receive it, and the SQL Server
@@ -25,9 +25,11 @@ started=$SECONDS
 step() { echo "== $1 (at ${SECONDS}s)"; }
 took() { echo "== $1 took $((SECONDS - $2))s"; }
 
-# What a machine can see before anything is built: the format and the direction of includes.
+# What a machine can see before anything is built: the format, the direction of includes, and
+# windows that are handed what they use and name what they hold.
 bash tools/format.sh --check
 python3 tools/check-layers.py
+python3 tools/check-windows.py
 
 build=${BUILD_DIR:-build}
 # What the configured build links and includes must come from packages install-deps.sh

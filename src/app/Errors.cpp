@@ -22,8 +22,6 @@
 
 using namespace Qt::StringLiterals;
 
-Terrorsform *errorsform = nullptr;
-
 namespace {
 
 QPlainTextEdit *makeMemo(QWidget *parent, const QString &name, Qt::LayoutDirection direction)
@@ -58,7 +56,6 @@ QString configFile()
 Terrorsform::Terrorsform(QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"errorsform"_s);
-    errorsform = this;
     setWindowTitle(u" خطا"_s);
     setLayoutDirection(Qt::RightToLeft);
     setFont(QFont(u"Tahoma"_s, 9));
@@ -66,100 +63,95 @@ Terrorsform::Terrorsform(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMouseTracking(true);
 
-    GroupBox_English = new QGroupBox(u" توضيحات لاتين "_s, this);
-    GroupBox_English->setObjectName(u"GroupBox_English"_s);
-    GroupBox_English->setMouseTracking(true);
-    Memo_English = makeMemo(GroupBox_English, u"Memo_English"_s, Qt::LeftToRight);
-    (new QVBoxLayout(GroupBox_English))->addWidget(Memo_English);
+    englishGroup = new QGroupBox(u" توضيحات لاتين "_s, this);
+    englishGroup->setObjectName(u"GroupBox_English"_s);
+    englishGroup->setMouseTracking(true);
+    englishMemo = makeMemo(englishGroup, u"Memo_English"_s, Qt::LeftToRight);
+    (new QVBoxLayout(englishGroup))->addWidget(englishMemo);
 
-    GroupBox1 = new QGroupBox(u" توضيحات فارسي "_s, this);
-    GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setMouseTracking(true);
-    Memo_Farsi = makeMemo(GroupBox1, u"Memo_Farsi"_s, Qt::RightToLeft);
-    (new QVBoxLayout(GroupBox1))->addWidget(Memo_Farsi);
+    persianGroup = new QGroupBox(u" توضيحات فارسي "_s, this);
+    persianGroup->setObjectName(u"GroupBox1"_s);
+    persianGroup->setMouseTracking(true);
+    persianMemo = makeMemo(persianGroup, u"Memo_Farsi"_s, Qt::RightToLeft);
+    (new QVBoxLayout(persianGroup))->addWidget(persianMemo);
 
-    BitBtnSave = new QPushButton(u"ذخيره خطا"_s, this);
-    BitBtnSave->setObjectName(u"BitBtnSave"_s);
-    BitBtnSave->setToolTip(u"ذخيره خطاي مورد نظر"_s);
-    BitBtnSave->setFocusPolicy(Qt::ClickFocus);
-    BitBtnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    saveButton = new QPushButton(u"ذخيره خطا"_s, this);
+    saveButton->setObjectName(u"BitBtnSave"_s);
+    saveButton->setToolTip(u"ذخيره خطاي مورد نظر"_s);
+    saveButton->setFocusPolicy(Qt::ClickFocus);
+    saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
-    BitBtnExit = new QPushButton(u"خروج"_s, this);
-    BitBtnExit->setObjectName(u"BitBtnExit"_s);
-    BitBtnExit->setToolTip(u"خروج از فرم خطا"_s);
-    BitBtnExit->setFocusPolicy(Qt::ClickFocus);
-    BitBtnExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    exitButton = new QPushButton(u"خروج"_s, this);
+    exitButton->setObjectName(u"BitBtnExit"_s);
+    exitButton->setToolTip(u"خروج از فرم خطا"_s);
+    exitButton->setFocusPolicy(Qt::ClickFocus);
+    exitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
-    CheckBox_Auto_SaveErrors = new QCheckBox(u"ذخيره خودکار خطاها"_s, this);
-    CheckBox_Auto_SaveErrors->setObjectName(u"CheckBox_Auto_SaveErrors"_s);
-    CheckBox_Auto_SaveErrors->setFocusPolicy(Qt::ClickFocus);
+    autoSaveBox = new QCheckBox(u"ذخيره خودکار خطاها"_s, this);
+    autoSaveBox->setObjectName(u"CheckBox_Auto_SaveErrors"_s);
+    autoSaveBox->setFocusPolicy(Qt::ClickFocus);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtnSave);
-    buttons->addWidget(BitBtnExit);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(exitButton);
     buttons->addStretch(1);
-    buttons->addWidget(CheckBox_Auto_SaveErrors);
+    buttons->addWidget(autoSaveBox);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox_English, 1);
-    layout->addWidget(GroupBox1, 1);
+    layout->addWidget(englishGroup, 1);
+    layout->addWidget(persianGroup, 1);
     layout->addLayout(buttons);
 
-    for (QObject *watched : {static_cast<QObject *>(this), static_cast<QObject *>(GroupBox_English),
-                             static_cast<QObject *>(GroupBox1)})
+    for (QObject *watched : {static_cast<QObject *>(this), static_cast<QObject *>(englishGroup),
+                             static_cast<QObject *>(persianGroup)})
         watched->installEventFilter(this);
 
-    connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(BitBtnSave); });
-    connect(BitBtnExit, &QPushButton::clicked, this, &Terrorsform::BitBtnExitClick);
-    connect(CheckBox_Auto_SaveErrors, &QCheckBox::toggled, this,
-            &Terrorsform::CheckBox_Auto_SaveErrorsClick);
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveReport(saveButton); });
+    connect(exitButton, &QPushButton::clicked, this, &Terrorsform::exitWindow);
+    connect(autoSaveBox, &QCheckBox::toggled, this, &Terrorsform::autoSaveToggled);
 
     setFixedSize(560, 420);
     // Centred in the work area, with its title bar.
     fitToScreen(this, size(), false);
 }
 
-Terrorsform::~Terrorsform()
-{
-    if (errorsform == this)
-        errorsform = nullptr;
-}
+Terrorsform::~Terrorsform() = default;
 
 void Terrorsform::setReport(const ErrorReport &report)
 {
-    Memo_English->setPlainText(report.english.join(u'\n'));
-    Memo_Farsi->setPlainText(report.persian.join(u'\n'));
+    englishMemo->setPlainText(report.english.join(u'\n'));
+    persianMemo->setPlainText(report.persian.join(u'\n'));
 }
 
 ErrorReport Terrorsform::report() const
 {
-    return ErrorReport{memoLines(Memo_English), memoLines(Memo_Farsi)};
+    return ErrorReport{memoLines(englishMemo), memoLines(persianMemo)};
 }
 
 void Terrorsform::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        firstShow();
 }
 
-void Terrorsform::FormShow()
+void Terrorsform::firstShow()
 {
     const bool autoSave = TIniFile(configFile()).ReadBool(u"Options"_s, u"AutoSaveError"_s, false);
     {
         // Setting the box from the file is not a change by the user; nothing to write back.
-        const QSignalBlocker blocker(CheckBox_Auto_SaveErrors);
-        CheckBox_Auto_SaveErrors->setChecked(autoSave);
+        const QSignalBlocker blocker(autoSaveBox);
+        autoSaveBox->setChecked(autoSave);
     }
-    BitBtnSave->setFocus(Qt::OtherFocusReason);
-    if (CheckBox_Auto_SaveErrors->isChecked())
-        BitBtnSaveClick(CheckBox_Auto_SaveErrors);
+    saveButton->setFocus(Qt::OtherFocusReason);
+    if (autoSaveBox->isChecked())
+        saveReport(autoSaveBox);
 }
 
-void Terrorsform::BitBtnSaveClick(QObject *Sender)
+void Terrorsform::saveReport(QObject *from)
 {
     QString fileName;
-    if (Sender == CheckBox_Auto_SaveErrors) {
+    if (from == autoSaveBox) {
         fileName = cur.apppath + u"Errors.Log"_s;
     } else if (!PromptForFileName(fileName, u"Error Log Files (*.LOG)|*.LOG|Any File (*.*)|*.*"_s,
                                   u"*.LOG"_s, u"ذخيره"_s, cur.apppath, true)) {
@@ -172,25 +164,25 @@ void Terrorsform::BitBtnSaveClick(QObject *Sender)
     }
 }
 
-void Terrorsform::BitBtnExitClick()
+void Terrorsform::exitWindow()
 {
     QDialog::reject();
 }
 
 void Terrorsform::reject()
 {
-    BitBtnExitClick();
+    exitWindow();
 }
 
-void Terrorsform::CheckBox_Auto_SaveErrorsClick()
+void Terrorsform::autoSaveToggled()
 {
     TIniFile ini(configFile());
     if (!ini.WriteString(u"Options"_s, u"AutoSaveError"_s,
-                         CheckBox_Auto_SaveErrors->isChecked() ? u"1"_s : u"0"_s))
+                         autoSaveBox->isChecked() ? u"1"_s : u"0"_s))
         showExceptionMessage(u"نوشتن در فايل \"%1\" ممکن نيست"_s.arg(ini.fileName()));
 }
 
-void Terrorsform::FormMouseMove()
+void Terrorsform::mouseMoved()
 {
     // The failing operation may have left the busy cursor set.
     while (QApplication::overrideCursor())
@@ -200,7 +192,7 @@ void Terrorsform::FormMouseMove()
 bool Terrorsform::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove)
-        FormMouseMove();
+        mouseMoved();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -209,7 +201,7 @@ void showErrorWindow(const ErrorReport &report)
     auto *form = new Terrorsform(QApplication::activeWindow());
     form->setReport(report);
     if (hasDialogAnswerer()) {
-        form->FormShow();
+        form->firstShow();
         DialogRequest request;
         request.kind = DialogRequest::Message;
         request.type = mtError;

@@ -24,20 +24,20 @@ public:
     void setReport(const ErrorReport &report);
     ErrorReport report() const;
 
-    QGroupBox *GroupBox_English;
-    QPlainTextEdit *Memo_English;
-    QGroupBox *GroupBox1;
-    QPlainTextEdit *Memo_Farsi;
-    QPushButton *BitBtnSave;
-    QPushButton *BitBtnExit;
-    QCheckBox *CheckBox_Auto_SaveErrors;
+    QGroupBox *englishGroup;
+    QPlainTextEdit *englishMemo;
+    QGroupBox *persianGroup;
+    QPlainTextEdit *persianMemo;
+    QPushButton *saveButton;
+    QPushButton *exitButton;
+    QCheckBox *autoSaveBox;
 
-    void FormShow();
-    // Sender is the check box for the automatic save to "Errors.Log", anything else when the
+    void firstShow();
+    // `from` is the check box for the automatic save to "Errors.Log", anything else when the
     // user presses "ذخيره خطا" and picks the file.
-    void BitBtnSaveClick(QObject *Sender);
-    void BitBtnExitClick();
-    void CheckBox_Auto_SaveErrorsClick();
+    void saveReport(QObject *from);
+    void exitWindow();
+    void autoSaveToggled();
 
     void reject() override;
 
@@ -46,10 +46,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormMouseMove();
+    void mouseMoved();
 };
-
-extern Terrorsform *errorsform;
 
 // Shows one report in the error window, modally (through the dialog answerer when one is
 // installed, so that no test waits on the window).

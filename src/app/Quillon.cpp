@@ -1,11 +1,10 @@
 #include "app/Errors.h"
 #include "app/auditmode.h"
 #include "app/logou.h"
+#include "app/programwindows.h"
 #include "base/datau.h"
 #include "data/datamodu.h"
 #include "locale/qttranslation.h"
-#include "lookup/custlistu.h"
-#include "lookup/userlistu.h"
 #include "printing/report.h"
 #include "widgets/lockwaitnotice.h"
 #include "widgets/statustext.h"
@@ -61,23 +60,19 @@ int main(int argc, char **argv)
     // A connection lost and opened again is told in the status line.
     installReopenNotice(dataModule->MainConnection);
 
-    auto splash = std::make_unique<Tlogoform>();
-    logoform = splash.get();
+    // Every window is handed what it works with, starting from here: the data module, the
+    // session the splash fills, the message dialogs and the program's windows (with the two
+    // pickers, hidden for the whole run and reused by every code box).
+    auto windows = std::make_unique<TProgramWindows>(*dataModule, cur);
+    auto splash = std::make_unique<Tlogoform>(windows->context());
     QObject::connect(splash.get(), &Tlogoform::ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-
-    // Hidden for the whole run and reused by every code box.
-    auto customers = std::make_unique<Tcustlistform>();
-    custlistform = customers.get();
-    auto users = std::make_unique<Tuserlistform>();
-    userlistform = users.get();
 
     splash->show();
     const int result = QApplication::exec();
 
-    userlistform = nullptr;
-    custlistform = nullptr;
-    logoform = nullptr;
+    splash.reset();
+    windows.reset();
     DataMod = nullptr;
     return result;
 }

@@ -16,8 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-Tlogoform *logoform = nullptr;
-
 namespace {
 
 Tlogoform::HostCheck &hostCheck()
@@ -40,7 +38,8 @@ bool Tlogoform::hostRunning()
     return existsfile(u"Hostora.exe"_s);
 }
 
-Tlogoform::Tlogoform(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Tlogoform::Tlogoform(const WindowContext &context, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_context(context)
 {
     setObjectName(u"logoform"_s);
     setAttribute(Qt::WA_QuitOnClose, false); // the program entry ends the run on ended()
@@ -48,27 +47,27 @@ Tlogoform::Tlogoform(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     setCursor(Qt::WaitCursor);
     setLayoutDirection(Qt::RightToLeft);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(u"Image1"_s);
-    Image1->setGeometry(0, 0, 500, 380);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap(u":/app/splash.png"_s));
+    picture = new QLabel(this);
+    picture->setObjectName(u"Image1"_s);
+    picture->setGeometry(0, 0, 500, 380);
+    picture->setScaledContents(true);
+    picture->setPixmap(QPixmap(u":/app/splash.png"_s));
 
-    Label1 = new QLabel(u"Ver:12.4.4"_s, this);
-    Label1->setObjectName(u"Label1"_s);
-    Label1->setLayoutDirection(Qt::LeftToRight);
+    versionLabel = new QLabel(u"Ver:12.4.4"_s, this);
+    versionLabel->setObjectName(u"Label1"_s);
+    versionLabel->setLayoutDirection(Qt::LeftToRight);
     QFont versionFont(u"Tahoma"_s);
     versionFont.setPointSize(10);
     versionFont.setBold(true);
-    Label1->setFont(versionFont);
-    Label1->setStyleSheet(u"color: #f4f7fb; background: transparent;"_s);
-    Label1->setGeometry(16, 12, 160, 22);
+    versionLabel->setFont(versionFont);
+    versionLabel->setStyleSheet(u"color: #f4f7fb; background: transparent;"_s);
+    versionLabel->setGeometry(16, 12, 160, 22);
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(u"Timer"_s);
-    Timer->setInterval(1000);
-    Timer->setSingleShot(false);
-    connect(Timer, &QTimer::timeout, this, &Tlogoform::TimerTimer);
+    timer = new QTimer(this);
+    timer->setObjectName(u"Timer"_s);
+    timer->setInterval(1000);
+    timer->setSingleShot(false);
+    connect(timer, &QTimer::timeout, this, &Tlogoform::timerTicked);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->geometry();
@@ -79,16 +78,12 @@ Tlogoform::Tlogoform(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     cur.apppath = workingFolderPath();
 }
 
-Tlogoform::~Tlogoform()
-{
-    if (logoform == this)
-        logoform = nullptr;
-}
+Tlogoform::~Tlogoform() = default;
 
 bool Tlogoform::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && !m_finished)
-        FormActivate();
+        handOffArrived();
     return QWidget::event(e);
 }
 
@@ -99,7 +94,7 @@ void Tlogoform::showEvent(QShowEvent *e)
     // server); the hand-off is checked once the window is up either way.
     QTimer::singleShot(0, this, [this] {
         if (m_state == State::Shown && !m_finished)
-            FormActivate();
+            handOffArrived();
     });
     activateWindow();
 }
@@ -109,7 +104,7 @@ void Tlogoform::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
     if (!m_finished) {
         m_finished = true;
-        Timer->stop();
+        timer->stop();
         if (m_state == State::Shown || m_state == State::Accepted)
             m_state = State::Refused;
         emit ended(m_state);
@@ -122,9 +117,9 @@ void Tlogoform::finish(State state)
     close();
 }
 
-void Tlogoform::FormActivate()
+void Tlogoform::handOffArrived()
 {
-    Timer->stop();
+    timer->stop();
     const HandoffRefusal refusal = checkHandoff(cur.apppath, &Tlogoform::hostRunning);
     if (refusal != HandoffRefusal::None) {
         // The host tells its users; this program leaves without a word.
@@ -132,12 +127,12 @@ void Tlogoform::FormActivate()
         return;
     }
     m_state = State::Accepted;
-    Timer->start();
+    timer->start();
 }
 
-void Tlogoform::TimerTimer()
+void Tlogoform::timerTicked()
 {
-    Timer->stop();
+    timer->stop();
     if (m_state != State::Accepted)
         return;
     try {
@@ -148,16 +143,13 @@ void Tlogoform::TimerTimer()
         hide();
         // Owned by the splash, yet a window of its own for the window manager: a hidden
         // parent would keep it out of the task bar.
-        auto form = std::make_unique<TmainForm>(nullptr);
-        mainForm = form.get();
+        auto form = std::make_unique<TmainForm>(m_context, nullptr);
         m_state = State::MainWindowOpen;
         emit mainWindowOpened(form.get());
         form->exec();
-        mainForm = nullptr;
         form.reset();
         finish(State::Ended);
     } catch (const std::exception &) {
-        mainForm = nullptr;
         finish(m_state == State::MainWindowOpen ? State::Ended : State::Abandoned);
     }
 }

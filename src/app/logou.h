@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/windowcontext.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -9,8 +11,8 @@ class QTimer;
 class TmainForm;
 
 // The splash: the application's main window. It accepts or refuses the host's hand-off,
-// reads the login from "Config.ini" [Last] and runs the main window modally; when it closes,
-// the program ends.
+// reads the login from "Config.ini" [Last] into the program's session and runs the main window
+// modally, handing it the context it was made with; when it closes, the program ends.
 class Tlogoform : public QWidget
 {
     Q_OBJECT
@@ -28,14 +30,14 @@ public:
     };
     Q_ENUM(State)
 
-    explicit Tlogoform(QWidget *parent = nullptr);
+    explicit Tlogoform(const WindowContext &context, QWidget *parent = nullptr);
     ~Tlogoform() override;
 
     State state() const { return m_state; }
 
-    QLabel *Image1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QTimer *Timer = nullptr;
+    QLabel *picture = nullptr;
+    QLabel *versionLabel = nullptr;
+    QTimer *timer = nullptr;
 
     // Whether the host runs; by default whether a process "Hostora.exe" exists. Tests replace
     // it so that the real process list does not decide their outcome.
@@ -55,12 +57,11 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    void FormActivate();
-    void TimerTimer();
+    void handOffArrived();
+    void timerTicked();
     void finish(State state);
 
+    WindowContext m_context;
     State m_state = State::Shown;
     bool m_finished = false;
 };
-
-extern Tlogoform *logoform;

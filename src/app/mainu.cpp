@@ -36,8 +36,6 @@
 
 using namespace Qt::StringLiterals;
 
-TmainForm *mainForm = nullptr;
-
 namespace {
 
 const QString appVersion = u"12.4.4"_s;
@@ -114,7 +112,8 @@ protected:
 
 } // namespace
 
-TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
+TmainForm::TmainForm(const WindowContext &context, QWidget *owner)
+    : QDialog(owner), m_context(context)
 {
     setObjectName(u"mainForm"_s);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -129,85 +128,81 @@ TmainForm::TmainForm(QWidget *owner) : QDialog(owner)
     fillScreen(this);
     setWindowState(Qt::WindowMaximized);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    MainMenu1->setNativeMenuBar(false);
+    menus = new QMenuBar(this);
+    menus->setObjectName(u"MainMenu1"_s);
+    menus->setNativeMenuBar(false);
 
-    N26 = MainMenu1->addMenu(u"بليت"_s);
-    N26->setObjectName(u"N26"_s);
-    N27 = N26->addAction(u"عمليات"_s);
-    N27->setObjectName(u"N27"_s);
-    N27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    N27->setShortcutContext(Qt::WindowShortcut);
-    addAction(N27); // the short-cut works while the menu is closed
-    N1 = N26->addSeparator();
-    N1->setObjectName(u"N1"_s);
-    Eticket1 = N26->addAction(eticketCaption);
-    Eticket1->setObjectName(u"Eticket1"_s);
-    N23 = MainMenu1->addAction(u"خروج"_s);
-    N23->setObjectName(u"N23"_s);
+    ticketMenu = menus->addMenu(u"بليت"_s);
+    ticketMenu->setObjectName(u"N26"_s);
+    operationsAction = ticketMenu->addAction(u"عمليات"_s);
+    operationsAction->setObjectName(u"N27"_s);
+    operationsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    operationsAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(operationsAction); // the short-cut works while the menu is closed
+    ticketMenuSeparator = ticketMenu->addSeparator();
+    ticketMenuSeparator->setObjectName(u"N1"_s);
+    eticketAction = ticketMenu->addAction(eticketCaption);
+    eticketAction->setObjectName(u"Eticket1"_s);
+    exitAction = menus->addAction(u"خروج"_s);
+    exitAction->setObjectName(u"N23"_s);
 
-    connect(N27, &QAction::triggered, this, &TmainForm::N27Click);
-    connect(Eticket1, &QAction::triggered, this, &TmainForm::Eticket1Click);
-    connect(N23, &QAction::triggered, this, &TmainForm::N23Click);
+    connect(operationsAction, &QAction::triggered, this, &TmainForm::openOperations);
+    connect(eticketAction, &QAction::triggered, this, &TmainForm::openEtickets);
+    connect(exitAction, &QAction::triggered, this, &TmainForm::exitProgram);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(u"PageControl1"_s);
-    PageControl1->setFixedWidth(300);
-    TabSheet2 = new QWidget(PageControl1);
-    TabSheet2->setObjectName(u"TabSheet2"_s);
-    PageControl1->addTab(TabSheet2, u"         بليت         "_s);
+    launcherPages = new QTabWidget(this);
+    launcherPages->setObjectName(u"PageControl1"_s);
+    launcherPages->setFixedWidth(300);
+    ticketPage = new QWidget(launcherPages);
+    ticketPage->setObjectName(u"TabSheet2"_s);
+    launcherPages->addTab(ticketPage, u"         بليت         "_s);
 
-    ListView2 = new QListWidget(TabSheet2);
-    ListView2->setObjectName(u"ListView2"_s);
-    ListView2->setViewMode(QListView::IconMode);
-    ListView2->setIconSize(QSize(64, 64));
-    ListView2->setGridSize(QSize(130, 110));
-    ListView2->setMovement(QListView::Static);
-    ListView2->setResizeMode(QListView::Adjust);
-    ListView2->setWordWrap(true);
-    ListView2->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->addItem(
+    launcher = new QListWidget(ticketPage);
+    launcher->setObjectName(u"ListView2"_s);
+    launcher->setViewMode(QListView::IconMode);
+    launcher->setIconSize(QSize(64, 64));
+    launcher->setGridSize(QSize(130, 110));
+    launcher->setMovement(QListView::Static);
+    launcher->setResizeMode(QListView::Adjust);
+    launcher->setWordWrap(true);
+    launcher->setSelectionMode(QAbstractItemView::SingleSelection);
+    launcher->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    launcher->addItem(
         new QListWidgetItem(ticketIcon(QColor(0x2f, 0x6d, 0xb5), false), u"عمليات بليت"_s));
-    ListView2->addItem(
+    launcher->addItem(
         new QListWidgetItem(ticketIcon(QColor(0x1f, 0x8a, 0x70), true), eticketCaption));
     // The agencies about to run out of tickets, counted once the connection is open.
-    ListView2->addItem(
+    launcher->addItem(
         new QListWidgetItem(ticketIcon(QColor(0xc2, 0x7c, 0x0e), false), u"هشدار کمبود موجودي"_s));
-    ListView2->setCurrentItem(nullptr);
-    ListView2->clearSelection();
-    auto *sheetLayout = new QVBoxLayout(TabSheet2);
+    launcher->setCurrentItem(nullptr);
+    launcher->clearSelection();
+    auto *sheetLayout = new QVBoxLayout(ticketPage);
     sheetLayout->setContentsMargins(0, 0, 0, 0);
-    sheetLayout->addWidget(ListView2);
+    sheetLayout->addWidget(launcher);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(u"StatusBar1"_s);
+    statusBar->setSizeGripEnabled(false);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(PageControl1); // first in a right-to-left row: on the right
+    body->addWidget(launcherPages); // first in a right-to-left row: on the right
     body->addWidget(new BackgroundPanel(this), 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(MainMenu1);
+    layout->setMenuBar(menus);
     layout->addLayout(body, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
 
     // The window sees every key before its controls (Esc closes it from anywhere).
     watchKeys(this);
-    ListView2->viewport()->installEventFilter(this);
+    launcher->viewport()->installEventFilter(this);
 }
 
-TmainForm::~TmainForm()
-{
-    if (mainForm == this)
-        mainForm = nullptr;
-}
+TmainForm::~TmainForm() = default;
 
 void TmainForm::watchKeys(QWidget *widget)
 {
@@ -227,12 +222,12 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *e)
             close();
             return true;
         }
-        if (watched == ListView2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            ListView2DblClick();
+        if (watched == launcher && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            openLauncherEntry();
             return true;
         }
-    } else if (e->type() == QEvent::MouseButtonDblClick && watched == ListView2->viewport()) {
-        ListView2DblClick();
+    } else if (e->type() == QEvent::MouseButtonDblClick && watched == launcher->viewport()) {
+        openLauncherEntry();
         return true;
     }
     return QDialog::eventFilter(watched, e);
@@ -243,11 +238,11 @@ void TmainForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        firstShow();
     }
 }
 
-void TmainForm::FormShow()
+void TmainForm::firstShow()
 {
     // Without a connection the window stays open under its design caption; every later
     // database operation fails and says so.
@@ -265,7 +260,7 @@ void TmainForm::FormShow()
     } else {
         refreshLowStock();
     }
-    setWindowTitle(formcaption(u"سيستم رزرواسيون بليت و تور"_s));
+    setWindowTitle(m_context.caption(u"سيستم رزرواسيون بليت و تور"_s));
 }
 
 void TmainForm::requestTerminate()
@@ -276,12 +271,12 @@ void TmainForm::requestTerminate()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TmainForm::N27Click()
+void TmainForm::openOperations()
 {
     try {
-        if (!trueuser(u"Tick"_s, 5))
+        if (!m_context.hasRight(u"Tick"_s, 5))
             return;
-        auto form = std::make_unique<TTickdoneform>(this);
+        auto form = std::make_unique<TTickdoneform>(m_context, this);
         form->exec();
         refreshLowStock();
     } catch (const DbError &error) {
@@ -291,14 +286,14 @@ void TmainForm::N27Click()
     }
 }
 
-void TmainForm::Eticket1Click()
+void TmainForm::openEtickets()
 {
     try {
-        if (!trueuser(u"netconf"_s, 3)) {
+        if (!m_context.hasRight(u"netconf"_s, 3)) {
             ShowMessage(u"کاربر مجاز نيست "_s);
             return;
         }
-        auto form = std::make_unique<TEticketForm>(this);
+        auto form = std::make_unique<TEticketForm>(m_context, this);
         form->exec();
     } catch (const DbError &error) {
         reportDatabaseError(error.providerErrors());
@@ -307,31 +302,31 @@ void TmainForm::Eticket1Click()
     }
 }
 
-void TmainForm::N23Click()
+void TmainForm::exitProgram()
 {
     close();
 }
 
-void TmainForm::ListView2DblClick()
+void TmainForm::openLauncherEntry()
 {
-    const QList<QListWidgetItem *> selected = ListView2->selectedItems();
+    const QList<QListWidgetItem *> selected = launcher->selectedItems();
     if (selected.isEmpty())
         return;
-    const int index = ListView2->row(selected.first());
+    const int index = launcher->row(selected.first());
     if (index == 0)
-        N27Click();
+        openOperations();
     else if (index == 1)
-        Eticket1Click();
+        openEtickets();
     else if (index == 2)
-        LowStockClick();
+        openLowStock();
 }
 
-void TmainForm::LowStockClick()
+void TmainForm::openLowStock()
 {
     try {
-        if (!trueuser(u"Tick"_s, 5))
+        if (!m_context.hasRight(u"Tick"_s, 5))
             return;
-        TTicklowstockform form(this, true);
+        TTicklowstockform form(m_context, this, true);
         form.exec();
         refreshLowStock();
     } catch (const DbError &error) {
@@ -343,10 +338,10 @@ void TmainForm::LowStockClick()
 
 void TmainForm::refreshLowStock()
 {
-    QListWidgetItem *item = ListView2->item(2);
+    QListWidgetItem *item = launcher->item(2);
     // A count that cannot be read is left out rather than shown wrong.
     try {
-        m_lowStockCount = int(readLowStock(DataMod->MainConnection).size());
+        m_lowStockCount = int(readLowStock(m_context.connection()).size());
         item->setText(u"هشدار کمبود موجودي\n(%1 آژانس)"_s.arg(m_lowStockCount));
     } catch (const DbError &) {
         m_lowStockCount = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/windowcontext.h"
+
 #include <QDialog>
 
 class QAction;
@@ -17,30 +19,30 @@ class TmainForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TmainForm(QWidget *owner = nullptr);
+    explicit TmainForm(const WindowContext &context, QWidget *owner = nullptr);
     ~TmainForm() override;
 
-    QMenuBar *MainMenu1 = nullptr;
-    QMenu *N26 = nullptr;
-    QAction *N27 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *Eticket1 = nullptr;
-    QAction *N23 = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet2 = nullptr;
-    QListWidget *ListView2 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QMenuBar *menus = nullptr;
+    QMenu *ticketMenu = nullptr;
+    QAction *operationsAction = nullptr;
+    QAction *ticketMenuSeparator = nullptr;
+    QAction *eticketAction = nullptr;
+    QAction *exitAction = nullptr;
+    QTabWidget *launcherPages = nullptr;
+    QWidget *ticketPage = nullptr;
+    QListWidget *launcher = nullptr;
+    QStatusBar *statusBar = nullptr;
 
     // Set once the database did not carry this program's version: the window then closes and
     // the program ends.
     bool terminateRequested() const { return m_terminateRequested; }
 
-    void N27Click();
-    void Eticket1Click();
-    void N23Click();
-    void ListView2DblClick();
+    void openOperations();
+    void openEtickets();
+    void exitProgram();
+    void openLauncherEntry();
     // The low-stock list, from the launcher's third entry.
-    void LowStockClick();
+    void openLowStock();
     // The agencies warned about on the launcher; -1 when the count could not be read.
     int lowStockCount() const { return m_lowStockCount; }
     void refreshLowStock();
@@ -50,13 +52,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    void FormShow();
+    void firstShow();
     void requestTerminate();
     void watchKeys(QWidget *widget);
 
+    WindowContext m_context;
     bool m_shown = false;
     bool m_terminateRequested = false;
     int m_lowStockCount = -1;
 };
-
-extern TmainForm *mainForm;

@@ -15,11 +15,16 @@ using namespace Qt::StringLiterals;
 
 current cur;
 
-QString formcaption(const QString &formtitle)
+QString formcaption(const current &session, const QString &formtitle)
 {
     static const QString blanks = u"  "_s;
-    return formtitle + u"("_s + blanks + cur.companykind + blanks + cur.companyname + blanks +
-           u"\u0643\u0627\u0631\u0628\u0631 :"_s + blanks + cur.activeuser + u" )"_s;
+    return formtitle + u"("_s + blanks + session.companykind + blanks + session.companyname +
+           blanks + u"\u0643\u0627\u0631\u0628\u0631 :"_s + blanks + session.activeuser + u" )"_s;
+}
+
+QString formcaption(const QString &formtitle)
+{
+    return formcaption(cur, formtitle);
 }
 
 namespace {

@@ -23,6 +23,8 @@ struct current
 extern current cur;
 
 // Every window's caption: the title, then company kind, company name and the active user.
+QString formcaption(const current &session, const QString &formtitle);
+// The same for the program's session (cur).
 QString formcaption(const QString &formtitle);
 
 // True when a running process has this executable name (compared upper-cased).

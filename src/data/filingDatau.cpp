@@ -13,10 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Reads a dataset (the shared one unless another is given) afresh with this statement.
-TDataSet *openQuery(const QString &sql, const QVariantMap &params, TDataSet *on = nullptr)
+// Reads a dataset afresh with this statement.
+TDataSet *openQuery(const QString &sql, const QVariantMap &params, TDataSet *query)
 {
-    TDataSet *query = on ? on : DataMod->query;
     query->close();
     query->setSQL(sql);
     query->clearParams();
@@ -100,6 +99,11 @@ bool hasRight(TDataSet &query, const current &session, const QString &act, int f
 
 QString usercodename(const QString &code)
 {
+    return usercodename(*DataMod->query, code);
+}
+
+QString usercodename(TDataSet &query, const QString &code)
+{
     if (code.isEmpty())
         return {};
     // The id column is numeric: a code that is no number names no user, and asking the server
@@ -108,16 +112,21 @@ QString usercodename(const QString &code)
     code.trimmed().toInt(&isNumber);
     if (!isNumber)
         return {};
-    return firstText(
-        openQuery(u"select name from userdb where userid=:userid"_s, {{u"userid"_s, code}}));
+    return firstText(openQuery(u"select name from userdb where userid=:userid"_s,
+                               {{u"userid"_s, code}}, &query));
 }
 
 QString custcodename(const QString &code)
 {
+    return custcodename(*DataMod->query, code);
+}
+
+QString custcodename(TDataSet &query, const QString &code)
+{
     if (code.isEmpty())
         return {};
     return firstText(openQuery(u"select custname from custdb where custcode=:custcode"_s,
-                               {{u"custcode"_s, code}}));
+                               {{u"custcode"_s, code}}, &query));
 }
 
 QDateTime serverNow(TDataSet &query)
@@ -134,7 +143,12 @@ QDateTime serverNow(TDataSet &query)
     return now;
 }
 
+QString curdate(TDataSet &query)
+{
+    return longhdate(serverNow(query));
+}
+
 QString curdate()
 {
-    return longhdate(serverNow(*DataMod->query));
+    return curdate(*DataMod->query);
 }

@@ -2,15 +2,11 @@
 
 #include "base/datau.h"
 #include "data/connection.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
-#include "data/filingDatau.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
 #include "locale/FarDialogs.h"
-#include "lookup/custlistu.h"
 #include "lookup/pickergrid.h"
-#include "lookup/userlistu.h"
 #include "widgets/dialogprompt.h"
 #include "widgets/formboxes.h"
 #include "widgets/numberbox.h"
@@ -30,8 +26,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-TEticketForm *EticketForm = nullptr;
 
 namespace {
 
@@ -62,9 +56,9 @@ bool onBlankEntry(const QComboBox *box)
 
 } // namespace
 
-TEticketForm::TEticketForm(QWidget *owner) : TEntryWindow(owner)
+TEticketForm::TEticketForm(const WindowContext &context, QWidget *owner)
+    : TEntryWindow(owner), m_context(context)
 {
-    EticketForm = this;
     setObjectName(u"EticketForm"_s);
     setWindowTitle(u"تخصیص حواله بلیت (Eticket)"_s);
     QFont tahoma(u"Tahoma"_s);
@@ -72,50 +66,46 @@ TEticketForm::TEticketForm(QWidget *owner) : TEntryWindow(owner)
     setFont(tahoma);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    DataSet1->setSource(listColumns, u"Etickserialdb"_s);
-    DataSet1->setOrder({TOrderKey(u"Efnum"_s), TOrderKey(u"id"_s)});
+    allocations = new TPagedDataSet(m_context.connection(), this);
+    allocations->setObjectName(u"DataSet1"_s);
+    allocations->setSource(listColumns, u"Etickserialdb"_s);
+    allocations->setOrder({TOrderKey(u"Efnum"_s), TOrderKey(u"id"_s)});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     buildFilterPanel();
-    layout->addWidget(Panel1);
+    layout->addWidget(filterPanel);
     buildGrid();
-    layout->addWidget(DBGrid1, 1);
-    layout->addWidget(prog);
+    layout->addWidget(allocationGrid, 1);
+    layout->addWidget(progressBar);
     buildEntryPanel();
-    layout->addWidget(Panel2);
+    layout->addWidget(entryPanel);
     buildButtonPanel();
-    layout->addWidget(Panel3);
+    layout->addWidget(buttonPanel);
 
-    setTabOrder(custkind, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
+    setTabOrder(receiverKindBox, firstNumberBox);
+    setTabOrder(firstNumberBox, countBox);
+    setTabOrder(countBox, lastNumberBox);
+    setTabOrder(lastNumberBox, receiverBox);
+    setTabOrder(receiverBox, saveButton);
+    setTabOrder(saveButton, addButton);
+    setTabOrder(addButton, deleteButton);
 
     buildKeyFlow();
     watchKeys();
     setFixedSize(sizeHint().expandedTo(QSize(640, 560)));
 }
 
-TEticketForm::~TEticketForm()
-{
-    if (EticketForm == this)
-        EticketForm = nullptr;
-}
+TEticketForm::~TEticketForm() = default;
 
 void TEticketForm::buildFilterPanel()
 {
-    Panel1 = formboxes::makePanel(u"Panel1"_s, this);
-    auto *outer = new QVBoxLayout(Panel1);
+    filterPanel = formboxes::makePanel(u"Panel1"_s, this);
+    auto *outer = new QVBoxLayout(filterPanel);
     outer->setContentsMargins(6, 2, 6, 4);
     outer->setSpacing(2);
-    auto *title = new QLabel(u"فیلتر"_s, Panel1);
+    auto *title = new QLabel(u"فیلتر"_s, filterPanel);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -124,190 +114,192 @@ void TEticketForm::buildFilterPanel()
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(2);
     grid->setHorizontalSpacing(12);
-    hdate = formboxes::makeDateBox(u"hdate"_s, Panel1);
-    custcode = new QComboBox(Panel1);
-    custcode->setObjectName(u"custcode"_s);
-    usercode = new QComboBox(Panel1);
-    usercode->setObjectName(u"usercode"_s);
-    for (QComboBox *box : {custcode, usercode})
+    dateBox = formboxes::makeDateBox(u"hdate"_s, filterPanel);
+    agencyFilterBox = new QComboBox(filterPanel);
+    agencyFilterBox->setObjectName(u"custcode"_s);
+    userFilterBox = new QComboBox(filterPanel);
+    userFilterBox->setObjectName(u"usercode"_s);
+    for (QComboBox *box : {agencyFilterBox, userFilterBox})
         box->setMinimumWidth(110);
-    grid->addWidget(formboxes::caption(u"تاریخ"_s, Panel1), 0, 0);
-    grid->addWidget(formboxes::caption(u"آژانس"_s, Panel1), 0, 1);
-    grid->addWidget(formboxes::caption(u"کاربر"_s, Panel1), 0, 2);
-    grid->addWidget(hdate, 1, 0);
-    grid->addWidget(custcode, 1, 1);
-    grid->addWidget(usercode, 1, 2);
+    grid->addWidget(formboxes::caption(u"تاریخ"_s, filterPanel), 0, 0);
+    grid->addWidget(formboxes::caption(u"آژانس"_s, filterPanel), 0, 1);
+    grid->addWidget(formboxes::caption(u"کاربر"_s, filterPanel), 0, 2);
+    grid->addWidget(dateBox, 1, 0);
+    grid->addWidget(agencyFilterBox, 1, 1);
+    grid->addWidget(userFilterBox, 1, 2);
     grid->setColumnStretch(3, 1);
     outer->addLayout(grid);
 }
 
 void TEticketForm::buildGrid()
 {
-    DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
+    allocationGrid = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
     // A date is never cut: the column is at least as wide as a date in the grid's font.
-    const int dateWidth = qMax(75, DBGrid1->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
-    m_model = showRows(DBGrid1, DataSet1,
+    const int dateWidth =
+        qMax(75, allocationGrid->fontMetrics().horizontalAdvance(u"0000/00/00"_s) + 16);
+    m_model = showRows(allocationGrid, allocations,
                        {TGridColumn{u"artdate"_s, u"تاریخ"_s, dateWidth, true},
                         TGridColumn{u"custcode"_s, u"کد"_s, 75, true},
                         TGridColumn{u"Efnum"_s, u"از شماره"_s, 120, true},
                         TGridColumn{u"Elnum"_s, u"تا شماره"_s, 120, true},
                         TGridColumn{u"Tnum"_s, u"تعداد"_s, 65, true}});
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(allocationGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TEticketForm::titleClick);
 
-    prog = new QProgressBar(this);
-    prog->setObjectName(u"prog"_s);
-    prog->setLayoutDirection(Qt::LeftToRight);
-    prog->hide();
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(u"prog"_s);
+    progressBar->setLayoutDirection(Qt::LeftToRight);
+    progressBar->hide();
 }
 
 void TEticketForm::buildEntryPanel()
 {
-    Panel2 = formboxes::makePanel(u"Panel2"_s, this);
+    entryPanel = formboxes::makePanel(u"Panel2"_s, this);
 
-    custkind = new QComboBox(Panel2);
-    custkind->setObjectName(u"custkind"_s);
-    custkind->addItems({u"کاربران داخلی"_s, u"مشتریان"_s});
-    custkind->setCurrentIndex(rkCustomer);
-    connect(custkind, &QComboBox::activated, this, [this] {
-        clearedits();
-        Edit1->setFocus(Qt::TabFocusReason);
+    receiverKindBox = new QComboBox(entryPanel);
+    receiverKindBox->setObjectName(u"custkind"_s);
+    receiverKindBox->addItems({u"کاربران داخلی"_s, u"مشتریان"_s});
+    receiverKindBox->setCurrentIndex(rkCustomer);
+    connect(receiverKindBox, &QComboBox::activated, this, [this] {
+        clearForm();
+        firstNumberBox->setFocus(Qt::TabFocusReason);
     });
 
-    Edit1 = formboxes::makeBox(u"Edit1"_s, Panel2);
-    Edit2 = formboxes::makeBox(u"Edit2"_s, Panel2);
-    Edit3 = formboxes::makeBox(u"Edit3"_s, Panel2);
-    Edit4 = formboxes::makeBox(u"Edit4"_s, Panel2);
-    Edit5 = formboxes::makeBox(u"Edit5"_s, Panel2);
-    const QFontMetrics metrics = Edit1->fontMetrics();
+    firstNumberBox = formboxes::makeBox(u"Edit1"_s, entryPanel);
+    countBox = formboxes::makeBox(u"Edit2"_s, entryPanel);
+    lastNumberBox = formboxes::makeBox(u"Edit3"_s, entryPanel);
+    receiverBox = formboxes::makeBox(u"Edit4"_s, entryPanel);
+    receiverNameBox = formboxes::makeBox(u"Edit5"_s, entryPanel);
+    const QFontMetrics metrics = firstNumberBox->fontMetrics();
     // Voucher numbers and counts take digits only (Persian ones too), as many as a 32-bit
     // number has; the save refuses what the columns cannot hold.
-    new NumberBox(Edit1, u"از شماره"_s, voucherDigits);
-    new NumberBox(Edit2, u"تعداد"_s, voucherDigits);
-    new NumberBox(Edit3, u"تاشماره"_s, voucherDigits);
-    for (QLineEdit *e : {Edit1, Edit2, Edit3}) {
+    new NumberBox(firstNumberBox, u"از شماره"_s, voucherDigits);
+    new NumberBox(countBox, u"تعداد"_s, voucherDigits);
+    new NumberBox(lastNumberBox, u"تاشماره"_s, voucherDigits);
+    for (QLineEdit *e : {firstNumberBox, countBox, lastNumberBox}) {
         // Numbers read left to right like any number.
         e->setLayoutDirection(Qt::LeftToRight);
         e->setAlignment(Qt::AlignCenter);
         e->setFixedWidth(metrics.horizontalAdvance(u"00000000000"_s) + 14);
     }
-    formboxes::makeCodeBox(Edit4);
-    Edit4->setFixedWidth(metrics.horizontalAdvance(u"WWWWW"_s) + 14);
+    formboxes::makeCodeBox(receiverBox);
+    receiverBox->setFixedWidth(metrics.horizontalAdvance(u"WWWWW"_s) + 14);
     // The name is looked up, not typed.
-    Edit5->setReadOnly(true);
-    Edit5->setFocusPolicy(Qt::ClickFocus);
-    QPalette look = Edit5->palette();
+    receiverNameBox->setReadOnly(true);
+    receiverNameBox->setFocusPolicy(Qt::ClickFocus);
+    QPalette look = receiverNameBox->palette();
     look.setColor(QPalette::Base, look.color(QPalette::Window));
-    Edit5->setPalette(look);
-    Edit5->setMinimumWidth(metrics.averageCharWidth() * 30);
-    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString &text) {
+    receiverNameBox->setPalette(look);
+    receiverNameBox->setMinimumWidth(metrics.averageCharWidth() * 30);
+    connect(receiverBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         guarded([this, &text] {
-            Edit5->setText(custkind->currentIndex() == rkUser ? usercodename(text)
-                                                              : custcodename(text));
+            receiverNameBox->setText(receiverKindBox->currentIndex() == rkUser
+                                         ? m_context.userName(text)
+                                         : m_context.partyName(text));
         });
     });
 
-    auto *grid = new QGridLayout(Panel2);
+    auto *grid = new QGridLayout(entryPanel);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    grid->addWidget(new QLabel(u"نوع واگذاری"_s, Panel2), 0, 0);
-    grid->addWidget(custkind, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(u"از شماره"_s, Panel2), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(new QLabel(u"تعداد"_s, Panel2), 1, 2);
-    grid->addWidget(Edit2, 1, 3);
-    grid->addWidget(new QLabel(u"تاشماره"_s, Panel2), 1, 4);
-    grid->addWidget(Edit3, 1, 5);
-    grid->addWidget(new QLabel(u"گیرنده"_s, Panel2), 2, 0);
-    grid->addWidget(Edit4, 2, 1);
-    grid->addWidget(Edit5, 2, 2, 1, 4);
+    grid->addWidget(new QLabel(u"نوع واگذاری"_s, entryPanel), 0, 0);
+    grid->addWidget(receiverKindBox, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(u"از شماره"_s, entryPanel), 1, 0);
+    grid->addWidget(firstNumberBox, 1, 1);
+    grid->addWidget(new QLabel(u"تعداد"_s, entryPanel), 1, 2);
+    grid->addWidget(countBox, 1, 3);
+    grid->addWidget(new QLabel(u"تاشماره"_s, entryPanel), 1, 4);
+    grid->addWidget(lastNumberBox, 1, 5);
+    grid->addWidget(new QLabel(u"گیرنده"_s, entryPanel), 2, 0);
+    grid->addWidget(receiverBox, 2, 1);
+    grid->addWidget(receiverNameBox, 2, 2, 1, 4);
     grid->setColumnStretch(6, 1);
 }
 
 void TEticketForm::buildButtonPanel()
 {
-    Panel3 = formboxes::makeButtonBar(u"Panel3"_s, this);
-    Button1 = formboxes::addButton(Panel3, u"ذخیره"_s, u"Button1"_s);
-    Button2 = formboxes::addButton(Panel3, u"اضافه"_s, u"Button2"_s);
-    Button3 = formboxes::addButton(Panel3, u"حذف"_s, u"Button3"_s);
-    connect(Button1, &QPushButton::clicked, this, &TEticketForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TEticketForm::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TEticketForm::Button3Click);
+    buttonPanel = formboxes::makeButtonBar(u"Panel3"_s, this);
+    saveButton = formboxes::addButton(buttonPanel, u"ذخیره"_s, u"Button1"_s);
+    addButton = formboxes::addButton(buttonPanel, u"اضافه"_s, u"Button2"_s);
+    deleteButton = formboxes::addButton(buttonPanel, u"حذف"_s, u"Button3"_s);
+    connect(saveButton, &QPushButton::clicked, this, &TEticketForm::saveAllocation);
+    connect(addButton, &QPushButton::clicked, this, &TEticketForm::startNewAllocation);
+    connect(deleteButton, &QPushButton::clicked, this, &TEticketForm::deleteAllocation);
 }
 
 void TEticketForm::buildKeyFlow()
 {
-    keyFlow().onKey(Qt::Key_Up, hdate, [this] { formboxes::stepDateBox(hdate, true); });
-    keyFlow().onKey(Qt::Key_Down, hdate, [this] { formboxes::stepDateBox(hdate, false); });
-    keyFlow().onEnter(hdate, Edit1);
-    keyFlow().onEnter(custcode, DBGrid1);
-    keyFlow().onEnter(usercode, DBGrid1);
-    keyFlow().onEnter(Edit1, Edit2);
-    keyFlow().onEnter(Edit2, Edit3);
-    keyFlow().onEnter(Edit3, Edit4);
-    keyFlow().onEnter(Edit4, Button1);
-    keyFlow().onKey(Qt::Key_F1, Edit4, [this] { guarded([this] { Edit4KeyF1(); }); });
-    keyFlow().onEnter(DBGrid1, Edit1);
-    setPickList(DBGrid1);
-    onLeave(Edit2, [this] { Edit2Exit(); });
-    onLeave(Edit3, [this] { Edit3Exit(); });
-    onLeave(custcode, [this] { filterLeft(custcode); });
-    onLeave(usercode, [this] { filterLeft(usercode); });
+    keyFlow().onKey(Qt::Key_Up, dateBox, [this] { formboxes::stepDateBox(dateBox, true); });
+    keyFlow().onKey(Qt::Key_Down, dateBox, [this] { formboxes::stepDateBox(dateBox, false); });
+    keyFlow().onEnter(dateBox, firstNumberBox);
+    keyFlow().onEnter(agencyFilterBox, allocationGrid);
+    keyFlow().onEnter(userFilterBox, allocationGrid);
+    keyFlow().onEnter(firstNumberBox, countBox);
+    keyFlow().onEnter(countBox, lastNumberBox);
+    keyFlow().onEnter(lastNumberBox, receiverBox);
+    keyFlow().onEnter(receiverBox, saveButton);
+    keyFlow().onKey(Qt::Key_F1, receiverBox, [this] { guarded([this] { pickReceiver(); }); });
+    keyFlow().onEnter(allocationGrid, firstNumberBox);
+    setPickList(allocationGrid);
+    onLeave(countBox, [this] { countLeft(); });
+    onLeave(lastNumberBox, [this] { lastNumberLeft(); });
+    onLeave(agencyFilterBox, [this] { filterLeft(agencyFilterBox); });
+    onLeave(userFilterBox, [this] { filterLeft(userFilterBox); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 
-void TEticketForm::FormShow()
+void TEticketForm::showAllocations()
 {
-    hdate->setText(curdate());
-    clearedits();
-    setfilters();
-    for (QComboBox *box : {custcode, usercode})
+    dateBox->setText(m_context.today());
+    clearForm();
+    fillFilterLists();
+    for (QComboBox *box : {agencyFilterBox, userFilterBox})
         box->setCurrentIndex(box->count() - 1);
-    opentable();
-    DataSet1->last();
-    Edit1->setFocus(Qt::TabFocusReason);
+    openList();
+    allocations->last();
+    firstNumberBox->setFocus(Qt::TabFocusReason);
 }
 
 void TEticketForm::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
+    allocations->close();
     QDialog::closeEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The list and its filters
 
-void TEticketForm::opentable()
+void TEticketForm::openList()
 {
     BusyCursor busy;
-    DataSet1->close();
-    const bool byCustomer = !onBlankEntry(custcode);
-    if (!byCustomer && onBlankEntry(usercode)) {
-        DataSet1->setSource(listColumns, u"Etickserialdb"_s);
-        DataSet1->setFilter({});
+    allocations->close();
+    const bool byCustomer = !onBlankEntry(agencyFilterBox);
+    if (!byCustomer && onBlankEntry(userFilterBox)) {
+        allocations->setSource(listColumns, u"Etickserialdb"_s);
+        allocations->setFilter({});
     } else {
         // The kind of an allocation is the agency flag of the number row at its first number.
-        DataSet1->setSource(
+        allocations->setSource(
             listColumns,
             u"Etickserialdb inner join Eticketdb on Eticketdb.Ticknum=Etickserialdb.Efnum"_s);
-        const QComboBox *box = byCustomer ? custcode : usercode;
-        DataSet1->setFilter(
+        const QComboBox *box = byCustomer ? agencyFilterBox : userFilterBox;
+        allocations->setFilter(
             u"(Etickserialdb.custcode=:custcode)and(Eticketdb.agency=%1)"_s.arg(byCustomer ? 1 : 0),
             {{u"custcode"_s, box->currentText()}});
     }
-    DataSet1->open();
+    allocations->open();
 }
 
-void TEticketForm::setfilters()
+void TEticketForm::fillFilterLists()
 {
-    const ReceiverCodes codes = receiverCodes(*DataMod->query);
-    for (QComboBox *box : {custcode, usercode}) {
+    const ReceiverCodes codes = receiverCodes(m_context.lookups());
+    for (QComboBox *box : {agencyFilterBox, userFilterBox}) {
         const QString remembered = box->currentText();
         box->clear();
-        box->addItems(box == custcode ? codes.customers : codes.users);
+        box->addItems(box == agencyFilterBox ? codes.customers : codes.users);
         box->addItem(u" "_s);
         // A code whose allocations are gone falls back to no filter, not to an empty list.
         const int found = box->findText(remembered);
@@ -318,114 +310,106 @@ void TEticketForm::setfilters()
 void TEticketForm::filterLeft(QComboBox *left)
 {
     // The list left last decides the filter.
-    QComboBox *other = left == custcode ? usercode : custcode;
+    QComboBox *other = left == agencyFilterBox ? userFilterBox : agencyFilterBox;
     other->setCurrentIndex(other->count() - 1);
-    guarded([this] { opentable(); });
+    guarded([this] { openList(); });
 }
 
 void TEticketForm::titleClick(int column)
 {
     guarded([this, column] {
         const QString field = m_model->fieldNameOf(column);
-        if (!field.isEmpty() && DataSet1->active())
-            DataSet1->setSort(picker::nextSort(DataSet1->sort(), field));
+        if (!field.isEmpty() && allocations->active())
+            allocations->setSort(picker::nextSort(allocations->sort(), field));
     });
-    DBGrid1->setFocus(Qt::TabFocusReason);
+    allocationGrid->setFocus(Qt::TabFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The entry boxes
 
-void TEticketForm::clearedits()
+void TEticketForm::clearForm()
 {
-    for (QLineEdit *e : {Edit1, Edit2, Edit3, Edit4})
+    for (QLineEdit *e : {firstNumberBox, countBox, lastNumberBox, receiverBox})
         e->clear();
-    curid = 0;
+    pickedId = 0;
     selected = {};
 }
 
-void TEticketForm::filledits()
+void TEticketForm::showPickedAllocation()
 {
-    if (!DataSet1->active() || DataSet1->isEmpty() || DataSet1->recNo() < 1)
+    if (!allocations->active() || allocations->isEmpty() || allocations->recNo() < 1)
         return;
-    const QString code = DataSet1->fieldByName(u"custcode"_s).toString();
-    const qint64 first = DataSet1->fieldByName(u"Efnum"_s).toLongLong();
-    clearedits();
-    custkind->setCurrentIndex(custisagency(*DataMod->query, first) ? rkCustomer : rkUser);
-    Edit1->setText(QString::number(first));
-    Edit2->setText(DataSet1->fieldByName(u"Tnum"_s).toString());
-    Edit3->setText(DataSet1->fieldByName(u"Elnum"_s).toString());
-    Edit4->setText(code);
-    curid = DataSet1->fieldByName(u"id"_s).toInt();
-    selected = {curid, first, DataSet1->fieldByName(u"Elnum"_s).toLongLong()};
+    const QString code = allocations->fieldByName(u"custcode"_s).toString();
+    const qint64 first = allocations->fieldByName(u"Efnum"_s).toLongLong();
+    clearForm();
+    receiverKindBox->setCurrentIndex(custisagency(m_context.lookups(), first) ? rkCustomer
+                                                                              : rkUser);
+    firstNumberBox->setText(QString::number(first));
+    countBox->setText(allocations->fieldByName(u"Tnum"_s).toString());
+    lastNumberBox->setText(allocations->fieldByName(u"Elnum"_s).toString());
+    receiverBox->setText(code);
+    pickedId = allocations->fieldByName(u"id"_s).toInt();
+    selected = {pickedId, first, allocations->fieldByName(u"Elnum"_s).toLongLong()};
 }
 
 AllocationForm TEticketForm::allocationForm() const
 {
     AllocationForm f;
-    f.date = hdate->displayText();
-    f.receiverKind = custkind->currentIndex();
-    f.firstNumber = Edit1->text();
-    f.lastNumber = Edit3->text();
-    f.receiver = Edit4->text();
-    f.receiverName = Edit5->text();
+    f.date = dateBox->displayText();
+    f.receiverKind = receiverKindBox->currentIndex();
+    f.firstNumber = firstNumberBox->text();
+    f.lastNumber = lastNumberBox->text();
+    f.receiver = receiverBox->text();
+    f.receiverName = receiverNameBox->text();
     return f;
 }
 
-void TEticketForm::Edit2Exit()
+void TEticketForm::countLeft()
 {
-    if (!holdsNumber(Edit2))
+    if (!holdsNumber(countBox))
         return;
     guarded([this] {
-        const qint64 first = formboxes::numberOf(Edit1->text());
-        const qint64 count = formboxes::numberOf(Edit2->text());
+        const qint64 first = formboxes::numberOf(firstNumberBox->text());
+        const qint64 count = formboxes::numberOf(countBox->text());
         // In 64 bits: the sum of two numbers near the top of the 32-bit columns is shown as it
         // is, and the save refuses it; only a sum beyond 64 bits leaves the to box alone.
         qint64 last = 0;
         if (!qAddOverflow(first, count - 1, &last))
-            Edit3->setText(QString::number(last));
+            lastNumberBox->setText(QString::number(last));
     });
 }
 
-void TEticketForm::Edit3Exit()
+void TEticketForm::lastNumberLeft()
 {
-    if (!holdsNumber(Edit3))
+    if (!holdsNumber(lastNumberBox))
         return;
     guarded([this] {
-        const qint64 first = formboxes::numberOf(Edit1->text());
-        const qint64 last = formboxes::numberOf(Edit3->text());
+        const qint64 first = formboxes::numberOf(firstNumberBox->text());
+        const qint64 last = formboxes::numberOf(lastNumberBox->text());
         if (last < first) {
             MessageDlg(msgBadRange, mtError, {mbOK}, 0, mbOK);
-            Edit3->setFocus(Qt::TabFocusReason);
+            lastNumberBox->setFocus(Qt::TabFocusReason);
             return;
         }
-        Edit2->setText(QString::number(last - first + 1));
+        countBox->setText(QString::number(last - first + 1));
     });
 }
 
-void TEticketForm::Edit4KeyF1()
+void TEticketForm::pickReceiver()
 {
-    QString picked;
-    if (custkind->currentIndex() == rkUser) {
-        if (!userlistform)
-            return;
-        userlistform->exec();
-        picked = userselect;
-    } else {
-        if (!custlistform)
-            return;
-        custlistform->kindsearch->setCurrentIndex(0); // travel agencies first
-        custlistform->exec();
-        picked = custselect;
-    }
+    // A user from the user picker, a customer from the agency picker (travel agencies first).
+    const QString picked = receiverKindBox->currentIndex() == rkUser
+                               ? m_context.windows().pickUser()
+                               : m_context.windows().pickAgency();
     // The box holds five characters; a longer id would be cut to another receiver's.
     if (picked.size() > receiverCodeLength) {
         MessageDlg(msgLongUserId, mtError, {mbOK}, 0, mbOK);
-        Edit4->setFocus(Qt::TabFocusReason);
+        receiverBox->setFocus(Qt::TabFocusReason);
         return;
     }
-    Edit4->setText(picked);
-    Button1->setFocus(Qt::TabFocusReason);
+    receiverBox->setText(picked);
+    saveButton->setFocus(Qt::TabFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,62 +418,62 @@ void TEticketForm::Edit4KeyF1()
 void TEticketForm::apply(const AllocationOutcome &outcome, bool lastRow)
 {
     if (outcome.rebuildFilters)
-        setfilters();
+        fillFilterLists();
     if (outcome.reloadList) {
-        opentable();
+        openList();
         if (lastRow)
-            DataSet1->last();
+            allocations->last();
     }
     if (outcome.clearForm)
-        clearedits();
+        clearForm();
     switch (outcome.focus) {
     case AllocationFocus::None:
         break;
     case AllocationFocus::Date:
-        hdate->setFocus(Qt::TabFocusReason);
+        dateBox->setFocus(Qt::TabFocusReason);
         break;
     case AllocationFocus::FirstNumber:
-        Edit1->setFocus(Qt::TabFocusReason);
+        firstNumberBox->setFocus(Qt::TabFocusReason);
         break;
     case AllocationFocus::LastNumber:
-        Edit3->setFocus(Qt::TabFocusReason);
+        lastNumberBox->setFocus(Qt::TabFocusReason);
         break;
     case AllocationFocus::List:
-        DBGrid1->setFocus(Qt::TabFocusReason);
+        allocationGrid->setFocus(Qt::TabFocusReason);
         break;
     }
 }
 
-void TEticketForm::Button1Click()
+void TEticketForm::saveAllocation()
 {
     guarded([this] {
         AllocationOutcome outcome;
         {
             BusyCursor busy;
-            DisabledWhile saving(Button1);
-            DialogPrompt prompt;
-            AllocationRecorder recorder(DataMod->MainConnection, prompt,
-                                        formboxes::progressOf(prog));
+            DisabledWhile saving(saveButton);
+            UserPrompt &prompt = m_context.prompt();
+            AllocationRecorder recorder(m_context.connection(), prompt,
+                                        formboxes::progressOf(progressBar));
             outcome = recorder.save(allocationForm());
         }
         apply(outcome, true);
     });
 }
 
-void TEticketForm::Button2Click()
+void TEticketForm::startNewAllocation()
 {
-    clearedits();
-    Edit1->setFocus(Qt::TabFocusReason);
+    clearForm();
+    firstNumberBox->setFocus(Qt::TabFocusReason);
 }
 
-void TEticketForm::Button3Click()
+void TEticketForm::deleteAllocation()
 {
     guarded([this] {
         AllocationOutcome outcome;
         {
-            DisabledWhile deleting(Button3);
-            DialogPrompt prompt;
-            AllocationRecorder recorder(DataMod->MainConnection, prompt);
+            DisabledWhile deleting(deleteButton);
+            UserPrompt &prompt = m_context.prompt();
+            AllocationRecorder recorder(m_context.connection(), prompt);
             outcome = recorder.remove(selected);
         }
         apply(outcome, false);

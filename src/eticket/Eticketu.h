@@ -2,6 +2,7 @@
 
 #include "eticket/allocation.h"
 #include "widgets/entrywindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QString>
 
@@ -23,51 +24,51 @@ class TEticketForm : public TEntryWindow
     Q_OBJECT
 
 public:
-    explicit TEticketForm(QWidget *owner = nullptr);
+    explicit TEticketForm(const WindowContext &context, QWidget *owner = nullptr);
     ~TEticketForm() override;
 
-    void opentable();
-    void setfilters();
-    void filledits();
-    void clearedits();
+    void openList();
+    void fillFilterLists();
+    void showPickedAllocation();
+    void clearForm();
 
     // The boxes as the recorder reads them.
     AllocationForm allocationForm() const;
 
     // The selected allocation (id 0: a new one is being typed) and the range it was read with.
-    qint32 curid = 0;
+    qint32 pickedId = 0;
     SelectedAllocation selected;
 
-    QFrame *Panel1 = nullptr;
-    QLineEdit *hdate = nullptr;
-    QComboBox *custcode = nullptr;
-    QComboBox *usercode = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QProgressBar *prog = nullptr;
-    QFrame *Panel2 = nullptr;
-    QComboBox *custkind = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    QLineEdit *Edit5 = nullptr;
-    QFrame *Panel3 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QPushButton *Button3 = nullptr;
+    QFrame *filterPanel = nullptr;
+    QLineEdit *dateBox = nullptr;
+    QComboBox *agencyFilterBox = nullptr;
+    QComboBox *userFilterBox = nullptr;
+    QTableView *allocationGrid = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QFrame *entryPanel = nullptr;
+    QComboBox *receiverKindBox = nullptr;
+    QLineEdit *firstNumberBox = nullptr;
+    QLineEdit *countBox = nullptr;
+    QLineEdit *lastNumberBox = nullptr;
+    QLineEdit *receiverBox = nullptr;
+    QLineEdit *receiverNameBox = nullptr;
+    QFrame *buttonPanel = nullptr;
+    QPushButton *saveButton = nullptr;
+    QPushButton *addButton = nullptr;
+    QPushButton *deleteButton = nullptr;
 
-    TPagedDataSet *DataSet1 = nullptr;
+    TPagedDataSet *allocations = nullptr;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void saveAllocation();
+    void startNewAllocation();
+    void deleteAllocation();
 
 protected:
-    // Every showing (the window is made for each opening): FormShow.
-    void formShow() override { FormShow(); }
+    // Every showing (the window is made for each opening): showAllocations.
+    void formShow() override { showAllocations(); }
     void closeEvent(QCloseEvent *event) override;
-    void picked() override { filledits(); }
+    void picked() override { showPickedAllocation(); }
 
 private:
     void buildFilterPanel();
@@ -75,17 +76,17 @@ private:
     void buildEntryPanel();
     void buildButtonPanel();
     void buildKeyFlow();
-    void FormShow();
+    void showAllocations();
 
-    void Edit2Exit();
-    void Edit3Exit();
+    void countLeft();
+    void lastNumberLeft();
     void filterLeft(QComboBox *left);
-    void Edit4KeyF1();
+    void pickReceiver();
     void titleClick(int column);
     // Carries out what the recorder decided; `lastRow`: the list's cursor goes to its last row.
     void apply(const AllocationOutcome &outcome, bool lastRow);
 
     TDataSetModel *m_model = nullptr;
-};
 
-extern TEticketForm *EticketForm;
+    WindowContext m_context;
+};

@@ -1,7 +1,6 @@
 #include "lookup/custlistu.h"
 
 #include "base/strtools.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/dialect.h"
@@ -27,9 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-Tcustlistform *custlistform = nullptr;
-QString custselect;
-
 namespace {
 
 bool isEnter(const QKeyEvent *key)
@@ -39,12 +35,11 @@ bool isEnter(const QKeyEvent *key)
 
 } // namespace
 
-Tcustlistform::Tcustlistform(QWidget *parent)
-    : TPickerForm(parent, custselect, u"custcode"_s, u"custquery"_s,
+Tcustlistform::Tcustlistform(const WindowContext &context, QWidget *parent)
+    : TPickerForm(context, parent, u"custcode"_s, u"custquery"_s,
                   {{u"custcode"_s, u"کد"_s}, {u"custname"_s, u"نام"_s}, {u"kindname"_s, u"نوع"_s}},
                   {75, 240, 150})
 {
-    custlistform = this;
     setObjectName(u"custlistform"_s);
     setWindowTitle(u"ليست مشتريان"_s);
 
@@ -54,80 +49,74 @@ Tcustlistform::Tcustlistform(QWidget *parent)
     auto *searchRow = new QHBoxLayout(top);
     searchRow->setContentsMargins(6, 6, 6, 6);
 
-    codesearch = new QLineEdit(top);
-    codesearch->setObjectName(u"codesearch"_s);
-    codesearch->setMaxLength(5);
-    codesearch->setFixedWidth(80);
-    codesearch->setPlaceholderText(u"کد"_s);
+    codeSearchBox = new QLineEdit(top);
+    codeSearchBox->setObjectName(u"codesearch"_s);
+    codeSearchBox->setMaxLength(5);
+    codeSearchBox->setFixedWidth(80);
+    codeSearchBox->setPlaceholderText(u"کد"_s);
     // Codes are upper case, however they are typed or set.
-    connect(codesearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(codeSearchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)
             return;
-        const int position = codesearch->cursorPosition();
-        codesearch->setText(upper);
-        codesearch->setCursorPosition(position);
+        const int position = codeSearchBox->cursorPosition();
+        codeSearchBox->setText(upper);
+        codeSearchBox->setCursorPosition(position);
     });
 
-    namesearch = new QLineEdit(top);
-    namesearch->setObjectName(u"namesearch"_s);
-    namesearch->setPlaceholderText(u"نام"_s);
-    makeNameSearch(namesearch);
+    nameSearchBox = new QLineEdit(top);
+    nameSearchBox->setObjectName(u"namesearch"_s);
+    nameSearchBox->setPlaceholderText(u"نام"_s);
+    makeNameSearch(nameSearchBox);
 
-    kindsearch = new QComboBox(top);
-    kindsearch->setObjectName(u"kindsearch"_s);
-    kindsearch->addItems(
+    kindSearchBox = new QComboBox(top);
+    kindSearchBox->setObjectName(u"kindsearch"_s);
+    kindSearchBox->addItems(
         {u"آژانس مسافرتي"_s, u"شرکت هواپيمايي"_s, u"هتل"_s, u"ساير"_s, QString(), u" "_s});
-    kindsearch->setFixedWidth(170);
-    connect(kindsearch, &QComboBox::activated, this, [this] { kindsearchSelect(); });
+    kindSearchBox->setFixedWidth(170);
+    connect(kindSearchBox, &QComboBox::activated, this, [this] { kindChosen(); });
 
     // Right to left: the code box at the right edge, then the name, then the kind.
-    searchRow->addWidget(codesearch);
-    searchRow->addWidget(namesearch, 1);
-    searchRow->addWidget(kindsearch);
+    searchRow->addWidget(codeSearchBox);
+    searchRow->addWidget(nameSearchBox, 1);
+    searchRow->addWidget(kindSearchBox);
     setTopPanel(top);
 
-    DBGrid->setToolTip(u"F1 "_s);
-    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Button1->setAutoDefault(false);
+    codeGrid->setToolTip(u"F1 "_s);
+    codeGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    chooseButton->setAutoDefault(false);
     watchKeys();
     setFixedSize(500, 440);
 }
 
-Tcustlistform::~Tcustlistform()
-{
-    if (custlistform == this) {
-        custlistform = nullptr;
-        custselect.clear(); // no choice outlives the window
-    }
-}
+Tcustlistform::~Tcustlistform() = default;
 
-void Tcustlistform::opentable(const QString &sqlwhere, const QVariantMap &params)
+void Tcustlistform::openCustomers(const QString &sqlwhere, const QVariantMap &params)
 {
     reopen(u"select *from custdb where (custcode<>'0')"_s + sqlwhere + u" order by custname"_s +
-               picker::nameCollation(),
+               picker::nameCollation(*dataSet()),
            params);
 }
 
-void Tcustlistform::ApplyFilter()
+void Tcustlistform::applyFilter()
 {
     QString w1;
     QString w2;
     QVariantMap params;
-    if (!namesearch->text().isEmpty()) {
-        namesearch->setText(namesearch->text().trimmed());
+    if (!nameSearchBox->text().isEmpty()) {
+        nameSearchBox->setText(nameSearchBox->text().trimmed());
         // Bound and escaped, so a quote, "%" or "_" in the typed name is searched for like any
         // other letter.
         w1 = u"and(custname like :name"_s + Dialect::likeEscape() + u')';
-        params.insert(u"name"_s, Dialect::containsPattern(namesearch->text()));
+        params.insert(u"name"_s, Dialect::containsPattern(nameSearchBox->text()));
     }
     // Entries 4 and 5 filter no kind; no entry at all (-1) compares with -1 and lists nothing.
-    const int kind = kindsearch->currentIndex();
+    const int kind = kindSearchBox->currentIndex();
     if (kind < 4) {
         w2 = u"and(custkind=:kind)"_s;
         params.insert(u"kind"_s, kind);
     }
-    opentable(w1 + w2, params);
+    openCustomers(w1 + w2, params);
 }
 
 void Tcustlistform::setVisible(bool visible)
@@ -147,23 +136,23 @@ void Tcustlistform::setVisible(bool visible)
 void Tcustlistform::openList()
 {
     m_showing = true;
-    ApplyFilter();
+    applyFilter();
     m_showing = false;
 }
 
 bool Tcustlistform::keyPreview(QObject *watched, QKeyEvent *key)
 {
     if (key->key() == Qt::Key_F1) {
-        codesearch->setFocus(Qt::ShortcutFocusReason);
+        codeSearchBox->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
     if (isEnter(key)) {
-        if (watched == codesearch) {
-            guarded([this] { codesearchEnter(); });
+        if (watched == codeSearchBox) {
+            guarded([this] { codeEntered(); });
             return true;
         }
-        if (watched == namesearch) {
-            DBGrid->setFocus(Qt::TabFocusReason);
+        if (watched == nameSearchBox) {
+            codeGrid->setFocus(Qt::TabFocusReason);
             return true;
         }
     }
@@ -172,40 +161,40 @@ bool Tcustlistform::keyPreview(QObject *watched, QKeyEvent *key)
 
 bool Tcustlistform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == namesearch && event->type() == QEvent::FocusIn) {
+    if (watched == nameSearchBox && event->type() == QEvent::FocusIn) {
         kbdfarsi();
-    } else if (watched == namesearch && event->type() == QEvent::FocusOut) {
+    } else if (watched == nameSearchBox && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window is a leave of the box; the window
         // losing activation, a pop-up menu or the show handler's own focus move are not.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (!m_showing && isVisible() && reason != Qt::ActiveWindowFocusReason &&
             reason != Qt::PopupFocusReason)
-            namesearchExit();
+            nameSearchLeft();
     }
     return TPickerForm::eventFilter(watched, event);
 }
 
-void Tcustlistform::namesearchExit()
+void Tcustlistform::nameSearchLeft()
 {
     // A name search covers every kind.
-    kindsearch->setCurrentIndex(4);
-    guarded([this] { ApplyFilter(); });
+    kindSearchBox->setCurrentIndex(4);
+    guarded([this] { applyFilter(); });
     kbdeng();
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    codeGrid->setFocus(Qt::OtherFocusReason);
 }
 
-void Tcustlistform::kindsearchSelect()
+void Tcustlistform::kindChosen()
 {
-    namesearch->clear();
-    guarded([this] { ApplyFilter(); });
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    nameSearchBox->clear();
+    guarded([this] { applyFilter(); });
+    codeGrid->setFocus(Qt::OtherFocusReason);
 }
 
-void Tcustlistform::codesearchEnter()
+void Tcustlistform::codeEntered()
 {
     // Every customer by code, without the name, kind or code "0" conditions.
     reopen(u"select *from custdb order by custcode"_s, {});
-    const QString code = codesearch->text().trimmed();
+    const QString code = codeSearchBox->text().trimmed();
     if (dataSet()->locate(u"custcode"_s, code, TDataSet::CaseInsensitive)) {
         choose();
         return;

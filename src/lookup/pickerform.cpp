@@ -16,50 +16,50 @@
 
 using namespace Qt::StringLiterals;
 
-TPickerForm::TPickerForm(QWidget *parent, QString &result, const QString &resultField,
+TPickerForm::TPickerForm(const WindowContext &context, QWidget *parent, const QString &resultField,
                          const QString &datasetName, const QList<TDataColumn> &columns,
                          const QList<int> &widths)
-    : TListWindow(parent), m_result(result), m_resultField(resultField), m_datasetName(datasetName),
-      m_columns(columns), m_widths(widths)
+    : TListWindow(parent), m_context(context), m_resultField(resultField)
 {
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPixelSize(15);
     setFont(tahoma);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-    DBGrid = picker::makeGrid(this);
-    connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    codeGrid = picker::makeGrid(this);
+    connect(codeGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { titleClick(section); });
-    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
-    bindList();
+    connect(codeGrid, &QAbstractItemView::doubleClicked, this, [this] { choose(); });
+    m_data = picker::makeList(this, codeGrid, m_context.connection(), m_model, datasetName, columns,
+                              widths);
 
     auto *bottom = new QFrame(this);
     bottom->setObjectName(u"Panel2"_s);
     bottom->setFrameShape(QFrame::StyledPanel);
     auto *buttonRow = new QHBoxLayout(bottom);
     buttonRow->setContentsMargins(6, 6, 6, 6);
-    Button1 = new QPushButton(u"انتخاب"_s, bottom);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"انصراف"_s, bottom);
-    Button2->setObjectName(u"Button2"_s);
-    Button2->setAutoDefault(false);
-    for (QPushButton *button : {Button1, Button2})
+    chooseButton = new QPushButton(u"انتخاب"_s, bottom);
+    chooseButton->setObjectName(u"Button1"_s);
+    cancelButton = new QPushButton(u"انصراف"_s, bottom);
+    cancelButton->setObjectName(u"Button2"_s);
+    cancelButton->setAutoDefault(false);
+    for (QPushButton *button : {chooseButton, cancelButton})
         button->setMinimumWidth(100);
     buttonRow->addStretch(1);
-    buttonRow->addWidget(Button1);
+    buttonRow->addWidget(chooseButton);
     buttonRow->addSpacing(12);
-    buttonRow->addWidget(Button2);
+    buttonRow->addWidget(cancelButton);
     buttonRow->addStretch(1);
-    connect(Button1, &QPushButton::clicked, this, [this] { choose(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        m_result.clear();
+    connect(chooseButton, &QPushButton::clicked, this, [this] { choose(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        m_chosen.clear();
         reject();
     });
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 4);
     m_layout->setSpacing(4);
-    m_layout->addWidget(DBGrid, 1);
+    m_layout->addWidget(codeGrid, 1);
     m_layout->addWidget(bottom);
 }
 
@@ -68,22 +68,15 @@ void TPickerForm::setTopPanel(QWidget *panel)
     m_layout->insertWidget(0, panel);
 }
 
-void TPickerForm::bindList()
-{
-    picker::bindList(this, DBGrid, m_data, m_model, m_datasetName, m_columns, m_widths);
-}
-
 void TPickerForm::reopen(const QString &sql, const QVariantMap &params)
 {
-    // A data module made after the window (a new run of the tests) brings a list of its own.
-    bindList();
     picker::reopenList(m_data, sql, params);
 }
 
 int TPickerForm::exec()
 {
     if (hasDialogAnswerer())
-        return picker::answerPicker(this, m_result);
+        return picker::answerPicker(this, m_chosen);
     return QDialog::exec();
 }
 
@@ -92,9 +85,9 @@ void TPickerForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    m_result.clear();
+    m_chosen.clear();
     guarded([this] { openList(); });
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    codeGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TPickerForm::hideEvent(QHideEvent *event)
@@ -106,7 +99,7 @@ void TPickerForm::hideEvent(QHideEvent *event)
 
 bool TPickerForm::keyPreview(QObject *watched, QKeyEvent *key)
 {
-    if (watched == DBGrid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (watched == codeGrid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         choose();
         return true;
     }
@@ -115,9 +108,9 @@ bool TPickerForm::keyPreview(QObject *watched, QKeyEvent *key)
 
 void TPickerForm::choose()
 {
-    m_result.clear();
+    m_chosen.clear();
     if (m_data && m_data->active() && m_data->recNo() > 0)
-        m_result = m_data->fieldByName(m_resultField).toString();
+        m_chosen = m_data->fieldByName(m_resultField).toString();
     accept();
 }
 
@@ -129,5 +122,5 @@ void TPickerForm::titleClick(int column)
             return;
         m_data->setSort(picker::nextSort(m_data->sort(), field));
     });
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    codeGrid->setFocus(Qt::OtherFocusReason);
 }

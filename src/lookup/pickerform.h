@@ -2,6 +2,7 @@
 
 #include "data/tablemodel.h"
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +13,11 @@ class QVBoxLayout;
 class TDataSet;
 class TDataSetModel;
 
-// What the agency and user pickers share: one modal window created at start-up and reused, its
-// list of codes, the choose and cancel buttons, and a result that is emptied at every showing
-// and set only by a choice (choose, a double click or Enter in the list). Esc, cancel and
-// closing leave it empty. A click on a title sorts the list, flipping the direction each time.
+// What the agency and user pickers share: one modal window made with the program's windows and
+// reused, its list of codes on the context's connection, the choose and cancel buttons, and a
+// choice that is emptied at every showing and set only by choosing (the choose button, a double
+// click or Enter in the list). Esc, cancel and closing leave it empty. A click on a title sorts the
+// list, flipping the direction each time.
 //
 // While a dialog answerer is installed (tests), exec() does not show the window: the answerer
 // receives a DialogRequest::Picker whose dialog is this window and answers QDialog::Accepted
@@ -25,17 +27,19 @@ class TPickerForm : public TListWindow
     Q_OBJECT
 
 public:
-    QTableView *DBGrid = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
+    QTableView *codeGrid = nullptr;
+    QPushButton *chooseButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
     TDataSet *dataSet() const { return m_data; }
+    // The code (or user id) chosen at the last showing; empty when none was chosen.
+    QString chosen() const { return m_chosen; }
 
     int exec() override;
 
 protected:
-    // result: the caller's global the choice goes to; resultField: the list's field it takes.
-    TPickerForm(QWidget *parent, QString &result, const QString &resultField,
+    // resultField: the list's field a choice takes.
+    TPickerForm(const WindowContext &context, QWidget *parent, const QString &resultField,
                 const QString &datasetName, const QList<TDataColumn> &columns,
                 const QList<int> &widths);
 
@@ -51,15 +55,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool keyPreview(QObject *watched, QKeyEvent *key) override;
 
+    WindowContext m_context;
+
 private:
-    void bindList();
     void titleClick(int column);
 
-    QString &m_result;
+    QString m_chosen;
     QString m_resultField;
-    QString m_datasetName;
-    QList<TDataColumn> m_columns;
-    QList<int> m_widths;
     QVBoxLayout *m_layout = nullptr;
     TDataSet *m_data = nullptr;
     TDataSetModel *m_model = nullptr;

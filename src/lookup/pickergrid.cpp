@@ -1,7 +1,6 @@
 #include "lookup/pickergrid.h"
 
 #include "data/connection.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/tablemodel.h"
@@ -11,8 +10,6 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -61,27 +58,22 @@ void attachModel(QTableView *grid, TDataSetModel *model)
     offerExport(grid);
 }
 
-void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,
-              const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths)
+TDataSet *makeList(QObject *owner, QTableView *grid, TConnection *connection, TDataSetModel *&model,
+                   const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths)
 {
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    if (data && data->connection() == connection)
-        return;
-    // Freed once the grid shows the new model: the model first, then its dataset.
-    std::unique_ptr<TDataSet> previous(data);
-    std::unique_ptr<TDataSetModel> previousModel(model);
-    data = new TDataSet(connection, owner);
+    auto *data = new TDataSet(connection, owner);
     data->setObjectName(name);
     model = new TDataSetModel(data, owner);
     model->setColumns(columns);
     attachModel(grid, model);
     for (int column = 0; column < widths.size(); ++column)
         grid->setColumnWidth(column, widths.at(column));
+    return data;
 }
 
-QString nameCollation()
+QString nameCollation(const TDataSet &list)
 {
-    const TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
+    const TConnection *connection = list.connection();
     return connection ? connection->dialect().nameCollation() : QString();
 }
 

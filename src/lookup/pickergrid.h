@@ -8,6 +8,7 @@
 
 class QDialog;
 class QTableView;
+class TConnection;
 class TDataSet;
 class TDataSetModel;
 struct TDataColumn;
@@ -32,15 +33,14 @@ QTableView *makeGrid(QWidget *parent);
 // together; replaces a model shown before (the caller frees that one).
 void attachModel(QTableView *grid, TDataSetModel *model);
 
-// Binds the picker's list to the data module's connection: a data module made after the window
-// (a new run of the tests) gets a dataset and model of their own, shown in the grid with these
-// columns and widths; the previous ones are freed. Nothing changes while the connection is the
-// same.
-void bindList(QObject *owner, QTableView *grid, TDataSet *&data, TDataSetModel *&model,
-              const QString &name, const QList<TDataColumn> &columns, const QList<int> &widths);
-// The COLLATE clause for the name a picker's list is ordered by, on the data module's
-// connection (Persian alphabetical order on every backend); empty without a connection.
-QString nameCollation();
+// The picker's list on the connection, named `name` and owned by `owner`, shown in the grid
+// with these columns and widths through `model`.
+TDataSet *makeList(QObject *owner, QTableView *grid, TConnection *connection, TDataSetModel *&model,
+                   const QString &name, const QList<TDataColumn> &columns,
+                   const QList<int> &widths);
+// The COLLATE clause for the name a picker's list is ordered by, on the list's connection
+// (Persian alphabetical order on every backend); empty without a connection.
+QString nameCollation(const TDataSet &list);
 // Re-opens the list on a statement; it is in the statement's order until a title is clicked
 // again. Throws DbError when there is no connection or the statement fails.
 void reopenList(TDataSet *data, const QString &sql, const QVariantMap &params = {});

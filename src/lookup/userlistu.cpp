@@ -8,33 +8,23 @@
 
 using namespace Qt::StringLiterals;
 
-Tuserlistform *userlistform = nullptr;
-QString userselect;
-
-Tuserlistform::Tuserlistform(QWidget *parent)
-    : TPickerForm(parent, userselect, u"userid"_s, u"userquery"_s,
+Tuserlistform::Tuserlistform(const WindowContext &context, QWidget *parent)
+    : TPickerForm(context, parent, u"userid"_s, u"userquery"_s,
                   {{u"userid"_s, u"کد"_s, Qt::AlignCenter}, {u"name"_s, u"نام"_s}}, {60, 256})
 {
-    userlistform = this;
     setObjectName(u"userlistform"_s);
     setWindowTitle(u"ليست کاربران"_s);
-    DBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    Button1->setDefault(true);
+    codeGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    chooseButton->setDefault(true);
     watchKeys();
     setFixedSize(345, 400);
 }
 
-Tuserlistform::~Tuserlistform()
-{
-    if (userlistform == this) {
-        userlistform = nullptr;
-        userselect.clear(); // no choice outlives the window
-    }
-}
+Tuserlistform::~Tuserlistform() = default;
 
-void Tuserlistform::opentable()
+void Tuserlistform::openUsers()
 {
-    reopen(u"select *from userdb  order by name"_s + picker::nameCollation());
+    reopen(u"select *from userdb  order by name"_s + picker::nameCollation(*dataSet()));
 }
 
 void Tuserlistform::setVisible(bool visible)

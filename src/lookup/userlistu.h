@@ -4,24 +4,21 @@
 
 #include <QString>
 
-// The user picker: created once at start-up, shown modally; the chosen user id comes back in
-// userselect (empty when the user cancels). Every user is listed, by name.
+// The user picker: made once with the program's windows, shown modally; the chosen user id
+// comes back in chosen() (empty when the user cancels). Every user is listed, by name.
 class Tuserlistform : public TPickerForm
 {
     Q_OBJECT
 
 public:
-    explicit Tuserlistform(QWidget *parent = nullptr);
+    explicit Tuserlistform(const WindowContext &context, QWidget *parent = nullptr);
     ~Tuserlistform() override;
 
     // Every user, by name.
-    void opentable();
+    void openUsers();
 
     void setVisible(bool visible) override;
 
 protected:
-    void openList() override { opentable(); }
+    void openList() override { openUsers(); }
 };
-
-extern Tuserlistform *userlistform;
-extern QString userselect;

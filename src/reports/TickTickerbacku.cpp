@@ -2,10 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
-TTickTickerbackform *TickTickerbackform = nullptr;
-
-TTickTickerbackform::TTickTickerbackform(QWidget *owner)
-    : TTicketDetailForm(u"TickTickerbackform"_s,
+TTickTickerbackform::TTickTickerbackform(const WindowContext &context, QWidget *owner)
+    : TTicketDetailForm(context, u"TickTickerbackform"_s,
                         // custcode is read but not shown: the holder's list is about the holder.
                         {{u"Ticknum"_s, u"شماره"_s, 83},
                          {u"Tkind"_s, u" نوع"_s, 50},
@@ -14,13 +12,8 @@ TTickTickerbackform::TTickTickerbackform(QWidget *owner)
                          {u"void"_s, u"ابطال"_s, 65}},
                         owner)
 {
-    TickTickerbackform = this;
     watchKeys();
     resize(492, 697);
 }
 
-TTickTickerbackform::~TTickTickerbackform()
-{
-    if (TickTickerbackform == this)
-        TickTickerbackform = nullptr;
-}
+TTickTickerbackform::~TTickTickerbackform() = default;

@@ -9,8 +9,6 @@ class TTickTickerbackform : public TTicketDetailForm
     Q_OBJECT
 
 public:
-    explicit TTickTickerbackform(QWidget *owner = nullptr);
+    explicit TTickTickerbackform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickTickerbackform() override;
 };
-
-extern TTickTickerbackform *TickTickerbackform;

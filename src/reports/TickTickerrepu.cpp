@@ -6,8 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTickTickerrepform *TickTickerrepform = nullptr;
-
 namespace {
 
 // A holder's remainder is entered - delivered back + taken back: the taken-back column
@@ -32,21 +30,17 @@ TStockReportLayout holderLayout()
 
 } // namespace
 
-TTickTickerrepform::TTickTickerrepform(QWidget *owner)
+TTickTickerrepform::TTickTickerrepform(const WindowContext &context, QWidget *owner)
     : TStockReportForm(
-          StockParty::Holder, u"TickTickerrepform"_s, holderLayout(),
-          [](QWidget *self) { return new TTickTickerbackform(self); }, owner)
+          context, StockParty::Holder, u"TickTickerrepform"_s, holderLayout(),
+          [](const WindowContext &c, QWidget *self) { return new TTickTickerbackform(c, self); },
+          owner)
 {
-    TickTickerrepform = this;
     watchKeys();
-    DBGrid1->setFocus();
+    partyGrid->setFocus();
 }
 
-TTickTickerrepform::~TTickTickerrepform()
-{
-    if (TickTickerrepform == this)
-        TickTickerrepform = nullptr;
-}
+TTickTickerrepform::~TTickTickerrepform() = default;
 
 TTickTickerbackform *TTickTickerrepform::detail() const
 {

@@ -12,10 +12,8 @@ class TTickTickerrepform : public TStockReportForm
     Q_OBJECT
 
 public:
-    explicit TTickTickerrepform(QWidget *owner = nullptr);
+    explicit TTickTickerrepform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickTickerrepform() override;
 
     TTickTickerbackform *detail() const;
 };
-
-extern TTickTickerrepform *TickTickerrepform;

@@ -14,10 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-TTickagbackform *Tickagbackform = nullptr;
-
-TTickagbackform::TTickagbackform(QWidget *owner)
-    : TTicketDetailForm(u"Tickagbackform"_s,
+TTickagbackform::TTickagbackform(const WindowContext &context, QWidget *owner)
+    : TTicketDetailForm(context, u"Tickagbackform"_s,
                         {{u"Ticknum"_s, u"شماره"_s, 65},
                          {u"Tkind"_s, u"نوع"_s, 50},
                          {u"Tickercode"_s, u"صاحب امتياز"_s, 65},
@@ -26,68 +24,63 @@ TTickagbackform::TTickagbackform(QWidget *owner)
                          {u"void"_s, u"ابطال"_s, 65}},
                         owner)
 {
-    Tickagbackform = this;
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    QMenu *print = MainMenu1->addMenu(u"چاپ "_s);
-    N2 = print->addAction(u"استاندارد"_s);
-    N2->setObjectName(u"N2"_s);
-    N3 = print->addAction(u"فشرده"_s);
-    N3->setObjectName(u"N3"_s);
-    connect(N2, &QAction::triggered, this, &TTickagbackform::N2Click);
-    connect(N3, &QAction::triggered, this, &TTickagbackform::N3Click);
-    body()->setMenuBar(MainMenu1);
+    menus = new QMenuBar(this);
+    menus->setObjectName(u"MainMenu1"_s);
+    QMenu *print = menus->addMenu(u"چاپ "_s);
+    standardPrintAction = print->addAction(u"استاندارد"_s);
+    standardPrintAction->setObjectName(u"N2"_s);
+    compactPrintAction = print->addAction(u"فشرده"_s);
+    compactPrintAction->setObjectName(u"N3"_s);
+    connect(standardPrintAction, &QAction::triggered, this, &TTickagbackform::printStandard);
+    connect(compactPrintAction, &QAction::triggered, this, &TTickagbackform::printCompact);
+    body()->setMenuBar(menus);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(Panel2);
+    countPanel = new QFrame(this);
+    countPanel->setObjectName(u"Panel2"_s);
+    countPanel->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(countPanel);
     row->setContentsMargins(8, 4, 8, 4);
-    row->addWidget(new QLabel(u"تعداد"_s, Panel2));
-    Edit1 = new QLineEdit(Panel2);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setReadOnly(true);
-    Edit1->setFocusPolicy(Qt::NoFocus); // skipped by Tab
-    Edit1->setAlignment(Qt::AlignCenter);
-    Edit1->setFixedWidth(Edit1->fontMetrics().horizontalAdvance(u"0000000000"_s) + 16);
-    row->addWidget(Edit1);
-    row->addWidget(new QLabel(u"طغری"_s, Panel2));
+    row->addWidget(new QLabel(u"تعداد"_s, countPanel));
+    countBox = new QLineEdit(countPanel);
+    countBox->setObjectName(u"Edit1"_s);
+    countBox->setReadOnly(true);
+    countBox->setFocusPolicy(Qt::NoFocus); // skipped by Tab
+    countBox->setAlignment(Qt::AlignCenter);
+    countBox->setFixedWidth(countBox->fontMetrics().horizontalAdvance(u"0000000000"_s) + 16);
+    row->addWidget(countBox);
+    row->addWidget(new QLabel(u"طغری"_s, countPanel));
     row->addStretch(1);
-    body()->insertWidget(body()->count() - 1, Panel2);
+    body()->insertWidget(body()->count() - 1, countPanel);
 
     // The count follows the list whenever it is filled, emptied or closed.
-    connect(DataSet1, &TRowSource::opened, this, &TTickagbackform::showCount);
-    connect(DataSet1, &TRowSource::closed, this, &TTickagbackform::showCount);
+    connect(ticketList, &TRowSource::opened, this, &TTickagbackform::showCount);
+    connect(ticketList, &TRowSource::closed, this, &TTickagbackform::showCount);
     showCount();
 
     watchKeys();
     resize(492, 681);
 }
 
-TTickagbackform::~TTickagbackform()
-{
-    if (Tickagbackform == this)
-        Tickagbackform = nullptr;
-}
+TTickagbackform::~TTickagbackform() = default;
 
 void TTickagbackform::showCount()
 {
-    Edit1->setText(QString::number(DataSet1->recordCount()));
+    countBox->setText(QString::number(ticketList->recordCount()));
 }
 
-void TTickagbackform::N2Click()
+void TTickagbackform::printStandard()
 {
     runReportStep([this] {
-        TStockPrint print(DataMod);
-        showStockPrint(*print.prepareRemaining(DataSet1, heading()), this);
+        TStockPrint print(m_context.data(), m_context.session());
+        showStockPrint(*print.prepareRemaining(ticketList, heading()), this);
     });
 }
 
-void TTickagbackform::N3Click()
+void TTickagbackform::printCompact()
 {
     runReportStep([this] {
-        TStockPrint print(DataMod);
+        TStockPrint print(m_context.data(), m_context.session());
         showStockPrint(*print.prepareCompact(tickets(), heading()), this);
     });
 }

@@ -15,21 +15,19 @@ class TTickagbackform : public TTicketDetailForm
     Q_OBJECT
 
 public:
-    explicit TTickagbackform(QWidget *owner = nullptr);
+    explicit TTickagbackform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickagbackform() override;
 
-    QMenuBar *MainMenu1 = nullptr;
-    QAction *N2 = nullptr; // standard print
-    QAction *N3 = nullptr; // compact print
-    QFrame *Panel2 = nullptr;
-    QLineEdit *Edit1 = nullptr; // the number of tickets listed
+    QMenuBar *menus = nullptr;
+    QAction *standardPrintAction = nullptr;
+    QAction *compactPrintAction = nullptr; // two tickets to a line
+    QFrame *countPanel = nullptr;
+    QLineEdit *countBox = nullptr; // how many tickets are listed
 
 public slots:
-    void N2Click();
-    void N3Click();
+    void printStandard();
+    void printCompact();
 
 private:
     void showCount();
 };
-
-extern TTickagbackform *Tickagbackform;

@@ -25,8 +25,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTickageingform *Tickageingform = nullptr;
-
 namespace {
 
 // The list's band columns start here (after the code and the name).
@@ -34,37 +32,37 @@ constexpr int kFirstBandColumn = 2;
 
 } // namespace
 
-TTickageingform::TTickageingform(QWidget *owner) : TListWindow(owner)
+TTickageingform::TTickageingform(const WindowContext &context, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
-    Tickageingform = this;
     setObjectName(u"Tickageingform"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    DataSet1 = new TDataSet(connection, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    DataSet2 = new TPagedDataSet(connection, this);
-    DataSet2->setObjectName(u"DataSet2"_s);
-    setAgeingTickets(*DataSet2, QString(), -1, u"1400/01/01"_s);
+    TConnection *connection = m_context.connection();
+    agencies = new TDataSet(connection, this);
+    agencies->setObjectName(u"DataSet1"_s);
+    tickets = new TPagedDataSet(connection, this);
+    tickets->setObjectName(u"DataSet2"_s);
+    setAgeingTickets(*tickets, QString(), -1, u"1400/01/01"_s);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    QMenu *print = MainMenu1->addMenu(u"چاپ"_s);
-    N1 = print->addAction(u"چاپ فهرست سن بليت ها"_s);
-    N1->setObjectName(u"N1"_s);
-    N2 = print->addAction(u"چاپ ريز بليت هاي انتخاب شده"_s);
-    N2->setObjectName(u"N2"_s);
-    connect(N1, &QAction::triggered, this, &TTickageingform::N1Click);
-    connect(N2, &QAction::triggered, this, &TTickageingform::N2Click);
+    menus = new QMenuBar(this);
+    menus->setObjectName(u"MainMenu1"_s);
+    QMenu *print = menus->addMenu(u"چاپ"_s);
+    printAgeingAction = print->addAction(u"چاپ فهرست سن بليت ها"_s);
+    printAgeingAction->setObjectName(u"N1"_s);
+    printTicketsAction = print->addAction(u"چاپ ريز بليت هاي انتخاب شده"_s);
+    printTicketsAction->setObjectName(u"N2"_s);
+    connect(printAgeingAction, &QAction::triggered, this, &TTickageingform::printAgeing);
+    connect(printTicketsAction, &QAction::triggered, this, &TTickageingform::printTickets);
     print->addSeparator();
-    addExportActions(print, this, [this] { return DBGrid1; });
+    addExportActions(print, this, [this] { return ageingGrid; });
 
-    Panel1 = new TCaptionPanel(u"Panel1"_s, this);
-    Panel1->setCaption(u"سن بليت هاي نزد آژانس ها (روز از تاريخ ارسال)"_s);
-    DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::Cell, RowColours{});
-    setGridColour(DBGrid1, stripedrows::evenColour);
-    DataSet1->openRows(ageingFields(), {});
-    showRows(DBGrid1, DataSet1,
+    ageingPanel = new TCaptionPanel(u"Panel1"_s, this);
+    ageingPanel->setCaption(u"سن بليت هاي نزد آژانس ها (روز از تاريخ ارسال)"_s);
+    ageingGrid = makeGrid(this, u"DBGrid1"_s, Selection::Cell, RowColours{});
+    setGridColour(ageingGrid, stripedrows::evenColour);
+    agencies->openRows(ageingFields(), {});
+    showRows(ageingGrid, agencies,
              {{u"custcode"_s, u"آژانس"_s, 70, true},
               {u"custname"_s, u"نام آژانس"_s, 230, false},
               {u"band0"_s, ageBandName(abUpTo30), 100, true},
@@ -73,12 +71,12 @@ TTickageingform::TTickageingform(QWidget *owner) : TListWindow(owner)
               {u"band3"_s, ageBandName(abOver180), 110, true},
               {u"unknown"_s, ageBandName(abUnknown), 110, true},
               {u"total"_s, u"مانده"_s, 90, true}});
-    offerExport(DBGrid1);
+    offerExport(ageingGrid);
 
-    Panel2 = new TCaptionPanel(u"Panel2"_s, this);
-    DBGrid2 = makeGrid(this, u"DBGrid2"_s, Selection::SingleRow, std::nullopt);
-    setGridColour(DBGrid2, Qt::white);
-    showRows(DBGrid2, DataSet2,
+    ticketPanel = new TCaptionPanel(u"Panel2"_s, this);
+    ticketGrid = makeGrid(this, u"DBGrid2"_s, Selection::SingleRow, std::nullopt);
+    setGridColour(ticketGrid, Qt::white);
+    showRows(ticketGrid, tickets,
              {{u"Ticknum"_s, u"شماره بليت"_s, 130, true},
               {u"Tkind"_s, u"نوع"_s, 60, true},
               {u"Tickercode"_s, u"صاحب امتياز"_s, 90, true},
@@ -86,100 +84,97 @@ TTickageingform::TTickageingform(QWidget *owner) : TListWindow(owner)
               {u"serialid"_s, u"شماره حرکت"_s, 90, true},
               {u"void"_s, u"ابطال"_s, 50, true},
               {u"waysold"_s, u"فروش"_s, 60, true}});
-    widenSerialColumns(DBGrid2);
-    offerExport(DBGrid2);
+    widenSerialColumns(ticketGrid);
+    offerExport(ticketGrid);
 
-    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
+    statusBar = makeStatusBar(this, u"StatusBar1"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
-    layout->setMenuBar(MainMenu1);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 3);
-    layout->addWidget(Panel2);
-    layout->addWidget(DBGrid2, 2);
-    layout->addWidget(StatusBar1);
+    layout->setMenuBar(menus);
+    layout->addWidget(ageingPanel);
+    layout->addWidget(ageingGrid, 3);
+    layout->addWidget(ticketPanel);
+    layout->addWidget(ticketGrid, 2);
+    layout->addWidget(statusBar);
 
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ageingGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { picked(); });
     watchKeys();
     designScreenSize(QSize(1100, 690));
 }
 
-TTickageingform::~TTickageingform()
-{
-    if (Tickageingform == this)
-        Tickageingform = nullptr;
-}
+TTickageingform::~TTickageingform() = default;
 
 void TTickageingform::formShow()
 {
-    setWindowTitle(formcaption(u"سن بليت هاي نزد آژانس ها"_s));
-    guarded([this] { openageing(); });
+    setWindowTitle(m_context.caption(u"سن بليت هاي نزد آژانس ها"_s));
+    guarded([this] { openAgeing(); });
 }
 
-void TTickageingform::openageing()
+void TTickageingform::openAgeing()
 {
-    m_today = curdate();
+    m_today = m_context.today();
     const QList<AgencyAgeing> ageing =
-        readTicketAgeing(DataMod->MainConnection, cur.companycode, m_today);
-    DataSet1->openRows(ageingFields(), ageingRows(ageing));
+        readTicketAgeing(m_context.connection(), m_context.session().companycode, m_today);
+    agencies->openRows(ageingFields(), ageingRows(ageing));
     qint64 total = 0;
     for (const AgencyAgeing &a : ageing)
         total += a.total();
     showStatusText(this, u"%1 آژانس، %2 بليت، تا تاريخ %3"_s.arg(
                              countText(ageing.size()), countText(total), ltrIsolated(m_today)));
-    if (DataSet1->recordCount() > 0)
-        DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, kFirstBandColumn));
+    if (agencies->recordCount() > 0)
+        ageingGrid->setCurrentIndex(ageingGrid->model()->index(0, kFirstBandColumn));
     else
-        DataSet2->close();
+        tickets->close();
 }
 
 void TTickageingform::picked()
 {
-    const QModelIndex at = DBGrid1->currentIndex();
-    if (!at.isValid() || DataSet1->recNo() < 1)
+    const QModelIndex at = ageingGrid->currentIndex();
+    if (!at.isValid() || agencies->recNo() < 1)
         return;
     const int column = at.column() - kFirstBandColumn;
     m_band = column >= 0 && column < abBandCount ? column : -1;
-    m_agency = DataSet1->fieldByName(u"custcode"_s).toString();
+    m_agency = agencies->fieldByName(u"custcode"_s).toString();
     guarded([this] { openTickets(); });
 }
 
 void TTickageingform::openTickets()
 {
-    setAgeingTickets(*DataSet2, m_agency, m_band, m_today);
-    DataSet2->open();
-    Panel2->setCaption(
-        ageingTicketsHeading(DataSet1->fieldByName(u"custname"_s).toString(), m_band) +
-        u"  (%1 بليت)"_s.arg(DataSet2->recordCount()));
+    setAgeingTickets(*tickets, m_agency, m_band, m_today);
+    tickets->open();
+    ticketPanel->setCaption(
+        ageingTicketsHeading(agencies->fieldByName(u"custname"_s).toString(), m_band) +
+        u"  (%1 بليت)"_s.arg(tickets->recordCount()));
 }
 
-void TTickageingform::N1Click()
+void TTickageingform::printAgeing()
 {
     TReport report;
     try {
-        fillAgeingReport(report, *DataSet1, cur.apppath, cur.companyname, curdate());
+        fillAgeingReport(report, *agencies, m_context.session().apppath,
+                         m_context.session().companyname, m_context.today());
         ShowReport(report, this);
     } catch (const ReportError &e) {
         ShowMessage(e.message());
     }
 }
 
-void TTickageingform::N2Click()
+void TTickageingform::printTickets()
 {
-    if (!DataSet2->active()) {
+    if (!tickets->active()) {
         ShowMessage(u"آژانسي انتخاب نشده است"_s);
         return;
     }
     runReportStep([this] {
-        TStockPrint print(DataMod);
-        showStockPrint(*print.prepareRemaining(DataSet2, Panel2->caption()), this);
+        TStockPrint print(m_context.data(), m_context.session());
+        showStockPrint(*print.prepareRemaining(tickets, ticketPanel->caption()), this);
     });
 }
 
 void TTickageingform::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
-    DataSet2->close();
+    agencies->close();
+    tickets->close();
     TListWindow::closeEvent(event);
 }

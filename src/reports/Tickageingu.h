@@ -2,6 +2,7 @@
 
 #include "reports/ticketageing.h"
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QAction;
 class QMenuBar;
@@ -19,29 +20,29 @@ class TTickageingform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTickageingform(QWidget *owner = nullptr);
+    explicit TTickageingform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickageingform() override;
 
     // Reads the list afresh. Throws DbError.
-    void openageing();
+    void openAgeing();
     // The tickets of the current agency and band. Throws DbError.
     void openTickets();
     int pickedBand() const { return m_band; }
 
-    QMenuBar *MainMenu1 = nullptr;
-    QAction *N1 = nullptr; // print the list
-    QAction *N2 = nullptr; // print the tickets
-    TCaptionPanel *Panel1 = nullptr;
-    QTableView *DBGrid1 = nullptr; // agencies
-    TCaptionPanel *Panel2 = nullptr;
-    QTableView *DBGrid2 = nullptr; // tickets
-    QStatusBar *StatusBar1 = nullptr;
-    TDataSet *DataSet1 = nullptr;
-    TPagedDataSet *DataSet2 = nullptr;
+    QMenuBar *menus = nullptr;
+    QAction *printAgeingAction = nullptr;
+    QAction *printTicketsAction = nullptr;
+    TCaptionPanel *ageingPanel = nullptr;
+    QTableView *ageingGrid = nullptr; // the agencies by band
+    TCaptionPanel *ticketPanel = nullptr;
+    QTableView *ticketGrid = nullptr; // the picked agency's and band's tickets
+    QStatusBar *statusBar = nullptr;
+    TDataSet *agencies = nullptr;
+    TPagedDataSet *tickets = nullptr;
 
 public slots:
-    void N1Click();
-    void N2Click();
+    void printAgeing();
+    void printTickets();
 
 protected:
     void formShow() override;
@@ -52,6 +53,6 @@ private:
     QString m_today;
     QString m_agency;
     int m_band = -1;
-};
 
-extern TTickageingform *Tickageingform;
+    WindowContext m_context;
+};

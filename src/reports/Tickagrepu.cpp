@@ -13,8 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTickagrepform *Tickagrepform = nullptr;
-
 namespace {
 
 TStockReportLayout agencyLayout()
@@ -40,32 +38,27 @@ TStockReportLayout agencyLayout()
 
 } // namespace
 
-TTickagrepform::TTickagrepform(QWidget *owner)
+TTickagrepform::TTickagrepform(const WindowContext &context, QWidget *owner)
     : TStockReportForm(
-          StockParty::Agency, u"Tickagrepform"_s, agencyLayout(),
-          [](QWidget *self) { return new TTickagbackform(self); }, owner)
+          context, StockParty::Agency, u"Tickagrepform"_s, agencyLayout(),
+          [](const WindowContext &c, QWidget *self) { return new TTickagbackform(c, self); }, owner)
 {
-    Tickagrepform = this;
 
-    auto *label = new QLabel(u"جستجوي آژانس(F3)"_s, Panel1);
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setFixedWidth(200);
-    makeNameSearch(Edit1);
-    Panel1->row()->insertWidget(0, label);
-    Panel1->row()->insertWidget(1, Edit1);
-    setSearchBox(Edit1, DBGrid1);
+    auto *label = new QLabel(u"جستجوي آژانس(F3)"_s, headingPanel);
+    nameSearchBox = new QLineEdit(headingPanel);
+    nameSearchBox->setObjectName(u"Edit1"_s);
+    nameSearchBox->setFixedWidth(200);
+    makeNameSearch(nameSearchBox);
+    headingPanel->row()->insertWidget(0, label);
+    headingPanel->row()->insertWidget(1, nameSearchBox);
+    setSearchBox(nameSearchBox, partyGrid);
     sortOnTitleClicks();
     watchKeys();
     // The list, not the search box, has the focus when the window opens.
-    DBGrid1->setFocus();
+    partyGrid->setFocus();
 }
 
-TTickagrepform::~TTickagrepform()
-{
-    if (Tickagrepform == this)
-        Tickagrepform = nullptr;
-}
+TTickagrepform::~TTickagrepform() = default;
 
 TTickagbackform *TTickagrepform::detail() const
 {
@@ -75,27 +68,27 @@ TTickagbackform *TTickagrepform::detail() const
 void TTickagrepform::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        Edit1->clear();
+        nameSearchBox->clear();
     TStockReportForm::showEvent(event);
 }
 
-void TTickagrepform::openfiltertables(const QString &ag)
+void TTickagrepform::openAgenciesNamed(const QString &ag)
 {
     // The search's order is the name's: a title click's order gives way to it.
-    DataSet1->setSort({});
-    openPartySums(*DataSet1, StockParty::Agency, ag.trimmed(), SumsOrder::ByName);
+    parties->setSort({});
+    openPartySums(*parties, StockParty::Agency, ag.trimmed(), SumsOrder::ByName);
 }
 
-void TTickagrepform::Edit1Exit()
+void TTickagrepform::nameSearchLeft()
 {
     kbdeng();
-    Edit1->setText(Edit1->text().trimmed());
-    runReportStep([this] { openfiltertables(Edit1->text()); });
+    nameSearchBox->setText(nameSearchBox->text().trimmed());
+    runReportStep([this] { openAgenciesNamed(nameSearchBox->text()); });
 }
 
 bool TTickagrepform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit1 &&
+    if (watched == nameSearchBox &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // A message box or a drop-down taking the focus for a moment is no entering or leaving.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -103,7 +96,7 @@ bool TTickagrepform::eventFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::FocusIn)
                 kbdfarsi();
             else
-                Edit1Exit();
+                nameSearchLeft();
         }
     }
     return TStockReportForm::eventFilter(watched, event);

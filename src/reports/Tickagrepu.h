@@ -13,22 +13,20 @@ class TTickagrepform : public TStockReportForm
     Q_OBJECT
 
 public:
-    explicit TTickagrepform(QWidget *owner = nullptr);
+    explicit TTickagrepform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickagrepform() override;
 
     // Only the agencies whose name contains the trimmed text (literally), ordered by name.
-    void openfiltertables(const QString &ag);
+    void openAgenciesNamed(const QString &ag);
 
     TTickagbackform *detail() const;
 
-    QLineEdit *Edit1 = nullptr; // the search box
+    QLineEdit *nameSearchBox = nullptr; // F3
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Edit1Exit();
+    void nameSearchLeft();
 };
-
-extern TTickagrepform *Tickagrepform;

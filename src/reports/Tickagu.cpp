@@ -28,8 +28,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTickagForm *TickagForm = nullptr;
-
 namespace {
 
 // The sales of one ticket, as the host recorded them.
@@ -56,135 +54,132 @@ const QList<TGridColumn> &registrationColumns()
 
 } // namespace
 
-TTickagForm::TTickagForm(QWidget *owner) : TListWindow(owner)
+TTickagForm::TTickagForm(const WindowContext &context, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
-    TickagForm = this;
     setObjectName(u"TickagForm"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     setSizeGripEnabled(true);
 
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    DataSet1 = new TPagedDataSet(connection, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    setUpAgencyTicketList(*DataSet1);
+    TConnection *connection = m_context.connection();
+    registrations = new TPagedDataSet(connection, this);
+    registrations->setObjectName(u"DataSet1"_s);
+    setUpAgencyTicketList(*registrations);
     // The sales follow the current registration, read by the index on kind and serial.
-    DataSet2 = new TDataSet(connection, this);
-    DataSet2->setObjectName(u"DataSet2"_s);
-    DataSet2->setSQL(u"select *from selw where (Ticknum=:Ticknum)and(Tkind=:Tkind)"_s);
-    DataSet2->setSerialFields({u"Ticknum"_s});
-    DataSet2->setMaster(DataSet1);
+    sales = new TDataSet(connection, this);
+    sales->setObjectName(u"DataSet2"_s);
+    sales->setSQL(u"select *from selw where (Ticknum=:Ticknum)and(Tkind=:Tkind)"_s);
+    sales->setSerialFields({u"Ticknum"_s});
+    sales->setMaster(registrations);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setFixedHeight(97);
-    auto *top = new QVBoxLayout(Panel1);
+    salesPanel = new QFrame(this);
+    salesPanel->setObjectName(u"Panel1"_s);
+    salesPanel->setFixedHeight(97);
+    auto *top = new QVBoxLayout(salesPanel);
     top->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = makeGrid(Panel1, u"DBGrid1"_s, Selection::Cell, std::nullopt);
-    setGridColour(DBGrid1, QColor(252, 249, 207));
-    showRows(DBGrid1, DataSet2, saleColumns());
+    salesGrid = makeGrid(salesPanel, u"DBGrid1"_s, Selection::Cell, std::nullopt);
+    setGridColour(salesGrid, QColor(252, 249, 207));
+    showRows(salesGrid, sales, saleColumns());
     // A ticket's few sales: the short columns (the passenger's kind under its blank title, the
     // codes) as wide as what they hold, never cut.
     for (int i = 0; i < saleColumns().size(); ++i)
         if (saleColumns().at(i).field != u"name"_s)
-            DBGrid1->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    top->addWidget(DBGrid1);
-    layout->addWidget(Panel1);
+            salesGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    top->addWidget(salesGrid);
+    layout->addWidget(salesPanel);
 
-    DBGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, std::nullopt);
-    setGridColour(DBGrid, QColor(255, 255, 223));
-    showRows(DBGrid, DataSet1, registrationColumns());
-    layout->addWidget(DBGrid, 1);
-    connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &TTickagForm::DBGridTitleClick);
-    connect(DBGrid, &QTableView::clicked, this, [this] { guarded([this] { setpasslist(); }); });
+    registrationGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, std::nullopt);
+    setGridColour(registrationGrid, QColor(255, 255, 223));
+    showRows(registrationGrid, registrations, registrationColumns());
+    layout->addWidget(registrationGrid, 1);
+    connect(registrationGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TTickagForm::registrationTitleClick);
+    connect(registrationGrid, &QTableView::clicked, this,
+            [this] { guarded([this] { showSales(); }); });
 
     const CaptionedBox search =
         makeCaptionedBox(this, u"Panel2"_s, u"Label1"_s, u"جستجو(F3)"_s, u"Edit1"_s,
                          fontMetrics().horizontalAdvance(u"00000000000000000000"_s) + 14);
-    Panel2 = search.panel;
-    Label1 = search.label;
-    Edit1 = search.box;
-    makeNumericSearch(Edit1);
-    Button3 = new QPushButton(u"حذف"_s, Panel2);
-    Button3->setObjectName(u"Button3"_s);
+    searchPanel = search.panel;
+    searchLabel = search.label;
+    serialSearchBox = search.box;
+    makeNumericSearch(serialSearchBox);
+    deleteButton = new QPushButton(u"حذف"_s, searchPanel);
+    deleteButton->setObjectName(u"Button3"_s);
     // Enter belongs to the search box: no button of this window presses on it.
-    Button3->setAutoDefault(false);
-    Button3->setDefault(false);
-    connect(Button3, &QPushButton::clicked, this, &TTickagForm::Button3Click);
-    Panel2->layout()->addWidget(Button3);
-    layout->addWidget(Panel2);
+    deleteButton->setAutoDefault(false);
+    deleteButton->setDefault(false);
+    connect(deleteButton, &QPushButton::clicked, this, &TTickagForm::deleteRegistration);
+    searchPanel->layout()->addWidget(deleteButton);
+    layout->addWidget(searchPanel);
 
-    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
-    layout->addWidget(StatusBar1);
+    statusBar = makeStatusBar(this, u"StatusBar1"_s);
+    layout->addWidget(statusBar);
 
-    setSearchBox(Edit1, DBGrid);
+    setSearchBox(serialSearchBox, registrationGrid);
     watchKeys();
 
     resize(508, 416);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-TTickagForm::~TTickagForm()
-{
-    if (TickagForm == this)
-        TickagForm = nullptr;
-}
+TTickagForm::~TTickagForm() = default;
 
 void TTickagForm::formShow()
 {
     // Maximised; where no window manager does that, the window takes the screen's room, its
     // title bar included.
     fillScreen(this);
-    setWindowTitle(formcaption(u"بليتهاي ساير آژانس ها"_s));
-    Edit1->clear();
-    opentable(u"Ticknum"_s);
-    DBGrid->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(m_context.caption(u"بليتهاي ساير آژانس ها"_s));
+    serialSearchBox->clear();
+    openRegistrations(u"Ticknum"_s);
+    registrationGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TTickagForm::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close(); // the sales close with it
+    registrations->close(); // the sales close with it
     TListWindow::closeEvent(event);
 }
 
-void TTickagForm::opentable(const QString &orderfields)
+void TTickagForm::openRegistrations(const QString &orderfields)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    openAgencyTicketList(*DataSet1, orderfields);
+    openAgencyTicketList(*registrations, orderfields);
 }
 
-void TTickagForm::setpasslist()
+void TTickagForm::showSales()
 {
-    if (DataSet1->active())
-        DataSet2->open();
+    if (registrations->active())
+        sales->open();
     else
-        DataSet2->close();
+        sales->close();
 }
 
-void TTickagForm::DBGridTitleClick(int column)
+void TTickagForm::registrationTitleClick(int column)
 {
     const QList<TGridColumn> &columns = registrationColumns();
     if (column < 0 || column >= columns.size())
         return;
-    guarded([this, &columns, column] { opentable(columns.at(column).field); });
+    guarded([this, &columns, column] { openRegistrations(columns.at(column).field); });
 }
 
-void TTickagForm::Button3Click()
+void TTickagForm::deleteRegistration()
 {
     guarded([this] {
         // The button stays enabled: the question is modal and the statement runs before any
         // other event, so the delete cannot be pressed twice, and a disabled button would pass
         // the focus on even when the right is refused and nothing is to happen.
-        const std::optional<AgencyTicket> ticket = currentAgencyTicket(*DataSet1);
-        DialogPrompt prompt;
+        const std::optional<AgencyTicket> ticket = currentAgencyTicket(*registrations);
+        UserPrompt &prompt = m_context.prompt();
         const AgencyTicketDeletion outcome =
-            deleteAgencyTicket(DataMod->MainConnection, cur, prompt, ticket);
+            deleteAgencyTicket(m_context.connection(), m_context.session(), prompt, ticket);
         if (!outcome.granted)
             return;
         if (outcome.deleted || outcome.reload) {
@@ -193,44 +188,44 @@ void TTickagForm::Button3Click()
             try {
                 if (outcome.deleted) {
                     // In serial order again, the cursor on the last registration.
-                    opentable(u"Ticknum"_s);
-                    DataSet1->last();
+                    openRegistrations(u"Ticknum"_s);
+                    registrations->last();
                 } else {
                     // The row as the host or the other station left it, in the same place.
-                    DataSet1->refresh();
+                    registrations->refresh();
                 }
             } catch (const DbError &e) {
                 reportDatabaseError(e.providerErrors());
             }
         }
-        DBGrid->setFocus(Qt::OtherFocusReason);
+        registrationGrid->setFocus(Qt::OtherFocusReason);
     });
 }
 
 bool TTickagForm::searchEntered()
 {
     // Enter in an empty box is not this window's: it does nothing and presses nothing.
-    if (Edit1->text().isEmpty())
+    if (serialSearchBox->text().isEmpty())
         return false;
     clearStatusText(this);
     guarded([this] {
-        if (!locateAgencyTicket(*DataSet1, Edit1->text()))
-            showStatusText(this, u"بليت %1 پيدا نشد"_s.arg(Edit1->text().trimmed()));
+        if (!locateAgencyTicket(*registrations, serialSearchBox->text()))
+            showStatusText(this, u"بليت %1 پيدا نشد"_s.arg(serialSearchBox->text().trimmed()));
     });
     return true;
 }
 
 bool TTickagForm::keyPreview(QObject *watched, QKeyEvent *key)
 {
-    if (watched != DBGrid && watched != DBGrid->viewport())
+    if (watched != registrationGrid && watched != registrationGrid->viewport())
         return false;
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-        Button3Click();
+        deleteRegistration();
         return true;
     }
     // The last registration, not the last one counted so far.
     if (key->key() == Qt::Key_End && key->modifiers() == Qt::ControlModifier) {
-        guarded([this] { DataSet1->last(); });
+        guarded([this] { registrations->last(); });
         return true;
     }
     return false;
@@ -240,16 +235,16 @@ bool TTickagForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress)
         return TListWindow::eventFilter(watched, event);
-    const bool inList = watched == DBGrid || watched == DBGrid->viewport();
+    const bool inList = watched == registrationGrid || watched == registrationGrid->viewport();
     if (event->type() == QEvent::KeyRelease && inList) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
-            guarded([this] { setpasslist(); });
-    } else if (event->type() == QEvent::FocusIn && watched == DBGrid) {
+            guarded([this] { showSales(); });
+    } else if (event->type() == QEvent::FocusIn && watched == registrationGrid) {
         // Coming back from a message box or a menu is no entering of the list.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            guarded([this] { setpasslist(); });
+            guarded([this] { showSales(); });
     }
     return TListWindow::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QString>
 
@@ -21,29 +22,29 @@ class TTickagForm : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTickagForm(QWidget *owner = nullptr);
+    explicit TTickagForm(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickagForm() override;
 
     // Reads the registrations again ordered by one of their fields (never typed text), the
     // cursor on the first row.
-    void opentable(const QString &orderfields);
+    void openRegistrations(const QString &orderfields);
     // Reads the sales of the current registration.
-    void setpasslist();
+    void showSales();
 
-    QFrame *Panel1 = nullptr;
-    QTableView *DBGrid1 = nullptr; // sales
-    QTableView *DBGrid = nullptr;  // registrations
-    QFrame *Panel2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *Button3 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QFrame *salesPanel = nullptr;
+    QTableView *salesGrid = nullptr; // the current registration's sales
+    QTableView *registrationGrid = nullptr;
+    QFrame *searchPanel = nullptr;
+    QLabel *searchLabel = nullptr;
+    QLineEdit *serialSearchBox = nullptr;
+    QPushButton *deleteButton = nullptr;
+    QStatusBar *statusBar = nullptr;
 
-    TPagedDataSet *DataSet1 = nullptr;
-    TDataSet *DataSet2 = nullptr;
+    TPagedDataSet *registrations = nullptr;
+    TDataSet *sales = nullptr;
 
 public slots:
-    void Button3Click();
+    void deleteRegistration();
 
 protected:
     void formShow() override;
@@ -53,7 +54,7 @@ protected:
     bool searchEntered() override;
 
 private:
-    void DBGridTitleClick(int column);
-};
+    void registrationTitleClick(int column);
 
-extern TTickagForm *TickagForm;
+    WindowContext m_context;
+};

@@ -23,8 +23,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTicklowstockform *Ticklowstockform = nullptr;
-
 namespace {
 
 QLineEdit *numberBox(const QString &name, QWidget *parent)
@@ -45,128 +43,128 @@ QString thresholdText(const std::optional<int> &threshold)
 
 } // namespace
 
-TTicklowstockform::TTicklowstockform(QWidget *owner, bool warnedOnly) : TListWindow(owner)
+TTicklowstockform::TTicklowstockform(const WindowContext &context, QWidget *owner, bool warnedOnly)
+    : TListWindow(owner), m_context(context)
 {
-    Ticklowstockform = this;
     setObjectName(u"Ticklowstockform"_s);
     setSizeGripEnabled(true);
-    DataSet1 = new TDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
+    agencies = new TDataSet(m_context.connection(), this);
+    agencies->setObjectName(u"DataSet1"_s);
 
     auto *top = new QHBoxLayout;
-    CheckBox1 = new QCheckBox(u"فقط آژانس هاي با هشدار کمبود موجودي"_s, this);
-    CheckBox1->setObjectName(u"CheckBox1"_s);
-    CheckBox1->setChecked(warnedOnly);
-    edit1 = numberBox(u"edit1"_s, this);
-    Button1 = new QPushButton(u"ثبت حد پيش فرض"_s, this);
-    Button1->setObjectName(u"Button1"_s);
-    top->addWidget(CheckBox1);
+    warnedOnlyBox = new QCheckBox(u"فقط آژانس هاي با هشدار کمبود موجودي"_s, this);
+    warnedOnlyBox->setObjectName(u"CheckBox1"_s);
+    warnedOnlyBox->setChecked(warnedOnly);
+    defaultThresholdBox = numberBox(u"edit1"_s, this);
+    saveDefaultButton = new QPushButton(u"ثبت حد پيش فرض"_s, this);
+    saveDefaultButton->setObjectName(u"Button1"_s);
+    top->addWidget(warnedOnlyBox);
     top->addStretch(1);
     top->addWidget(new QLabel(u"حد هشدار پيش فرض براي همه آژانس ها"_s, this));
-    top->addWidget(edit1);
-    top->addWidget(Button1);
+    top->addWidget(defaultThresholdBox);
+    top->addWidget(saveDefaultButton);
 
-    DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
-    setGridColour(DBGrid1, stripedrows::evenColour);
-    DataSet1->openRows(
+    agencyGrid = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
+    setGridColour(agencyGrid, stripedrows::evenColour);
+    agencies->openRows(
         {u"custcode"_s, u"custname"_s, u"remaining"_s, u"own"_s, u"applied"_s, u"warned"_s}, {});
-    showRows(DBGrid1, DataSet1,
+    showRows(agencyGrid, agencies,
              {{u"custcode"_s, u"آژانس"_s, 70, true},
               {u"custname"_s, u"نام آژانس"_s, 240, false},
               {u"remaining"_s, u"مانده"_s, 90, true},
               {u"own"_s, u"حد هشدار آژانس"_s, 110, true},
               {u"applied"_s, u"حد هشدار جاري"_s, 110, true},
               {u"warned"_s, u"هشدار"_s, 60, true}});
-    offerExport(DBGrid1);
+    offerExport(agencyGrid);
 
     auto *bottom = new QHBoxLayout;
-    edit2 = new QLineEdit(this);
-    edit2->setObjectName(u"edit2"_s);
-    edit2->setMaxLength(5);
-    edit2->setFixedWidth(edit2->fontMetrics().horizontalAdvance(u"WWWWW"_s) + 16);
-    edit3 = new QLineEdit(this);
-    edit3->setObjectName(u"edit3"_s);
-    edit3->setReadOnly(true);
-    edit3->setFocusPolicy(Qt::NoFocus);
-    edit3->setFixedWidth(edit3->fontMetrics().averageCharWidth() * 30);
-    edit4 = numberBox(u"edit4"_s, this);
-    Button2 = new QPushButton(u"ثبت حد آژانس"_s, this);
-    Button2->setObjectName(u"Button2"_s);
+    agencyCodeBox = new QLineEdit(this);
+    agencyCodeBox->setObjectName(u"edit2"_s);
+    agencyCodeBox->setMaxLength(5);
+    agencyCodeBox->setFixedWidth(agencyCodeBox->fontMetrics().horizontalAdvance(u"WWWWW"_s) + 16);
+    agencyNameBox = new QLineEdit(this);
+    agencyNameBox->setObjectName(u"edit3"_s);
+    agencyNameBox->setReadOnly(true);
+    agencyNameBox->setFocusPolicy(Qt::NoFocus);
+    agencyNameBox->setFixedWidth(agencyNameBox->fontMetrics().averageCharWidth() * 30);
+    agencyThresholdBox = numberBox(u"edit4"_s, this);
+    saveThresholdButton = new QPushButton(u"ثبت حد آژانس"_s, this);
+    saveThresholdButton->setObjectName(u"Button2"_s);
     bottom->addWidget(new QLabel(u"آژانس"_s, this));
-    bottom->addWidget(edit2);
-    bottom->addWidget(edit3);
+    bottom->addWidget(agencyCodeBox);
+    bottom->addWidget(agencyNameBox);
     bottom->addSpacing(12);
     bottom->addWidget(new QLabel(u"حد هشدار (خالي: حد پيش فرض)"_s, this));
-    bottom->addWidget(edit4);
-    bottom->addWidget(Button2);
+    bottom->addWidget(agencyThresholdBox);
+    bottom->addWidget(saveThresholdButton);
     bottom->addStretch(1);
-    for (QPushButton *b : {Button1, Button2})
+    for (QPushButton *b : {saveDefaultButton, saveThresholdButton})
         b->setAutoDefault(false);
 
-    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
+    statusBar = makeStatusBar(this, u"StatusBar1"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addLayout(top);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(agencyGrid, 1);
     layout->addLayout(bottom);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
 
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { guarded([this] { openlist(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { saveDefault(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { saveThreshold(); }); });
-    connect(DataSet1, &TRowSource::currentChanged, this, [this] { picked(); });
-    connect(edit2, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(warnedOnlyBox, &QCheckBox::toggled, this, [this] { guarded([this] { openList(); }); });
+    connect(saveDefaultButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { saveDefault(); }); });
+    connect(saveThresholdButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { saveThreshold(); }); });
+    connect(agencies, &TRowSource::currentChanged, this, [this] { picked(); });
+    connect(agencyCodeBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         const QString upper = text.toUpper();
         if (upper != text) {
-            edit2->setText(upper);
+            agencyCodeBox->setText(upper);
             return;
         }
-        guarded([this, &upper] { edit3->setText(custcodename(upper)); });
+        guarded([this, &upper] { agencyNameBox->setText(m_context.partyName(upper)); });
     });
     watchKeys();
     designScreenSize(QSize(900, 620));
 }
 
-TTicklowstockform::~TTicklowstockform()
-{
-    if (Ticklowstockform == this)
-        Ticklowstockform = nullptr;
-}
+TTicklowstockform::~TTicklowstockform() = default;
 
 void TTicklowstockform::formShow()
 {
-    setWindowTitle(formcaption(u"هشدار کمبود موجودي آژانس ها"_s));
+    setWindowTitle(m_context.caption(u"هشدار کمبود موجودي آژانس ها"_s));
     // Only a user who may send tickets sets thresholds.
-    const bool maySet = trueuser(u"Tick"_s, 2);
-    for (QWidget *w : std::initializer_list<QWidget *>{edit1, Button1, edit2, edit4, Button2})
+    const bool maySet = m_context.hasRight(u"Tick"_s, 2);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{defaultThresholdBox, saveDefaultButton, agencyCodeBox,
+                                          agencyThresholdBox, saveThresholdButton})
         w->setEnabled(maySet);
-    guarded([this] { openlist(); });
+    guarded([this] { openList(); });
 }
 
-void TTicklowstockform::openlist()
+void TTicklowstockform::openList()
 {
-    TConnection *connection = DataMod->MainConnection;
+    TConnection *connection = m_context.connection();
     QList<AgencyThreshold> list = readThresholds(connection);
     const int warned = int(std::count_if(list.cbegin(), list.cend(),
                                          [](const AgencyThreshold &a) { return a.warned(); }));
-    if (CheckBox1->isChecked())
+    if (warnedOnlyBox->isChecked())
         list.removeIf([](const AgencyThreshold &a) { return !a.warned(); });
     QList<QVariantList> rows;
     for (const AgencyThreshold &a : std::as_const(list))
         rows.append({a.code, a.name, a.remaining, thresholdText(a.own), thresholdText(a.applied),
                      a.warned() ? u"*"_s : QString()});
-    DataSet1->openRows(
+    agencies->openRows(
         {u"custcode"_s, u"custname"_s, u"remaining"_s, u"own"_s, u"applied"_s, u"warned"_s}, rows);
-    edit1->setText(thresholdText(defaultThreshold(connection)));
+    defaultThresholdBox->setText(thresholdText(defaultThreshold(connection)));
     showStatusText(this, u"%1 آژانس با هشدار کمبود موجودي"_s.arg(countText(warned)));
 }
 
 void TTicklowstockform::picked()
 {
-    if (!DataSet1->active() || DataSet1->recNo() < 1)
+    if (!agencies->active() || agencies->recNo() < 1)
         return;
-    edit2->setText(DataSet1->fieldByName(u"custcode"_s).toString());
-    edit4->setText(DataSet1->fieldByName(u"own"_s).toString());
+    agencyCodeBox->setText(agencies->fieldByName(u"custcode"_s).toString());
+    agencyThresholdBox->setText(agencies->fieldByName(u"own"_s).toString());
 }
 
 void TTicklowstockform::store(const QString &code, const QString &text)
@@ -182,44 +180,45 @@ void TTicklowstockform::store(const QString &code, const QString &text)
         }
         threshold = value;
     }
-    const QString refusal = setThreshold(DataMod->MainConnection, code, threshold);
+    const QString refusal =
+        setThreshold(m_context.connection(), m_context.session(), code, threshold);
     if (!refusal.isEmpty()) {
         MessageDlg(refusal, mtError, {mbOK}, 0, mbOK);
         return;
     }
-    openlist();
-    DataSet1->locate(u"custcode"_s, code, {});
+    openList();
+    agencies->locate(u"custcode"_s, code, {});
 }
 
 void TTicklowstockform::saveDefault()
 {
-    store(QString(), edit1->text());
+    store(QString(), defaultThresholdBox->text());
 }
 
 void TTicklowstockform::saveThreshold()
 {
-    const QString code = edit2->text().trimmed();
+    const QString code = agencyCodeBox->text().trimmed();
     if (code.isEmpty()) {
         MessageDlg(u"کد آژانس را وارد کنيد"_s, mtError, {mbOK}, 0, mbOK);
-        edit2->setFocus();
+        agencyCodeBox->setFocus();
         return;
     }
-    store(code, edit4->text());
+    store(code, agencyThresholdBox->text());
 }
 
 bool TTicklowstockform::keyPreview(QObject *watched, QKeyEvent *key)
 {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
-    if (watched == edit1) {
+    if (watched == defaultThresholdBox) {
         guarded([this] { saveDefault(); });
         return true;
     }
-    if (watched == edit2) {
-        edit4->setFocus();
+    if (watched == agencyCodeBox) {
+        agencyThresholdBox->setFocus();
         return true;
     }
-    if (watched == edit4) {
+    if (watched == agencyThresholdBox) {
         guarded([this] { saveThreshold(); });
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "reports/lowstock.h"
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,26 +19,27 @@ class TTicklowstockform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTicklowstockform(QWidget *owner = nullptr, bool warnedOnly = true);
+    explicit TTicklowstockform(const WindowContext &context, QWidget *owner = nullptr,
+                               bool warnedOnly = true);
     ~TTicklowstockform() override;
 
     // Reads the list afresh. Throws DbError.
-    void openlist();
+    void openList();
     // The boxes' threshold for their agency (empty code: the default); an empty threshold box
     // removes the agency's own threshold (or the default).
     void saveThreshold();
     void saveDefault();
 
-    QCheckBox *CheckBox1 = nullptr; // only the warned agencies
-    QLineEdit *edit1 = nullptr;     // default threshold
-    QPushButton *Button1 = nullptr; // save the default
-    QTableView *DBGrid1 = nullptr;
-    QLineEdit *edit2 = nullptr;     // agency code
-    QLineEdit *edit3 = nullptr;     // its name
-    QLineEdit *edit4 = nullptr;     // its threshold
-    QPushButton *Button2 = nullptr; // save the agency's threshold
-    QStatusBar *StatusBar1 = nullptr;
-    TDataSet *DataSet1 = nullptr;
+    QCheckBox *warnedOnlyBox = nullptr; // only the warned agencies listed
+    QLineEdit *defaultThresholdBox = nullptr;
+    QPushButton *saveDefaultButton = nullptr;
+    QTableView *agencyGrid = nullptr;
+    QLineEdit *agencyCodeBox = nullptr;
+    QLineEdit *agencyNameBox = nullptr;
+    QLineEdit *agencyThresholdBox = nullptr; // the agency's own
+    QPushButton *saveThresholdButton = nullptr;
+    QStatusBar *statusBar = nullptr;
+    TDataSet *agencies = nullptr;
 
 protected:
     void formShow() override;
@@ -46,6 +48,6 @@ protected:
 private:
     void picked();
     void store(const QString &code, const QString &text);
-};
 
-extern TTicklowstockform *Ticklowstockform;
+    WindowContext m_context;
+};

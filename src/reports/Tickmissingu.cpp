@@ -2,9 +2,7 @@
 
 #include "base/datau.h"
 #include "base/strtools.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
-#include "data/filingDatau.h"
 #include "locale/FarDialogs.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
@@ -26,8 +24,6 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-
-TTickmissingform *Tickmissingform = nullptr;
 
 namespace {
 
@@ -80,50 +76,50 @@ QLineEdit *nameBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
+TTickmissingform::TTickmissingform(const WindowContext &context, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
-    Tickmissingform = this;
     setObjectName(u"Tickmissingform"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    DataSet1 = new TDataSet(connection, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    DataSet2 = new TDataSet(connection, this);
-    DataSet2->setObjectName(u"DataSet2"_s);
+    TConnection *connection = m_context.connection();
+    gaps = new TDataSet(connection, this);
+    gaps->setObjectName(u"DataSet1"_s);
+    figures = new TDataSet(connection, this);
+    figures->setObjectName(u"DataSet2"_s);
 
     auto *top = new QFrame(this);
     top->setFrameShape(QFrame::StyledPanel);
     auto *topRow = new QHBoxLayout(top);
-    edit1 = codeBox(u"edit1"_s, top);
-    edit5 = nameBox(u"edit5"_s, top);
-    edit6 = codeBox(u"edit6"_s, top);
-    edit8 = nameBox(u"edit8"_s, top);
-    Button1 = new QPushButton(u"نمايش شماره هاي مفقود"_s, top);
-    Button1->setObjectName(u"Button1"_s);
+    kindFilterBox = codeBox(u"edit1"_s, top);
+    kindNameBox = nameBox(u"edit5"_s, top);
+    holderFilterBox = codeBox(u"edit6"_s, top);
+    holderNameBox = nameBox(u"edit8"_s, top);
+    showGapsButton = new QPushButton(u"نمايش شماره هاي مفقود"_s, top);
+    showGapsButton->setObjectName(u"Button1"_s);
     topRow->addWidget(new QLabel(u"نوع بليت"_s, top));
-    topRow->addWidget(edit1);
-    topRow->addWidget(edit5);
+    topRow->addWidget(kindFilterBox);
+    topRow->addWidget(kindNameBox);
     topRow->addSpacing(16);
     topRow->addWidget(new QLabel(u"صاحب امتياز"_s, top));
-    topRow->addWidget(edit6);
-    topRow->addWidget(edit8);
+    topRow->addWidget(holderFilterBox);
+    topRow->addWidget(holderNameBox);
     topRow->addSpacing(16);
-    topRow->addWidget(Button1);
+    topRow->addWidget(showGapsButton);
     topRow->addStretch(1);
 
     // What "missing" means here, for whoever reads the list.
-    meaninglabel = new QLabel(
+    meaningLabel = new QLabel(
         u"شماره مفقود: شماره اي از يک نوع بليت که ميان دو رديف دريافتي از يک صاحب امتياز "
         u"است و هيچ بليتي با آن شماره در موجودي ثبت نشده است؛ شماره هايي که از صاحب امتياز "
         u"ديگري از همان نوع دريافت شده اند مفقود نيستند و در فهرست نمي آيند."_s,
         this);
-    meaninglabel->setObjectName(u"meaninglabel"_s);
-    meaninglabel->setWordWrap(true);
+    meaningLabel->setObjectName(u"meaninglabel"_s);
+    meaningLabel->setWordWrap(true);
 
-    DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
-    setGridColour(DBGrid1, stripedrows::evenColour);
-    showRows(DBGrid1, DataSet1,
+    gapGrid = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, RowColours{});
+    setGridColour(gapGrid, stripedrows::evenColour);
+    showRows(gapGrid, gaps,
              {{u"Tkind"_s, u"نوع"_s, 60, true},
               {u"kindname"_s, u"نام نوع بليت"_s, 170, false},
               {u"Tickercode"_s, u"صاحب امتياز"_s, 80, true},
@@ -135,101 +131,100 @@ TTickmissingform::TTickmissingform(QWidget *owner) : TListWindow(owner)
     auto *middle = new QFrame(this);
     middle->setFrameShape(QFrame::StyledPanel);
     auto *rangeRow = new QHBoxLayout(middle);
-    edit2 = codeBox(u"edit2"_s, middle);
-    edit3 = serialBox(u"edit3"_s, u"ازشماره"_s, middle);
-    edit4 = serialBox(u"edit4"_s, u"تاشماره"_s, middle);
-    Button2 = new QPushButton(u"وضعيت رديف"_s, middle);
-    Button2->setObjectName(u"Button2"_s);
+    rangeKindBox = codeBox(u"edit2"_s, middle);
+    rangeFirstBox = serialBox(u"edit3"_s, u"ازشماره"_s, middle);
+    rangeLastBox = serialBox(u"edit4"_s, u"تاشماره"_s, middle);
+    countButton = new QPushButton(u"وضعيت رديف"_s, middle);
+    countButton->setObjectName(u"Button2"_s);
     rangeRow->addWidget(new QLabel(u"رديف: نوع"_s, middle));
-    rangeRow->addWidget(edit2);
+    rangeRow->addWidget(rangeKindBox);
     rangeRow->addSpacing(12);
     rangeRow->addWidget(new QLabel(u"ازشماره"_s, middle));
-    rangeRow->addWidget(edit3);
+    rangeRow->addWidget(rangeFirstBox);
     rangeRow->addSpacing(12);
     rangeRow->addWidget(new QLabel(u"تاشماره"_s, middle));
-    rangeRow->addWidget(edit4);
+    rangeRow->addWidget(rangeLastBox);
     rangeRow->addSpacing(12);
-    rangeRow->addWidget(Button2);
+    rangeRow->addWidget(countButton);
     rangeRow->addStretch(1);
 
-    DBGrid2 = makeGrid(this, u"DBGrid2"_s, Selection::SingleRow, RowColours{});
-    setGridColour(DBGrid2, stripedrows::evenColour);
-    showRows(DBGrid2, DataSet2,
+    figureGrid = makeGrid(this, u"DBGrid2"_s, Selection::SingleRow, RowColours{});
+    setGridColour(figureGrid, stripedrows::evenColour);
+    showRows(figureGrid, figures,
              {{u"placename"_s, u"وضعيت"_s, 170, false},
               {u"agency"_s, u"آژانس"_s, 70, true},
               {u"agencyname"_s, u"نام آژانس"_s, 200, false},
               {u"tickets"_s, u"تعداد"_s, 100, true}});
 
     auto *bottom = new QHBoxLayout;
-    totallabel = new QLabel(this);
-    totallabel->setObjectName(u"totallabel"_s);
-    Button3 = new QPushButton(u"چاپ"_s, this);
-    Button3->setObjectName(u"Button3"_s);
-    bottom->addWidget(totallabel, 1);
-    bottom->addWidget(Button3);
-    for (QPushButton *b : {Button1, Button2, Button3})
+    totalLabel = new QLabel(this);
+    totalLabel->setObjectName(u"totallabel"_s);
+    printButton = new QPushButton(u"چاپ"_s, this);
+    printButton->setObjectName(u"Button3"_s);
+    bottom->addWidget(totalLabel, 1);
+    bottom->addWidget(printButton);
+    for (QPushButton *b : {showGapsButton, countButton, printButton})
         b->setAutoDefault(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(u"StatusBar1"_s);
+    statusBar->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(top);
-    layout->addWidget(meaninglabel);
-    layout->addWidget(DBGrid1, 3);
+    layout->addWidget(meaningLabel);
+    layout->addWidget(gapGrid, 3);
     layout->addWidget(middle);
-    layout->addWidget(DBGrid2, 2);
+    layout->addWidget(figureGrid, 2);
     layout->addLayout(bottom);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { opengaps(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { countrange(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { printreport(); }); });
-    connect(DataSet1, &TRowSource::currentChanged, this, [this] { gapPicked(); });
-    connect(edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
-        guarded([this, &text] { edit5->setText(custcodename(text)); });
+    connect(showGapsButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { openGaps(); }); });
+    connect(countButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { countRange(); }); });
+    connect(printButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { printReport(); }); });
+    connect(gaps, &TRowSource::currentChanged, this, [this] { gapPicked(); });
+    connect(kindFilterBox, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { kindNameBox->setText(m_context.partyName(text)); });
     });
-    connect(edit6, &QLineEdit::textChanged, this, [this](const QString &text) {
-        guarded([this, &text] { edit8->setText(custcodename(text)); });
+    connect(holderFilterBox, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { holderNameBox->setText(m_context.partyName(text)); });
     });
     watchKeys();
     designScreenSize(QSize(1100, 690));
 }
 
-TTickmissingform::~TTickmissingform()
-{
-    if (Tickmissingform == this)
-        Tickmissingform = nullptr;
-}
+TTickmissingform::~TTickmissingform() = default;
 
-void TTickmissingform::opengaps()
+void TTickmissingform::openGaps()
 {
-    openSerialGaps(*DataSet1, edit1->text().trimmed(), edit6->text().trimmed());
+    openSerialGaps(*gaps, kindFilterBox->text().trimmed(), holderFilterBox->text().trimmed());
     qint64 missing = 0;
-    const int size = DataSet1->fieldIndex(u"gapsize"_s);
-    for (int row = 0; row < DataSet1->recordCount(); ++row)
-        missing += DataSet1->value(row, size).toLongLong();
-    showStatusText(this, u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(countText(DataSet1->recordCount()),
+    const int size = gaps->fieldIndex(u"gapsize"_s);
+    for (int row = 0; row < gaps->recordCount(); ++row)
+        missing += gaps->value(row, size).toLongLong();
+    showStatusText(this, u"%1 فاصله، %2 شماره دريافت نشده"_s.arg(countText(gaps->recordCount()),
                                                                  countText(missing)));
 }
 
-void TTickmissingform::countrange()
+void TTickmissingform::countRange()
 {
     SerialRange range;
     try {
-        range = readSerialRange(edit2->text(), edit3->text(), edit4->text());
+        range = readSerialRange(rangeKindBox->text(), rangeFirstBox->text(), rangeLastBox->text());
     } catch (const std::invalid_argument &e) {
         MessageDlg(QString::fromStdString(e.what()), mtError, {mbOK}, 0, mbOK);
         return;
     }
-    openRangeFigures(*DataSet2, range, cur.companycode);
+    openRangeFigures(*figures, range, m_context.session().companycode);
     qint64 total = 0;
-    const int tickets = DataSet2->fieldIndex(u"tickets"_s);
-    for (int row = 0; row < DataSet2->recordCount(); ++row)
-        total += DataSet2->value(row, tickets).toLongLong();
-    totallabel->setText(u"جمع: %1 شماره از رديف %2 تا %3 (طول رديف %4)"_s.arg(total)
+    const int tickets = figures->fieldIndex(u"tickets"_s);
+    for (int row = 0; row < figures->recordCount(); ++row)
+        total += figures->value(row, tickets).toLongLong();
+    totalLabel->setText(u"جمع: %1 شماره از رديف %2 تا %3 (طول رديف %4)"_s.arg(total)
                             .arg(range.first)
                             .arg(range.last)
                             .arg(range.size()));
@@ -237,30 +232,31 @@ void TTickmissingform::countrange()
 
 void TTickmissingform::gapPicked()
 {
-    if (m_filling || !DataSet1->active() || DataSet1->recNo() < 1)
+    if (m_filling || !gaps->active() || gaps->recNo() < 1)
         return;
     m_filling = true;
-    edit2->setText(DataSet1->fieldByName(u"Tkind"_s).toString());
-    edit3->setText(DataSet1->fieldByName(u"gapfirst"_s).toString());
-    edit4->setText(DataSet1->fieldByName(u"gaplast"_s).toString());
+    rangeKindBox->setText(gaps->fieldByName(u"Tkind"_s).toString());
+    rangeFirstBox->setText(gaps->fieldByName(u"gapfirst"_s).toString());
+    rangeLastBox->setText(gaps->fieldByName(u"gaplast"_s).toString());
     m_filling = false;
-    guarded([this] { countrange(); });
+    guarded([this] { countRange(); });
 }
 
-void TTickmissingform::printreport()
+void TTickmissingform::printReport()
 {
     SerialRange range;
-    if (DataSet2->active()) {
+    if (figures->active()) {
         try {
-            range = readSerialRange(edit2->text(), edit3->text(), edit4->text());
+            range =
+                readSerialRange(rangeKindBox->text(), rangeFirstBox->text(), rangeLastBox->text());
         } catch (const std::invalid_argument &) {
-            DataSet2->close();
+            figures->close();
         }
     }
     TReport report;
     try {
-        fillMissingReport(report, *DataSet1, *DataSet2, range, cur.apppath, cur.companyname,
-                          curdate());
+        fillMissingReport(report, *gaps, *figures, range, m_context.session().apppath,
+                          m_context.session().companyname, m_context.today());
         ShowReport(report, this);
     } catch (const ReportError &e) {
         ShowMessage(e.message());
@@ -269,14 +265,14 @@ void TTickmissingform::printreport()
 
 void TTickmissingform::formShow()
 {
-    setWindowTitle(formcaption(u"گزارش شماره هاي مفقود"_s));
-    guarded([this] { opengaps(); });
+    setWindowTitle(m_context.caption(u"گزارش شماره هاي مفقود"_s));
+    guarded([this] { openGaps(); });
 }
 
 void TTickmissingform::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
-    DataSet2->close();
+    gaps->close();
+    figures->close();
     QDialog::closeEvent(event);
 }
 
@@ -285,12 +281,12 @@ bool TTickmissingform::keyPreview(QObject *watched, QKeyEvent *key)
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     // Enter in a filter box lists the gaps; in a range box counts the range.
-    if (watched == edit1 || watched == edit6) {
-        guarded([this] { opengaps(); });
+    if (watched == kindFilterBox || watched == holderFilterBox) {
+        guarded([this] { openGaps(); });
         return true;
     }
-    if (watched == edit2 || watched == edit3 || watched == edit4) {
-        guarded([this] { countrange(); });
+    if (watched == rangeKindBox || watched == rangeFirstBox || watched == rangeLastBox) {
+        guarded([this] { countRange(); });
         return true;
     }
     return false;

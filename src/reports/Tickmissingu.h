@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,30 +18,30 @@ class TTickmissingform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTickmissingform(QWidget *owner = nullptr);
+    explicit TTickmissingform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickmissingform() override;
 
-    void opengaps();    // the gaps for the kind and holder boxes (empty: all)
-    void countrange();  // the figures for the range boxes
-    void printreport(); // both lists through the template
+    void openGaps();    // the gaps for the kind and holder boxes (empty: all)
+    void countRange();  // the figures for the range boxes
+    void printReport(); // both lists through the template
 
-    QLineEdit *edit1 = nullptr; // kind filter
-    QLineEdit *edit5 = nullptr; // its name
-    QLineEdit *edit6 = nullptr; // holder filter
-    QLineEdit *edit8 = nullptr; // its name
-    QPushButton *Button1 = nullptr;
-    QTableView *DBGrid1 = nullptr; // gaps
-    QLineEdit *edit2 = nullptr;    // range kind
-    QLineEdit *edit3 = nullptr;    // range first serial
-    QLineEdit *edit4 = nullptr;    // range last serial
-    QPushButton *Button2 = nullptr;
-    QTableView *DBGrid2 = nullptr; // figures
-    QLabel *totallabel = nullptr;
-    QLabel *meaninglabel = nullptr; // what the window calls missing
-    QPushButton *Button3 = nullptr; // print
-    QStatusBar *StatusBar1 = nullptr;
-    TDataSet *DataSet1 = nullptr; // gaps
-    TDataSet *DataSet2 = nullptr; // figures
+    QLineEdit *kindFilterBox = nullptr;   // kind filter
+    QLineEdit *kindNameBox = nullptr;     // its name
+    QLineEdit *holderFilterBox = nullptr; // holder filter
+    QLineEdit *holderNameBox = nullptr;   // its name
+    QPushButton *showGapsButton = nullptr;
+    QTableView *gapGrid = nullptr;      // gaps
+    QLineEdit *rangeKindBox = nullptr;  // range kind
+    QLineEdit *rangeFirstBox = nullptr; // range first serial
+    QLineEdit *rangeLastBox = nullptr;  // range last serial
+    QPushButton *countButton = nullptr;
+    QTableView *figureGrid = nullptr; // figures
+    QLabel *totalLabel = nullptr;
+    QLabel *meaningLabel = nullptr;     // what the window calls missing
+    QPushButton *printButton = nullptr; // print
+    QStatusBar *statusBar = nullptr;
+    TDataSet *gaps = nullptr;    // gaps
+    TDataSet *figures = nullptr; // figures
 
 protected:
     void formShow() override;
@@ -50,6 +51,6 @@ protected:
 private:
     void gapPicked();
     bool m_filling = false;
-};
 
-extern TTickmissingform *Tickmissingform;
+    WindowContext m_context;
+};

@@ -30,8 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-TTickoverviewform *Tickoverviewform = nullptr;
-
 namespace {
 
 // The window's own colours: the blue of the operations launcher and three companions.
@@ -92,9 +90,9 @@ QString persianDigits(const QString &text)
     return out;
 }
 
-TTickoverviewform::TTickoverviewform(QWidget *owner) : TListWindow(owner)
+TTickoverviewform::TTickoverviewform(const WindowContext &context, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
-    Tickoverviewform = this;
     setObjectName(u"Tickoverviewform"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
@@ -102,13 +100,13 @@ TTickoverviewform::TTickoverviewform(QWidget *owner) : TListWindow(owner)
                 u"مانده بليت هر نوع"_s, u"بليت هاي جابجا شده در دوازده ماه گذشته"_s,
                 u"سن بليت هاي نزد آژانس ها"_s};
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    QMenu *save = MainMenu1->addMenu(u"ذخيره تصوير"_s);
-    QMenu *print = MainMenu1->addMenu(u"چاپ"_s);
-    QAction *refresh = MainMenu1->addAction(u"بازخواني"_s);
+    menus = new QMenuBar(this);
+    menus->setObjectName(u"MainMenu1"_s);
+    QMenu *save = menus->addMenu(u"ذخيره تصوير"_s);
+    QMenu *print = menus->addMenu(u"چاپ"_s);
+    QAction *refresh = menus->addAction(u"بازخواني"_s);
     refresh->setObjectName(u"refreshAction"_s);
-    connect(refresh, &QAction::triggered, this, [this] { guarded([this] { openfigures(); }); });
+    connect(refresh, &QAction::triggered, this, [this] { guarded([this] { openFigures(); }); });
 
     auto *charts = new QGridLayout;
     charts->setSpacing(4);
@@ -145,34 +143,31 @@ TTickoverviewform::TTickoverviewform(QWidget *owner) : TListWindow(owner)
     for (int c = 0; c < 3; ++c)
         charts->setColumnStretch(c, 1);
 
-    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
+    statusBar = makeStatusBar(this, u"StatusBar1"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
-    layout->setMenuBar(MainMenu1);
+    layout->setMenuBar(menus);
     layout->addLayout(charts, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
     watchKeys();
     designScreenSize(QSize(1280, 700));
 }
 
-TTickoverviewform::~TTickoverviewform()
-{
-    if (Tickoverviewform == this)
-        Tickoverviewform = nullptr;
-}
+TTickoverviewform::~TTickoverviewform() = default;
 
 void TTickoverviewform::formShow()
 {
-    setWindowTitle(formcaption(u"نمای کلی موجودی"_s));
-    guarded([this] { openfigures(); });
+    setWindowTitle(m_context.caption(u"نمای کلی موجودی"_s));
+    guarded([this] { openFigures(); });
 }
 
-void TTickoverviewform::openfigures()
+void TTickoverviewform::openFigures()
 {
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
-    const QString today = curdate();
+    TConnection *connection = m_context.connection();
+    const QString today = m_context.today();
     m_overview = readStockOverview(connection, today);
-    m_ageing = readTicketAgeing(connection, cur.companycode, today, m_overview.agencies);
+    m_ageing =
+        readTicketAgeing(connection, m_context.session().companycode, today, m_overview.agencies);
     drawAgencies();
     // Ten bars at most, the rest as one: beyond that no name can be read.
     drawParties(ciHolders, largestWithRest(m_overview.holders, u"ساير (%1 صاحب امتياز)"_s),
@@ -378,10 +373,10 @@ void TTickoverviewform::printChart(int index)
     }
     TReport report;
     try {
-        report.LoadFromFile(cur.apppath + u"Reports/frchartrep.html"_s);
-        report.object(u"companymemo"_s).setText(cur.companyname);
+        report.LoadFromFile(m_context.session().apppath + u"Reports/frchartrep.html"_s);
+        report.object(u"companymemo"_s).setText(m_context.session().companyname);
         report.object(u"titlememo"_s).setText(m_titles.at(index));
-        report.object(u"datememo"_s).setText(curdate());
+        report.object(u"datememo"_s).setText(m_context.today());
         report.object(u"chartpicture"_s).loadPicture(picture);
         ShowReport(report, this);
     } catch (const ReportError &e) {

@@ -3,6 +3,7 @@
 #include "reports/stockoverview.h"
 #include "reports/ticketageing.h"
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QList>
 
@@ -22,11 +23,11 @@ class TTickoverviewform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTickoverviewform(QWidget *owner = nullptr);
+    explicit TTickoverviewform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickoverviewform() override;
 
     // Reads the figures afresh and draws them. Throws DbError.
-    void openfigures();
+    void openFigures();
 
     // The charts, in the order of the window: agencies, holders, kinds, months, ageing.
     enum ChartIndex
@@ -49,8 +50,8 @@ public:
     const StockOverview &overview() const { return m_overview; }
     const QList<AgencyAgeing> &ageing() const { return m_ageing; }
 
-    QMenuBar *MainMenu1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QMenuBar *menus = nullptr;
+    QStatusBar *statusBar = nullptr;
 
 protected:
     void formShow() override;
@@ -66,9 +67,9 @@ private:
     QStringList m_titles;
     StockOverview m_overview;
     QList<AgencyAgeing> m_ageing;
-};
 
-extern TTickoverviewform *Tickoverviewform;
+    WindowContext m_context;
+};
 
 // A number with Persian digits, as every label of the overview shows it.
 QString persianNumber(qint64 value);

@@ -76,15 +76,17 @@ QList<AgencyThreshold> readLowStock(TConnection *connection)
     return list;
 }
 
-QString setThreshold(TConnection *connection, const QString &code, std::optional<int> threshold)
+QString setThreshold(TConnection *connection, const current &session, const QString &code,
+                     std::optional<int> threshold)
 {
     // Thresholds steer the sendings: setting them takes the right to send.
-    if (!trueuser(u"Tick"_s, 2))
+    TDataSet rights(connection);
+    if (!hasRight(rights, session, u"Tick"_s, 2))
         return u"شما مجوز تعيين حد هشدار موجودي را نداريد"_s;
     if (threshold && (*threshold < 0 || *threshold > kMaxThreshold))
         return u"حد هشدار بايد عددي از ۰ تا %1 باشد"_s.arg(kMaxThreshold);
     if (!code.isEmpty()) {
-        if (code == cur.companycode)
+        if (code == session.companycode)
             return u"براي شرکت خود حد هشدار تعيين نمي شود"_s;
         TDataSet known(connection);
         known.setSQL(u"select count(*) from custdb where custcode=:code"_s);

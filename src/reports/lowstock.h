@@ -6,6 +6,7 @@
 #include <optional>
 
 class TConnection;
+struct current;
 
 // Low-stock warnings: each agency may carry a threshold of its own, and one default serves
 // every other agency (Ticklowstockdb, the program's own table; the default is the row with an
@@ -34,11 +35,12 @@ QList<AgencyThreshold> readThresholds(TConnection *connection);
 QList<AgencyThreshold> readLowStock(TConnection *connection);
 
 // Sets (a value) or removes (none) an agency's own threshold, or with an empty code the
-// default. Refuses, with the message for the user and nothing written, a user without the
-// right to send tickets, a code that custdb does not hold or that is the company's own, and a
-// negative threshold or one above a million. Returns the refusal, empty when written. Throws
-// DbError.
-QString setThreshold(TConnection *connection, const QString &code, std::optional<int> threshold);
+// default. Refuses, with the message for the user and nothing written, a session's user
+// without the right to send tickets, a code that custdb does not hold or that is the session's
+// company, and a negative threshold or one above a million. Returns the refusal, empty when
+// written. Throws DbError.
+QString setThreshold(TConnection *connection, const current &session, const QString &code,
+                     std::optional<int> threshold);
 
 // The largest threshold accepted.
 inline constexpr int kMaxThreshold = 1000000;

@@ -60,8 +60,8 @@ QString compactLinesSql(const RemainingTickets &tickets)
            u" as alcod2 from Ticketdb where "_s + tickets.condition() + u") pairs where id1%2=1"_s;
 }
 
-TStockPrint::TStockPrint(TDataMod *dataModule, QObject *parent)
-    : QObject(parent), m_dataModule(dataModule)
+TStockPrint::TStockPrint(TDataMod &dataModule, const current &session, QObject *parent)
+    : QObject(parent), m_dataModule(dataModule), m_session(session)
 {}
 
 TStockPrint::~TStockPrint()
@@ -71,17 +71,17 @@ TStockPrint::~TStockPrint()
 
 TReport *TStockPrint::load(const QString &fileName, const QString &heading)
 {
-    TReport *report = m_dataModule->AgencyReports;
+    TReport *report = m_dataModule.AgencyReports;
     report->LoadFromFile(fileName); // throws naming a missing file: nothing is printed
-    setMemo(*report, u"companymemo"_s, cur.companyname);
+    setMemo(*report, u"companymemo"_s, m_session.companyname);
     setMemo(*report, u"titlememo"_s, heading);
-    setMemo(*report, u"hdatememo"_s, curdate());
+    setMemo(*report, u"hdatememo"_s, curdate(*m_dataModule.query));
     return report;
 }
 
 TReport *TStockPrint::prepareRemaining(TRowSource *list, const QString &heading)
 {
-    TReport *report = load(remainingTemplate(cur.apppath), heading);
+    TReport *report = load(remainingTemplate(m_session.apppath), heading);
     m_offered = QString::fromUtf16(kRemainingDataset);
     report->addDataset(m_offered, list);
     setMemo(*report, u"countmemo"_s, QString::number(list->active() ? list->recordCount() : 0));
@@ -90,11 +90,11 @@ TReport *TStockPrint::prepareRemaining(TRowSource *list, const QString &heading)
 
 TReport *TStockPrint::prepareCompact(const RemainingTickets &tickets, const QString &heading)
 {
-    TReport *report = load(compactRemainingTemplate(cur.apppath), heading);
-    createTickbackdb(*m_dataModule->CommandTmp);
+    TReport *report = load(compactRemainingTemplate(m_session.apppath), heading);
+    createTickbackdb(*m_dataModule.CommandTmp);
     m_compactTable = true;
-    m_dataModule->CommandTmp->execute(compactLinesSql(tickets), tickets.params());
-    TDataSet *lines = m_dataModule->queryTmp;
+    m_dataModule.CommandTmp->execute(compactLinesSql(tickets), tickets.params());
+    TDataSet *lines = m_dataModule.queryTmp;
     lines->close();
     lines->clearParams();
     lines->setSQL(u"select *from #Ticketdb order by id1"_s);
@@ -116,7 +116,7 @@ TReport *TStockPrint::prepareCompact(const RemainingTickets &tickets, const QStr
 TReport *TStockPrint::prepareMovements(StockParty party, TRowSource *movements,
                                        const QString &heading)
 {
-    TReport *report = load(movementTemplate(cur.apppath, party), heading);
+    TReport *report = load(movementTemplate(m_session.apppath, party), heading);
     m_offered = movementDataset(party);
     report->addDataset(m_offered, movements);
     return report;
@@ -124,13 +124,13 @@ TReport *TStockPrint::prepareMovements(StockParty party, TRowSource *movements,
 
 void TStockPrint::finish()
 {
-    TReport *report = m_dataModule->AgencyReports;
+    TReport *report = m_dataModule.AgencyReports;
     if (!m_offered.isEmpty() && report)
         report->removeDataset(m_offered);
     m_offered.clear();
     if (m_compactTable) {
         m_compactTable = false;
-        m_dataModule->queryTmp->close();
-        deleteTickbackdb(*m_dataModule->CommandTmp);
+        m_dataModule.queryTmp->close();
+        deleteTickbackdb(*m_dataModule.CommandTmp);
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TDataMod;
+struct current;
 class TReport;
 class TRowSource;
 
@@ -19,16 +20,17 @@ inline constexpr char16_t kRemainingDataset[] = u"frTickbackDataset";
 inline constexpr char16_t kCompactDataset[] = u"frdatasetTmp";
 QString movementDataset(StockParty party); // "frTickrevdb" / "frTickerrevdb"
 
-// One print of a stock report's list through the data module's report component. The
-// template is loaded first: a missing one ends the print (ReportError naming the file) before
-// anything is read or written. The lists offered to the report are taken away and the compact
-// print's temporary table dropped by finish() or, at the latest, by the destructor.
+// One print of a stock report's list through the data module's report component, headed with
+// the session's company and the server's date. The template is loaded first: a missing one ends the
+// print (ReportError naming the file) before anything is read or written. The lists offered to the
+// report are taken away and the compact print's temporary table dropped by finish() or, at the
+// latest, by the destructor.
 class TStockPrint : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TStockPrint(TDataMod *dataModule, QObject *parent = nullptr);
+    TStockPrint(TDataMod &dataModule, const current &session, QObject *parent = nullptr);
     ~TStockPrint() override;
 
     // The standard print of a detail list: the list as it stands, one line per ticket, titled
@@ -46,7 +48,8 @@ public:
 private:
     TReport *load(const QString &fileName, const QString &heading);
 
-    TDataMod *m_dataModule;
+    TDataMod &m_dataModule;
+    const current &m_session;
     QString m_offered; // the dataset name this print offered
     bool m_compactTable = false;
 };

@@ -54,57 +54,57 @@ const PopupEntry kindEntries[] = {{"N4", u"ريز مانده", RemainingScope::A
 
 } // namespace
 
-TStockReportForm::TStockReportForm(StockParty party, const QString &name,
-                                   const TStockReportLayout &layout, const DetailFactory &detail,
-                                   QWidget *owner)
-    : TListWindow(owner), m_party(party), m_layout(layout)
+TStockReportForm::TStockReportForm(const WindowContext &context, StockParty party,
+                                   const QString &name, const TStockReportLayout &layout,
+                                   const DetailFactory &detail, QWidget *owner)
+    : TListWindow(owner), m_context(context), m_party(party), m_layout(layout)
 {
     setObjectName(name);
-    TConnection *connection = DataMod ? DataMod->MainConnection : nullptr;
+    TConnection *connection = m_context.connection();
 
     // The detail window exists before any list is read: every pop-up entry finds it.
-    m_detail = detail(this);
+    m_detail = detail(m_context, this);
     m_detail->hide();
 
-    DataSet1 = new TDataSet(connection, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    DataSet2 = new TDataSet(connection, this);
-    DataSet2->setObjectName(u"DataSet2"_s);
-    setKindSums(*DataSet2, party);
-    DataSet2->setMaster(DataSet1);
-    DataSet3 = new TPagedDataSet(connection, this);
-    DataSet3->setObjectName(u"DataSet3"_s);
-    setMovementList(*DataSet3, party);
-    DataSet3->setMaster(DataSet2);
+    parties = new TDataSet(connection, this);
+    parties->setObjectName(u"DataSet1"_s);
+    kinds = new TDataSet(connection, this);
+    kinds->setObjectName(u"DataSet2"_s);
+    setKindSums(*kinds, party);
+    kinds->setMaster(parties);
+    movements = new TPagedDataSet(connection, this);
+    movements->setObjectName(u"DataSet3"_s);
+    setMovementList(*movements, party);
+    movements->setMaster(kinds);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(u"MainMenu1"_s);
-    QMenu *print = MainMenu1->addMenu(u"چاپ"_s);
-    N12 = print->addAction(layout.printCaption);
-    N12->setObjectName(u"N12"_s);
-    connect(N12, &QAction::triggered, this, &TStockReportForm::N12Click);
+    menus = new QMenuBar(this);
+    menus->setObjectName(u"MainMenu1"_s);
+    QMenu *print = menus->addMenu(u"چاپ"_s);
+    printMovementsAction = print->addAction(layout.printCaption);
+    printMovementsAction->setObjectName(u"N12"_s);
+    connect(printMovementsAction, &QAction::triggered, this, &TStockReportForm::printMovements);
 
-    Panel1 = new TCaptionPanel(u"Panel1"_s, this);
-    Panel1->setMinimumHeight(36);
+    headingPanel = new TCaptionPanel(u"Panel1"_s, this);
+    headingPanel->setMinimumHeight(36);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setFixedWidth(510);
-    auto *right = new QVBoxLayout(Panel2);
+    partyPanel = new QFrame(this);
+    partyPanel->setObjectName(u"Panel2"_s);
+    partyPanel->setFixedWidth(510);
+    auto *right = new QVBoxLayout(partyPanel);
     right->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = grid(u"DBGrid1"_s, layout.parties, DataSet1);
-    right->addWidget(DBGrid1);
+    partyGrid = grid(u"DBGrid1"_s, layout.parties, parties);
+    right->addWidget(partyGrid);
 
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    auto *left = new QVBoxLayout(Panel3);
+    kindPanel = new QFrame(this);
+    kindPanel->setObjectName(u"Panel3"_s);
+    auto *left = new QVBoxLayout(kindPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    DBGrid2 = grid(u"DBGrid2"_s, layout.kinds, DataSet2);
-    DBGrid2->setFixedHeight(192);
-    left->addWidget(DBGrid2);
-    DBGrid3 = grid(u"DBGrid3"_s, layout.movements, DataSet3);
-    left->addWidget(DBGrid3, 1);
+    kindGrid = grid(u"DBGrid2"_s, layout.kinds, kinds);
+    kindGrid->setFixedHeight(192);
+    left->addWidget(kindGrid);
+    movementGrid = grid(u"DBGrid3"_s, layout.movements, movements);
+    left->addWidget(movementGrid, 1);
 
     const auto popup = [this](const QString &menuName, const PopupEntry(&entries)[3],
                               QTableView *onGrid, bool perKind) {
@@ -126,37 +126,37 @@ TStockReportForm::TStockReportForm(StockParty party, const QString &name,
             [menu, onGrid](const QPoint &at) { menu->popup(onGrid->viewport()->mapToGlobal(at)); });
         return menu;
     };
-    PopupMenu1 = popup(u"PopupMenu1"_s, partyEntries, DBGrid1, false);
-    PopupMenu2 = popup(u"PopupMenu2"_s, kindEntries, DBGrid2, true);
-    N1 = PopupMenu1->findChild<QAction *>(u"N1"_s);
-    N2 = PopupMenu1->findChild<QAction *>(u"N2"_s);
-    N3 = PopupMenu1->findChild<QAction *>(u"N3"_s);
-    N4 = PopupMenu2->findChild<QAction *>(u"N4"_s);
-    N5 = PopupMenu2->findChild<QAction *>(u"N5"_s);
-    N6 = PopupMenu2->findChild<QAction *>(u"N6"_s);
+    partyMenu = popup(u"PopupMenu1"_s, partyEntries, partyGrid, false);
+    kindMenu = popup(u"PopupMenu2"_s, kindEntries, kindGrid, true);
+    partyRemainingAction = partyMenu->findChild<QAction *>(u"N1"_s);
+    partyUnsoldAction = partyMenu->findChild<QAction *>(u"N2"_s);
+    partySoldAction = partyMenu->findChild<QAction *>(u"N3"_s);
+    kindRemainingAction = kindMenu->findChild<QAction *>(u"N4"_s);
+    kindUnsoldAction = kindMenu->findChild<QAction *>(u"N5"_s);
+    kindSoldAction = kindMenu->findChild<QAction *>(u"N6"_s);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(u"StatusBar1"_s);
+    statusBar->setSizeGripEnabled(false);
 
     auto *lists = new QHBoxLayout;
     lists->setSpacing(4);
-    lists->addWidget(Panel2); // first in a right-to-left row: on the right
-    lists->addWidget(Panel3, 1);
+    lists->addWidget(partyPanel); // first in a right-to-left row: on the right
+    lists->addWidget(kindPanel, 1);
     auto *layoutBox = new QVBoxLayout(this);
     layoutBox->setContentsMargins(4, 0, 4, 0);
     layoutBox->setSpacing(4);
-    layoutBox->setMenuBar(MainMenu1);
-    layoutBox->addWidget(Panel1);
+    layoutBox->setMenuBar(menus);
+    layoutBox->addWidget(headingPanel);
     layoutBox->addLayout(lists, 1);
-    layoutBox->addWidget(StatusBar1);
+    layoutBox->addWidget(statusBar);
 
     // The heading names the party the user stands on.
-    connect(DataSet1, &TRowSource::currentChanged, this, [this] {
+    connect(parties, &TRowSource::currentChanged, this, [this] {
         guarded([this] {
-            Panel1->setCaption(DataSet1->recNo() > 0
-                                   ? reportHeading(DataSet1->fieldByName(u"custname"_s).toString())
-                                   : QString());
+            headingPanel->setCaption(
+                parties->recNo() > 0 ? reportHeading(parties->fieldByName(u"custname"_s).toString())
+                                     : QString());
         });
     });
 
@@ -178,10 +178,10 @@ QTableView *TStockReportForm::grid(const QString &name, const QList<TGridColumn>
     return view;
 }
 
-void TStockReportForm::opentables()
+void TStockReportForm::openLists()
 {
     // The kinds and movements re-open on the party the list stands on (setMaster).
-    openPartySums(*DataSet1, m_party);
+    openPartySums(*parties, m_party);
 }
 
 void TStockReportForm::showEvent(QShowEvent *event)
@@ -192,30 +192,30 @@ void TStockReportForm::showEvent(QShowEvent *event)
     m_shown = true;
     // The window takes the screen's work area, its title bar included.
     fillScreen(this);
-    setWindowTitle(formcaption(m_layout.title));
-    runReportStep([this] { opentables(); });
-    DBGrid1->setFocus(Qt::TabFocusReason);
+    setWindowTitle(m_context.caption(m_layout.title));
+    runReportStep([this] { openLists(); });
+    partyGrid->setFocus(Qt::TabFocusReason);
 }
 
 void TStockReportForm::closeEvent(QCloseEvent *event)
 {
     m_detail->close();
-    DataSet1->close(); // its details close with it
+    parties->close(); // its details close with it
     TListWindow::closeEvent(event);
 }
 
 QString TStockReportForm::currentParty() const
 {
-    if (!DataSet1->active() || DataSet1->recNo() < 1)
+    if (!parties->active() || parties->recNo() < 1)
         return {};
-    return DataSet1->fieldByName(partyField(m_party)).toString();
+    return parties->fieldByName(partyField(m_party)).toString();
 }
 
 QString TStockReportForm::currentKind() const
 {
-    if (!DataSet2->active() || DataSet2->recNo() < 1)
+    if (!kinds->active() || kinds->recNo() < 1)
         return {};
-    return DataSet2->fieldByName(u"Tkind"_s).toString();
+    return kinds->fieldByName(u"Tkind"_s).toString();
 }
 
 void TStockReportForm::fillDetail(const RemainingTickets &tickets)
@@ -237,10 +237,10 @@ void TStockReportForm::openDetail(RemainingScope scope, bool perKind)
             tickets.kind = currentKind();
             if (tickets.kind.isEmpty())
                 return;
-            kindName = DataSet2->fieldByName(u"custname"_s).toString();
+            kindName = kinds->fieldByName(u"custname"_s).toString();
         }
         // Titled from the party the user asked about, whatever the list holds.
-        const QString partyName = DataSet1->fieldByName(u"custname"_s).toString();
+        const QString partyName = parties->fieldByName(u"custname"_s).toString();
         m_detail->setHeading(remainingHeading(tickets, partyName, kindName));
         fillDetail(tickets);
         m_detail->placeAt(perKind ? detailLeftOfKind : detailLeftOfParty, detailTop, detailWidth,
@@ -251,20 +251,20 @@ void TStockReportForm::openDetail(RemainingScope scope, bool perKind)
     });
 }
 
-void TStockReportForm::N12Click()
+void TStockReportForm::printMovements()
 {
     runReportStep([this] {
-        QString heading = Panel1->caption();
-        if (DataSet2->active() && DataSet2->recNo() > 0)
-            heading += u"  -  "_s + DataSet2->fieldByName(u"custname"_s).toString();
-        TStockPrint print(DataMod);
-        showStockPrint(*print.prepareMovements(m_party, DataSet3, heading), this);
+        QString heading = headingPanel->caption();
+        if (kinds->active() && kinds->recNo() > 0)
+            heading += u"  -  "_s + kinds->fieldByName(u"custname"_s).toString();
+        TStockPrint print(m_context.data(), m_context.session());
+        showStockPrint(*print.prepareMovements(m_party, movements, heading), this);
     });
 }
 
 void TStockReportForm::sortOnTitleClicks()
 {
-    for (QTableView *view : {DBGrid1, DBGrid2, DBGrid3})
+    for (QTableView *view : {partyGrid, kindGrid, movementGrid})
         connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, view](int column) { titleClick(view, column); });
 }

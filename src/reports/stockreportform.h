@@ -3,6 +3,7 @@
 #include "reports/reportwindows.h"
 #include "reports/stockreports.h"
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QList>
 
@@ -23,10 +24,10 @@ class TTicketDetailForm;
 struct TStockReportLayout
 {
     QString title;                // the window's own title, before the company and the user
-    QString printCaption;         // N12
-    QList<TGridColumn> parties;   // DBGrid1
-    QList<TGridColumn> kinds;     // DBGrid2
-    QList<TGridColumn> movements; // DBGrid3
+    QString printCaption;         // printMovementsAction
+    QList<TGridColumn> parties;   // partyGrid
+    QList<TGridColumn> kinds;     // kindGrid
+    QList<TGridColumn> movements; // movementGrid
 };
 
 // A stock report window: the parties with their sums on the right, the current party's kinds
@@ -39,10 +40,12 @@ class TStockReportForm : public TListWindow
     Q_OBJECT
 
 public:
-    using DetailFactory = std::function<TTicketDetailForm *(QWidget *owner)>;
+    using DetailFactory =
+        std::function<TTicketDetailForm *(const WindowContext &context, QWidget *owner)>;
 
-    TStockReportForm(StockParty party, const QString &name, const TStockReportLayout &layout,
-                     const DetailFactory &detail, QWidget *owner = nullptr);
+    TStockReportForm(const WindowContext &context, StockParty party, const QString &name,
+                     const TStockReportLayout &layout, const DetailFactory &detail,
+                     QWidget *owner = nullptr);
     ~TStockReportForm() override;
 
     StockParty party() const { return m_party; }
@@ -50,32 +53,32 @@ public:
 
     // Reads the party sums afresh, ordered by code; the kinds and movements follow the current
     // party. Throws DbError.
-    void opentables();
+    void openLists();
 
-    QMenuBar *MainMenu1 = nullptr;
-    QAction *N12 = nullptr;
-    TCaptionPanel *Panel1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QFrame *Panel3 = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QTableView *DBGrid2 = nullptr;
-    QTableView *DBGrid3 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QMenu *PopupMenu2 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *N2 = nullptr;
-    QAction *N3 = nullptr;
-    QAction *N4 = nullptr;
-    QAction *N5 = nullptr;
-    QAction *N6 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QMenuBar *menus = nullptr;
+    QAction *printMovementsAction = nullptr;
+    TCaptionPanel *headingPanel = nullptr;
+    QFrame *partyPanel = nullptr;
+    QFrame *kindPanel = nullptr;
+    QTableView *partyGrid = nullptr;
+    QTableView *kindGrid = nullptr;
+    QTableView *movementGrid = nullptr;
+    QMenu *partyMenu = nullptr;
+    QMenu *kindMenu = nullptr;
+    QAction *partyRemainingAction = nullptr;
+    QAction *partyUnsoldAction = nullptr;
+    QAction *partySoldAction = nullptr;
+    QAction *kindRemainingAction = nullptr;
+    QAction *kindUnsoldAction = nullptr;
+    QAction *kindSoldAction = nullptr;
+    QStatusBar *statusBar = nullptr;
 
-    TDataSet *DataSet1 = nullptr;
-    TDataSet *DataSet2 = nullptr;
-    TPagedDataSet *DataSet3 = nullptr;
+    TDataSet *parties = nullptr;
+    TDataSet *kinds = nullptr;
+    TPagedDataSet *movements = nullptr;
 
 public slots:
-    void N12Click();
+    void printMovements();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -92,6 +95,8 @@ protected:
 
     // A click on a column title of a list orders it by that column (nextTitleSort).
     void sortOnTitleClicks();
+
+    WindowContext m_context;
 
 private:
     QTableView *grid(const QString &name, const QList<TGridColumn> &columns, TRowSource *rows);

@@ -12,42 +12,42 @@
 
 using namespace Qt::StringLiterals;
 
-TTicketDetailForm::TTicketDetailForm(const QString &name, const QList<TGridColumn> &columns,
-                                     QWidget *owner)
-    : TListWindow(owner)
+TTicketDetailForm::TTicketDetailForm(const WindowContext &context, const QString &name,
+                                     const QList<TGridColumn> &columns, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
     setObjectName(name);
     setWindowTitle(u"صورت ريز مانده بليت "_s);
     // Shown beside its report window, which stays usable: never modal.
     setModal(false);
 
-    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    setRemainingList(*DataSet1, m_tickets);
+    ticketList = new TPagedDataSet(m_context.connection(), this);
+    ticketList->setObjectName(u"DataSet1"_s);
+    setRemainingList(*ticketList, m_tickets);
 
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(2);
-    Panel1 = new TCaptionPanel(u"Panel1"_s, this);
-    Panel1->setMinimumHeight(32);
-    m_body->addWidget(Panel1);
+    headingPanel = new TCaptionPanel(u"Panel1"_s, this);
+    headingPanel->setMinimumHeight(32);
+    m_body->addWidget(headingPanel);
     // The tickets on white, drawn the grid's own way.
-    DBGrid1 = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, std::nullopt);
-    setGridColour(DBGrid1, Qt::white);
-    showRows(DBGrid1, DataSet1, columns);
-    widenSerialColumns(DBGrid1);
-    m_body->addWidget(DBGrid1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
-    m_body->addWidget(StatusBar1);
+    ticketGrid = makeGrid(this, u"DBGrid1"_s, Selection::SingleRow, std::nullopt);
+    setGridColour(ticketGrid, Qt::white);
+    showRows(ticketGrid, ticketList, columns);
+    widenSerialColumns(ticketGrid);
+    m_body->addWidget(ticketGrid, 1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(u"StatusBar1"_s);
+    statusBar->setSizeGripEnabled(false);
+    m_body->addWidget(statusBar);
 }
 
 void TTicketDetailForm::fill(const RemainingTickets &tickets)
 {
     m_tickets = tickets;
-    setRemainingList(*DataSet1, tickets);
-    DataSet1->open();
+    setRemainingList(*ticketList, tickets);
+    ticketList->open();
 }
 
 void TTicketDetailForm::placeAt(int left, int top, int width, int height)
@@ -62,6 +62,6 @@ void TTicketDetailForm::placeAt(int left, int top, int width, int height)
 
 void TTicketDetailForm::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
+    ticketList->close();
     TListWindow::closeEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QLabel;
 class QPushButton;
@@ -16,21 +17,22 @@ class TTickauditform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTickauditform(QWidget *owner = nullptr);
+    explicit TTickauditform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTickauditform() override;
 
-    void runaudit();
+    void runAudit();
 
-    QPushButton *Button1 = nullptr; // audit again
-    QPushButton *Button2 = nullptr; // save to a file
-    QLabel *resultlabel = nullptr;
-    QTableView *DBGrid = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    TDataSet *DataSet1 = nullptr;
+    QPushButton *auditAgainButton = nullptr;
+    QPushButton *saveButton = nullptr; // to a file
+    QLabel *resultLabel = nullptr;
+    QTableView *faultGrid = nullptr;
+    QStatusBar *statusBar = nullptr;
+    TDataSet *faults = nullptr;
 
 protected:
     void formShow() override;
     void closeEvent(QCloseEvent *event) override;
-};
 
-extern TTickauditform *Tickauditform;
+private:
+    WindowContext m_context;
+};

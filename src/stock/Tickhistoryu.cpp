@@ -2,11 +2,8 @@
 
 #include "base/datau.h"
 #include "base/strtools.h"
-#include "data/datamodu.h"
-#include "data/filingDatau.h"
 #include "data/pageddataset.h"
 #include "locale/FarDialogs.h"
-#include "lookup/userlistu.h"
 #include "stock/history.h"
 #include "stock/historylist.h"
 #include "widgets/dialogprompt.h"
@@ -25,8 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-TTickhistoryform *Tickhistoryform = nullptr;
 
 namespace {
 
@@ -54,168 +49,166 @@ QLineEdit *numberBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-TTickhistoryform::TTickhistoryform(QWidget *owner, qint32 artid) : TListWindow(owner)
+TTickhistoryform::TTickhistoryform(const WindowContext &context, QWidget *owner, qint32 artid)
+    : TListWindow(owner), m_context(context)
 {
-    Tickhistoryform = this;
     setObjectName(u"Tickhistoryform"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
 
-    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
-    setHistorySource(*DataSet1);
+    history = new TPagedDataSet(m_context.connection(), this);
+    history->setObjectName(u"DataSet1"_s);
+    setHistorySource(*history);
 
     auto *panel = new QFrame(this);
     panel->setObjectName(u"Panel1"_s);
     panel->setFrameShape(QFrame::StyledPanel);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(6, 4, 6, 4);
-    fromdate = dateBox(u"fromdate"_s, panel);
-    todate = dateBox(u"todate"_s, panel);
-    useredit = numberBox(u"useredit"_s, panel);
-    useredit->setToolTip(u"F1: فهرست کاربران"_s);
-    username = new QLineEdit(panel);
-    username->setObjectName(u"username"_s);
-    username->setReadOnly(true);
-    username->setFocusPolicy(Qt::NoFocus);
-    username->setFixedWidth(username->fontMetrics().averageCharWidth() * 24);
-    artidedit = numberBox(u"artidedit"_s, panel);
+    fromDateBox = dateBox(u"fromdate"_s, panel);
+    toDateBox = dateBox(u"todate"_s, panel);
+    userBox = numberBox(u"useredit"_s, panel);
+    userBox->setToolTip(u"F1: فهرست کاربران"_s);
+    userNameBox = new QLineEdit(panel);
+    userNameBox->setObjectName(u"username"_s);
+    userNameBox->setReadOnly(true);
+    userNameBox->setFocusPolicy(Qt::NoFocus);
+    userNameBox->setFixedWidth(userNameBox->fontMetrics().averageCharWidth() * 24);
+    movementBox = numberBox(u"artidedit"_s, panel);
     m_pickedArtid = artid;
     if (artid > 0)
-        artidedit->setText(QString::number(artid));
-    Button1 = new QPushButton(u"اعمال فيلتر"_s, panel);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"حذف فيلتر"_s, panel);
-    Button2->setObjectName(u"Button2"_s);
-    for (QPushButton *b : {Button1, Button2})
+        movementBox->setText(QString::number(artid));
+    applyButton = new QPushButton(u"اعمال فيلتر"_s, panel);
+    applyButton->setObjectName(u"Button1"_s);
+    clearButton = new QPushButton(u"حذف فيلتر"_s, panel);
+    clearButton->setObjectName(u"Button2"_s);
+    for (QPushButton *b : {applyButton, clearButton})
         b->setAutoDefault(false);
     const auto label = [panel](const QString &text) { return new QLabel(text, panel); };
     row->addWidget(label(u"از تاريخ"_s));
-    row->addWidget(fromdate);
+    row->addWidget(fromDateBox);
     row->addSpacing(8);
     row->addWidget(label(u"تا تاريخ"_s));
-    row->addWidget(todate);
+    row->addWidget(toDateBox);
     row->addSpacing(16);
     row->addWidget(label(u"کاربر"_s));
-    row->addWidget(useredit);
-    row->addWidget(username);
+    row->addWidget(userBox);
+    row->addWidget(userNameBox);
     row->addSpacing(16);
     row->addWidget(label(u"شماره حرکت"_s));
-    row->addWidget(artidedit);
+    row->addWidget(movementBox);
     row->addSpacing(16);
-    row->addWidget(Button1);
-    row->addWidget(Button2);
+    row->addWidget(applyButton);
+    row->addWidget(clearButton);
     row->addStretch(1);
 
-    DBGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, RowColours{});
-    setGridColour(DBGrid, stripedrows::evenColour);
+    historyGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, RowColours{});
+    setGridColour(historyGrid, stripedrows::evenColour);
     QList<TGridColumn> columns;
     for (const HistoryListColumn &c : historyListColumns())
         columns.append({c.field, c.title, c.width, c.centred});
-    showRows(DBGrid, DataSet1, columns);
-    DBGrid->setSortingEnabled(false);
+    showRows(historyGrid, history, columns);
+    historyGrid->setSortingEnabled(false);
     // The values before and after take the width left and wrap onto three lines: a movement's
     // every field is read whole.
-    DBGrid->setWordWrap(true);
-    DBGrid->setTextElideMode(Qt::ElideNone);
-    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().lineSpacing() * 3 + 6);
+    historyGrid->setWordWrap(true);
+    historyGrid->setTextElideMode(Qt::ElideNone);
+    historyGrid->verticalHeader()->setDefaultSectionSize(
+        historyGrid->fontMetrics().lineSpacing() * 3 + 6);
     for (int i = 0; i < columns.size(); ++i)
         if (columns.at(i).field == u"oldvalues"_s || columns.at(i).field == u"newvalues"_s)
-            DBGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
-    connect(DBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        const QString field = historyListColumns().value(column).field;
-        if (field.isEmpty() || !DataSet1->active())
-            return;
-        guarded([this, &field] {
-            const bool down = DataSet1->sort() == field + u" ASC"_s;
-            DataSet1->setSort(field + (down ? u" DESC"_s : u" ASC"_s));
-        });
-    });
+            historyGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
+    connect(historyGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) {
+                const QString field = historyListColumns().value(column).field;
+                if (field.isEmpty() || !history->active())
+                    return;
+                guarded([this, &field] {
+                    const bool down = history->sort() == field + u" ASC"_s;
+                    history->setSort(field + (down ? u" DESC"_s : u" ASC"_s));
+                });
+            });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(u"StatusBar1"_s);
+    statusBar->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addWidget(panel);
-    layout->addWidget(DBGrid, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(historyGrid, 1);
+    layout->addWidget(statusBar);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { applyTyped(); });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        for (QLineEdit *box : {fromdate, todate, useredit, artidedit})
+    connect(applyButton, &QPushButton::clicked, this, [this] { applyTyped(); });
+    connect(clearButton, &QPushButton::clicked, this, [this] {
+        for (QLineEdit *box : {fromDateBox, toDateBox, userBox, movementBox})
             box->clear();
         applyTyped();
     });
-    connect(useredit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        guarded([this, &text] { username->setText(usercodename(text.trimmed())); });
+    connect(userBox, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, &text] { userNameBox->setText(m_context.userName(text.trimmed())); });
     });
-    setSearchBox(artidedit, DBGrid);
+    setSearchBox(movementBox, historyGrid);
     watchKeys();
     designScreenSize(QSize(1280, 640));
 }
 
-TTickhistoryform::~TTickhistoryform()
-{
-    if (Tickhistoryform == this)
-        Tickhistoryform = nullptr;
-}
+TTickhistoryform::~TTickhistoryform() = default;
 
-void TTickhistoryform::ApplyFilter()
+void TTickhistoryform::applyFilter()
 {
     HistoryFilter filter;
-    filter.fromDate = fromdate->displayText();
-    filter.toDate = todate->displayText();
-    filter.userid = useredit->text();
-    filter.artid = artidedit->text();
+    filter.fromDate = fromDateBox->displayText();
+    filter.toDate = toDateBox->displayText();
+    filter.userid = userBox->text();
+    filter.artid = movementBox->text();
     filter.lifeid = m_life;
     const HistoryCondition condition = historyCondition(filter);
     if (!condition.refusal.isEmpty()) {
         MessageDlg(condition.refusal, mtError, {mbOK}, 0, mbOK);
         return;
     }
-    DataSet1->close();
-    DataSet1->setFilter(condition.where, condition.params);
-    DataSet1->open();
-    DataSet1->last();
-    showStatusText(this, u"%1 رديف"_s.arg(countText(DataSet1->recordCount())));
+    history->close();
+    history->setFilter(condition.where, condition.params);
+    history->open();
+    history->last();
+    showStatusText(this, u"%1 رديف"_s.arg(countText(history->recordCount())));
 }
 
 void TTickhistoryform::applyTyped()
 {
     m_life = 0;
-    guarded([this] { ApplyFilter(); });
+    guarded([this] { applyFilter(); });
 }
 
 void TTickhistoryform::formShow()
 {
-    setWindowTitle(formcaption(u"تاريخچه عمليات بليت"_s));
+    setWindowTitle(m_context.caption(u"تاريخچه عمليات بليت"_s));
     guarded([this] {
         // The movement's own life; where it has none, every row of its id.
-        m_life = m_pickedArtid > 0 ? movementLife(DataSet1->connection(), m_pickedArtid) : 0;
-        ApplyFilter();
+        m_life = m_pickedArtid > 0 ? movementLife(history->connection(), m_pickedArtid) : 0;
+        applyFilter();
     });
-    DBGrid->setFocus(Qt::TabFocusReason);
+    historyGrid->setFocus(Qt::TabFocusReason);
 }
 
 void TTickhistoryform::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
+    history->close();
     QDialog::closeEvent(event);
 }
 
 bool TTickhistoryform::keyPreview(QObject *watched, QKeyEvent *key)
 {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (watched == useredit && key->key() == Qt::Key_F1 && userlistform) {
-        userlistform->exec();
-        if (!userselect.isEmpty())
-            useredit->setText(userselect);
+    if (watched == userBox && key->key() == Qt::Key_F1) {
+        const QString picked = m_context.windows().pickUser();
+        if (!picked.isEmpty())
+            userBox->setText(picked);
         return true;
     }
     // Enter in a filter box applies the filter.
-    if (enter && (watched == fromdate || watched == todate || watched == useredit)) {
+    if (enter && (watched == fromDateBox || watched == toDateBox || watched == userBox)) {
         applyTyped();
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 #include <QString>
 
@@ -22,23 +23,24 @@ public:
     // artid > 0: the history of the movement stored under that id now (its box filled in):
     // its own life, without the rows of an earlier movement that held the id. A filter the
     // user applies afterwards lists every row of the id typed, each life under its number.
-    explicit TTickhistoryform(QWidget *owner = nullptr, qint32 artid = 0);
+    explicit TTickhistoryform(const WindowContext &context, QWidget *owner = nullptr,
+                              qint32 artid = 0);
     ~TTickhistoryform() override;
 
     // Reads the filter boxes and lists what they choose; a refused filter is told and the list
     // keeps what it showed.
-    void ApplyFilter();
+    void applyFilter();
 
-    QLineEdit *fromdate = nullptr;
-    QLineEdit *todate = nullptr;
-    QLineEdit *useredit = nullptr;
-    QLineEdit *username = nullptr;
-    QLineEdit *artidedit = nullptr;
-    QPushButton *Button1 = nullptr; // apply the filter
-    QPushButton *Button2 = nullptr; // clear the filter
-    QTableView *DBGrid = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    TPagedDataSet *DataSet1 = nullptr;
+    QLineEdit *fromDateBox = nullptr;
+    QLineEdit *toDateBox = nullptr;
+    QLineEdit *userBox = nullptr;
+    QLineEdit *userNameBox = nullptr;
+    QLineEdit *movementBox = nullptr;
+    QPushButton *applyButton = nullptr; // apply the filter
+    QPushButton *clearButton = nullptr; // clear the filter
+    QTableView *historyGrid = nullptr;
+    QStatusBar *statusBar = nullptr;
+    TPagedDataSet *history = nullptr;
 
 protected:
     void formShow() override;
@@ -51,6 +53,5 @@ private:
 
     qint32 m_pickedArtid = 0;
     qint32 m_life = 0; // the picked movement's life while its history is listed
+    WindowContext m_context;
 };
-
-extern TTickhistoryform *Tickhistoryform;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QFrame;
 class QLabel;
@@ -18,28 +19,28 @@ class TTicksearchform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TTicksearchform(QWidget *owner = nullptr);
+    explicit TTicksearchform(const WindowContext &context, QWidget *owner = nullptr);
     ~TTicksearchform() override;
 
     // Searches for the serial in the box: an empty box empties the list; a text that is not a
     // serial is refused with a message and runs no query.
-    void Edit1Exit();
+    void search();
 
-    QFrame *Panel1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QTableView *DBGrid = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QFrame *searchPanel = nullptr;
+    QLabel *searchLabel = nullptr;
+    QLineEdit *serialBox = nullptr;
+    QTableView *movementGrid = nullptr;
+    QStatusBar *statusBar = nullptr;
 
-    TDataSet *DataSet = nullptr;
+    TDataSet *movements = nullptr;
 
 protected:
     void formShow() override;
     void closeEvent(QCloseEvent *event) override;
-    void searchLeft() override { Edit1Exit(); }
+    void searchLeft() override { search(); }
 
 private:
-    void DBGridCellClick(const QModelIndex &index);
-};
+    void cellClicked(const QModelIndex &index);
 
-extern TTicksearchform *Ticksearchform;
+    WindowContext m_context;
+};

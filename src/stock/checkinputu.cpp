@@ -3,7 +3,6 @@
 #include "base/datau.h"
 #include "base/strtools.h"
 #include "data/connection.h"
-#include "data/datamodu.h"
 #include "data/dataset.h"
 #include "stock/movementkinds.h"
 
@@ -16,11 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TDataSet *target(TDataSet *ds)
-{
-    return ds ? ds : DataMod->query;
-}
 
 // Close, set the text, open; the caller binds the parameters in between through `bind`.
 template <typename Bind> void runQuery(TDataSet *q, const QString &sql, Bind bind)
@@ -78,7 +72,7 @@ const QString inRange = u"(Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s;
 bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, const QString &lnum,
                       TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QVariant first = runValue(
         q,
         u"select min(Ticknum) as Ticknum from Ticketagdb where (Ticknum >=:fnum)and(Ticknum <=:lnum)and(Tkind=:Tkind)"_s,
@@ -97,7 +91,7 @@ bool findserialagTick(QString &num, const QString &Tkind, const QString &fnum, c
 void setTickproperties(QString &Ticker, QString &ag, const QString &num, const QString &al,
                        TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     runQuery(q,
              u"select Tickercode,custcode from Ticketdb where (Ticknum =:num)and(Tkind=:Tkind)"_s,
              [&](TDataSet *d) {
@@ -114,15 +108,10 @@ void setTickproperties(QString &Ticker, QString &ag, const QString &num, const Q
     }
 }
 
-bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds)
-{
-    return findbackTick(Tkind, fnum, lnum, ds, cur.companycode);
-}
-
 bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum, TDataSet *ds,
                   const QString &companycode)
 {
-    return anyTicket(target(ds), inRange + u"and(custcode=:custcode)"_s, [&](TDataSet *d) {
+    return anyTicket(ds, inRange + u"and(custcode=:custcode)"_s, [&](TDataSet *d) {
         d->setParam(u"fnum"_s, fnum);
         d->setParam(u"lnum"_s, lnum);
         d->setParam(u"Tkind"_s, Tkind);
@@ -132,7 +121,7 @@ bool findbackTick(const QString &Tkind, const QString &fnum, const QString &lnum
 
 bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
 {
-    return anyTicket(target(ds), inRange, [&](TDataSet *d) {
+    return anyTicket(ds, inRange, [&](TDataSet *d) {
         d->setParam(u"fnum"_s, serial(fnum));
         d->setParam(u"lnum"_s, serial(lnum));
         d->setParam(u"Tkind"_s, Tkind);
@@ -142,21 +131,20 @@ bool findtotalTick(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
 bool findtotalagTick(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
                      const QString &ag, TDataSet *ds)
 {
-    const qint64 count =
-        countTickets(target(ds), inRange + u"and(Tickercode=:Tickercode)and(custcode=:custcode)"_s,
-                     [&](TDataSet *d) {
-                         d->setParam(u"fnum"_s, serial(fnum));
-                         d->setParam(u"lnum"_s, serial(lnum));
-                         d->setParam(u"Tkind"_s, Tkind);
-                         d->setParam(u"Tickercode"_s, Tck);
-                         d->setParam(u"custcode"_s, ag);
-                     });
+    const qint64 count = countTickets(
+        ds, inRange + u"and(Tickercode=:Tickercode)and(custcode=:custcode)"_s, [&](TDataSet *d) {
+            d->setParam(u"fnum"_s, serial(fnum));
+            d->setParam(u"lnum"_s, serial(lnum));
+            d->setParam(u"Tkind"_s, Tkind);
+            d->setParam(u"Tickercode"_s, Tck);
+            d->setParam(u"custcode"_s, ag);
+        });
     return isRangeLength(count, fnum, lnum);
 }
 
 bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSet *ds)
 {
-    return anyTicket(target(ds), inRange + u"and(act=:act)"_s, [&](TDataSet *d) {
+    return anyTicket(ds, inRange + u"and(act=:act)"_s, [&](TDataSet *d) {
         d->setParam(u"fnum"_s, serial(fnum));
         d->setParam(u"lnum"_s, serial(lnum));
         d->setParam(u"Tkind"_s, Tkind);
@@ -166,20 +154,19 @@ bool findact(qint64 fnum, qint64 lnum, const QString &Tkind, qint16 act, TDataSe
 
 bool findtotalserialTicket(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind, TDataSet *ds)
 {
-    const qint64 count =
-        countTickets(target(ds), inRange + u"and(serialid=:serialid)"_s, [&](TDataSet *d) {
-            d->setParam(u"fnum"_s, serial(fnum));
-            d->setParam(u"lnum"_s, serial(lnum));
-            d->setParam(u"Tkind"_s, Tkind);
-            d->setParam(u"serialid"_s, sid);
-        });
+    const qint64 count = countTickets(ds, inRange + u"and(serialid=:serialid)"_s, [&](TDataSet *d) {
+        d->setParam(u"fnum"_s, serial(fnum));
+        d->setParam(u"lnum"_s, serial(lnum));
+        d->setParam(u"Tkind"_s, Tkind);
+        d->setParam(u"serialid"_s, sid);
+    });
     return isRangeLength(count, fnum, lnum);
 }
 
 qint64 longestRange(const QString &Tkind, TDataSet *ds)
 {
     // Answered by the index on the kind and the range's length.
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QVariant longest =
         runValue(q,
                  u"select max("_s + q->connection()->dialect().rangeSpanExpression() +
@@ -198,7 +185,7 @@ qint64 earliestCoveringStart(qint64 fnum, qint64 longest)
 
 qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     ag.clear();
     const qint64 longest = longestRange(al, q);
     if (longest < 0)
@@ -225,7 +212,7 @@ qint32 oldsid(QString &ag, const QString &al, qint64 num, qint32 id, TDataSet *d
 
 qint32 newartid(TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QVariant largest =
         runValue(q, u"select max(artid) as artid from Tickserialdb"_s, [](TDataSet *) {});
     q->close();
@@ -289,7 +276,7 @@ QString lastMovementPart(TDataSet *q, qint32 serialid)
 
 QString movementText(qint32 artid, TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     runQuery(q, u"select artkind,artdate from Tickserialdb where artid=:artid"_s,
              [&](TDataSet *d) { d->setParam(u"artid"_s, artid); });
     QString text = u"حرکت %1"_s.arg(artid);
@@ -311,7 +298,7 @@ QString movementText(qint32 artid, TDataSet *ds)
 
 QString registeredSerialText(qint64 fnum, qint64 lnum, const QString &Tkind, TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
     if (places.isEmpty())
         return {};
@@ -325,7 +312,7 @@ QString registeredSerialText(qint64 fnum, qint64 lnum, const QString &Tkind, TDa
 QString misplacedTicketText(qint64 fnum, qint64 lnum, const QString &Tkind, const QString &Tck,
                             const QString &ag, int act, const QString &companycode, TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
     qint64 expected = fnum;
     for (const TicketPlace &t : places) {
@@ -347,7 +334,7 @@ QString misplacedTicketText(qint64 fnum, qint64 lnum, const QString &Tkind, cons
 
 QString laterMovementText(qint64 fnum, qint64 lnum, qint32 sid, const QString &Tkind, TDataSet *ds)
 {
-    TDataSet *q = target(ds);
+    TDataSet *q = ds;
     const QList<TicketPlace> places = ticketsOf(q, fnum, lnum, Tkind);
     qint64 expected = fnum;
     for (const TicketPlace &t : places) {

@@ -1,6 +1,5 @@
 #include "stock/createtemptables.h"
 
-#include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 
@@ -23,11 +22,6 @@ const QString createTicketback =
     u"create table #Ticketdb(id1 bigint, Ticknum1 varchar(20),alcod1 varchar(5) ,id2 bigint, "
     "Ticknum2 varchar(20),alcod2 varchar(5))"_s;
 
-TCommand &sharedCommand()
-{
-    return *DataMod->CommandTmp;
-}
-
 } // namespace
 
 void createTempTickserialdb(TCommand &command)
@@ -45,11 +39,6 @@ void createTempTickserialdb(TCommand &command)
     }
 }
 
-void createTempTickserialdb()
-{
-    createTempTickserialdb(sharedCommand());
-}
-
 void deleteTempTickserialdb(TCommand &command)
 {
     try {
@@ -57,11 +46,6 @@ void deleteTempTickserialdb(TCommand &command)
     } catch (const DbError &) {
         // Already gone: nothing to drop.
     }
-}
-
-void deleteTempTickserialdb()
-{
-    deleteTempTickserialdb(sharedCommand());
 }
 
 void createTickbackdb(TCommand &command)
@@ -73,11 +57,6 @@ void createTickbackdb(TCommand &command)
     }
 }
 
-void createTickbackdb()
-{
-    createTickbackdb(sharedCommand());
-}
-
 void deleteTickbackdb(TCommand &command)
 {
     try {
@@ -85,9 +64,4 @@ void deleteTickbackdb(TCommand &command)
     } catch (const DbError &) {
         // Already gone: nothing to drop.
     }
-}
-
-void deleteTickbackdb()
-{
-    deleteTickbackdb(sharedCommand());
 }

@@ -86,15 +86,15 @@ public:
     MovementRecorder(TConnection *connection, const current &session, UserPrompt &prompt,
                      ProgressSink progress = {});
 
-    MovementOutcome save(const MovementForm &form); // button2Click
+    MovementOutcome save(const MovementForm &form); // the save button
     // Deletes the picked movement (form.pickedArtid) when the stored movement is still the one
     // the form describes (kind, ticket kind, range, pickedDate, holder and agency); otherwise
     // says that it changed and has the form cleared and the list reloaded.
-    MovementOutcome remove(const MovementForm &form); // button3Click
+    MovementOutcome remove(const MovementForm &form); // the delete button
     // Stores `refer` as the reference of the movement the list shows (`picked`, see
     // listedMovement), under the same condition as remove.
     MovementOutcome correctReference(const MovementForm &picked,
-                                     const QString &refer); // Button4Click
+                                     const QString &refer); // the reference correction
 
 private:
     MovementOutcome saveEntry(const MovementForm &form, const MovementRange &range);

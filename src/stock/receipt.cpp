@@ -37,17 +37,18 @@ QString firstRowText(TDataSet *data, const QString &field)
 
 } // namespace
 
-QString receiptRefusal(int selectedRows, int comboBox3Index, bool comboBox1Last, bool comboBox2Last)
+QString receiptRefusal(int selectedRows, int kindFilterIndex, bool noHolderFilter,
+                       bool noAgencyFilter)
 {
     if (selectedRows < 2)
         return {};
-    switch (comboBox3Index) {
+    switch (kindFilterIndex) {
     case 0:
     case 3:
-        return comboBox1Last ? QString::fromUtf16(kChooseHolderFilter) : QString();
+        return noHolderFilter ? QString::fromUtf16(kChooseHolderFilter) : QString();
     case 1:
     case 2:
-        return comboBox2Last ? QString::fromUtf16(kChooseAgencyFilter) : QString();
+        return noAgencyFilter ? QString::fromUtf16(kChooseAgencyFilter) : QString();
     default:
         return QString::fromUtf16(kChooseKindFilter);
     }
@@ -57,12 +58,12 @@ QList<qint32> ReceiptRequest::artidsToPrint() const
 {
     if (selectedArtids.size() >= 2)
         return selectedArtids;
-    return {curid};
+    return {pickedArtid};
 }
 
-TReceiptPrint::TReceiptPrint(TDataMod *dataModule, QObject *parent)
-    : QObject(parent), DataSet2(new TDataSet(dataModule->MainConnection, this)),
-      m_dataModule(dataModule)
+TReceiptPrint::TReceiptPrint(TDataMod &dataModule, const current &session, QObject *parent)
+    : QObject(parent), movements(new TDataSet(dataModule.MainConnection, this)),
+      m_dataModule(dataModule), m_session(session)
 {}
 
 TReceiptPrint::~TReceiptPrint()
@@ -80,73 +81,75 @@ QString TReceiptPrint::pictureFile(const QString &apppath)
     return apppath + u"arms/arm1.jpg"_s;
 }
 
-void TReceiptPrint::savetemptable(qint32 id)
+void TReceiptPrint::copyMovement(qint32 id)
 {
-    m_dataModule->CommandTmp->execute(
+    m_dataModule.CommandTmp->execute(
         u"insert into #Tickserialdb(Tkind,Tickercode,custcode,Tickfnum,Ticklnum,Tnumin,Tnumsend,"
         "Tnumback,Tnumout) select Tkind,Tickercode,custcode,Tickfnum,Ticklnum,Tnumin,Tnumsend,"
         "Tnumback,Tnumout from Tickserialdb where artid=:artid"_s,
         {{u"artid"_s, id}});
 }
 
-QString TReceiptPrint::sumvalue(const QString &fld)
+QString TReceiptPrint::counterTotal(const QString &field)
 {
     // Only a counter column is ever spliced into the statement.
     const auto &kinds = movementKinds();
-    if (std::none_of(kinds.begin(), kinds.end(), [&fld](const MovementKindInfo &k) {
-            return k.counter.compare(fld, Qt::CaseInsensitive) == 0;
+    if (std::none_of(kinds.begin(), kinds.end(), [&field](const MovementKindInfo &k) {
+            return k.counter.compare(field, Qt::CaseInsensitive) == 0;
         }))
         return {};
-    TDataSet *query = m_dataModule->query;
+    TDataSet *query = m_dataModule.query;
     query->close();
-    query->setSQL(u"select sum("_s + fld + u")as sf from #Tickserialdb"_s);
+    query->setSQL(u"select sum("_s + field + u")as sf from #Tickserialdb"_s);
     query->open();
     const QVariant sf = query->isEmpty() ? QVariant() : query->fieldByName(u"sf"_s);
     query->close();
     return sf.isNull() ? QString() : QString::number(sf.toLongLong());
 }
 
-void TReceiptPrint::DataSet2CalcFields()
+void TReceiptPrint::fillKindNames()
 {
     m_kindnames.clear();
-    if (!DataSet2->active())
+    if (!movements->active())
         return;
-    const int column = DataSet2->fieldIndex(u"Tkind"_s);
+    const int column = movements->fieldIndex(u"Tkind"_s);
     QHash<QString, QString> names; // one look-up per kind, not per row
-    for (int row = 0; row < DataSet2->recordCount(); ++row) {
-        const QString kind = column < 0 ? QString() : DataSet2->value(row, column).toString();
+    for (int row = 0; row < movements->recordCount(); ++row) {
+        const QString kind = column < 0 ? QString() : movements->value(row, column).toString();
         auto it = names.find(kind);
         if (it == names.end())
-            it = names.insert(kind, custcodename(kind));
+            it = names.insert(kind, custcodename(*m_dataModule.query, kind));
         m_kindnames.append(*it);
     }
 }
 
-TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const QString &hdate)
+TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const QString &date)
 {
-    createTempTickserialdb(*m_dataModule->CommandTmp);
+    createTempTickserialdb(*m_dataModule.CommandTmp);
     m_tableOpen = true;
     for (qint32 id : artids)
-        savetemptable(id);
+        copyMovement(id);
 
-    DataSet2->close();
-    DataSet2->setSQL(u"select *from #Tickserialdb"_s);
-    DataSet2->open();
-    DataSet2CalcFields();
+    movements->close();
+    movements->setSQL(u"select *from #Tickserialdb"_s);
+    movements->open();
+    fillKindNames();
 
-    TReport *report = m_dataModule->AgencyReports;
-    report->LoadFromFile(templateFile(cur.apppath));
+    TReport *report = m_dataModule.AgencyReports;
+    report->LoadFromFile(templateFile(m_session.apppath));
     for (const QString &memo : kReceiptMemos)
         report->object(memo); // throws naming the missing object
 
-    report->addDataset(kReceiptDataset, DataSet2);
+    report->addDataset(kReceiptDataset, movements);
     report->addCalcField(kReceiptDataset, u"kindname"_s, [this](int row) -> QVariant {
         return row >= 0 && row < m_kindnames.size() ? m_kindnames.at(row) : QString();
     });
     report->addCalcField(kReceiptDataset, u"Tnumstr"_s, [](int) { return QVariant(); });
 
-    const QString tickercode = firstRowText(DataSet2, u"Tickercode"_s);
-    const QString custcode = firstRowText(DataSet2, u"custcode"_s);
+    const QString tickercode = firstRowText(movements, u"Tickercode"_s);
+    const QString custcode = firstRowText(movements, u"custcode"_s);
+    TDataSet &names = *m_dataModule.query;
+    const QString company = m_session.companyname;
     QString counter;
     QString receiver;
     QString receiverAgain;
@@ -156,34 +159,34 @@ TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const 
         counter = kind->counter;
     switch (artkind) {
     case mkEntry:
-        receiver = receiverAgain = cur.companyname;
-        giver = custcodename(tickercode);
+        receiver = receiverAgain = company;
+        giver = custcodename(names, tickercode);
         break;
     case mkSending:
-        receiver = receiverAgain = custcodename(custcode);
-        giver = cur.companyname;
+        receiver = receiverAgain = custcodename(names, custcode);
+        giver = company;
         break;
     case mkReturn:
-        receiver = receiverAgain = cur.companyname;
-        giver = custcodename(custcode);
+        receiver = receiverAgain = company;
+        giver = custcodename(names, custcode);
         break;
     case mkDelivery:
-        receiver = custcodename(tickercode);
+        receiver = custcodename(names, tickercode);
         receiverAgain = tickercode; // the holder's code itself
-        giver = cur.companyname;
+        giver = company;
         break;
     default:
         break;
     }
     if (!counter.isEmpty()) {
-        report->object(u"summemo"_s).setText(sumvalue(counter));
+        report->object(u"summemo"_s).setText(counterTotal(counter));
         report->object(u"agnamememo"_s).setText(receiver);
         report->object(u"agmemo"_s).setText(receiverAgain);
         report->object(u"Tickermemo"_s).setText(giver);
         report->object(u"Tnummemo"_s).setDataField(counter);
     }
-    report->object(u"companymemo"_s).setText(cur.companyname);
-    report->object(u"datememo"_s).setText(hdate);
+    report->object(u"companymemo"_s).setText(company);
+    report->object(u"datememo"_s).setText(date);
 
     // A saved receipt is named for what it is: the kind of movement, the other party (the
     // holder or the agency, never the company itself) and the day.
@@ -191,41 +194,41 @@ TReport *TReceiptPrint::prepare(const QList<qint32> &artids, int artkind, const 
     QStringList name{kind ? u"رسید "_s + kind->formItem : u"رسید"_s};
     if (!party.trimmed().isEmpty())
         name << party.trimmed();
-    if (!hdate.trimmed().isEmpty())
-        name << QString(hdate.trimmed()).replace(u'/', u'-');
+    if (!date.trimmed().isEmpty())
+        name << QString(date.trimmed()).replace(u'/', u'-');
     report->setSuggestedFileName(name.join(u" - "_s));
 
     // The arms are decoration: a missing or unreadable picture is left out without a word.
     ReportObject arm = report->FindObject(u"arm"_s);
     if (!arm.isNull())
-        arm.loadPicture(pictureFile(cur.apppath));
+        arm.loadPicture(pictureFile(m_session.apppath));
     return report;
 }
 
 void TReceiptPrint::finish()
 {
-    if (m_dataModule->AgencyReports &&
-        m_dataModule->AgencyReports->dataset(kReceiptDataset) == DataSet2)
-        m_dataModule->AgencyReports->removeDataset(kReceiptDataset);
-    DataSet2->close();
+    if (m_dataModule.AgencyReports &&
+        m_dataModule.AgencyReports->dataset(kReceiptDataset) == movements)
+        m_dataModule.AgencyReports->removeDataset(kReceiptDataset);
+    movements->close();
     if (m_tableOpen) {
         m_tableOpen = false;
-        deleteTempTickserialdb(*m_dataModule->CommandTmp);
+        deleteTempTickserialdb(*m_dataModule.CommandTmp);
     }
 }
 
-bool printReceipt(const ReceiptRequest &request, UserPrompt &prompt,
-                  const std::function<void(TReport &)> &preview)
+bool printReceipt(TDataMod &dataModule, const current &session, const ReceiptRequest &request,
+                  UserPrompt &prompt, const std::function<void(TReport &)> &preview)
 {
     const QString refusal =
-        receiptRefusal(int(request.selectedArtids.size()), request.comboBox3Index,
-                       request.comboBox1Last, request.comboBox2Last);
+        receiptRefusal(int(request.selectedArtids.size()), request.kindFilterIndex,
+                       request.noHolderFilter, request.noAgencyFilter);
     if (!refusal.isEmpty()) {
         prompt.notice(refusal);
         return false;
     }
-    TReceiptPrint print(DataMod);
-    TReport *report = print.prepare(request.artidsToPrint(), request.artkind, request.hdate);
+    TReceiptPrint print(dataModule, session);
+    TReport *report = print.prepare(request.artidsToPrint(), request.artkind, request.date);
     preview(*report);
     print.finish();
     return true;

@@ -10,6 +10,7 @@
 
 class TDataMod;
 class TDataSet;
+struct current;
 class TReport;
 class UserPrompt;
 
@@ -20,69 +21,71 @@ inline constexpr char16_t kChooseHolderFilter[] = u"لطفا فیلتر صاحب
 inline constexpr char16_t kChooseAgencyFilter[] = u"لطفا فیلتر آژانس را انتخاب نمایید";
 
 // Whether a receipt may be printed with this list state; the notice to show when not, empty
-// when it may. selectedRows: rows selected in the list; comboBox3Index: the operation filter
-// (0 entry, 1 sending, 2 return, 3 delivery, any other index all kinds); comboBox1Last /
-// comboBox2Last: the holder / agency filter stands on its last item (no filter). One row or
+// when it may. selectedRows: rows selected in the list; kindFilterIndex: the operation filter
+// (0 entry, 1 sending, 2 return, 3 delivery, any other index all kinds); noHolderFilter /
+// noAgencyFilter: the holder / agency filter stands on its last item (no filter). One row or
 // none prints the picked movement whatever the filters say.
-QString receiptRefusal(int selectedRows, int comboBox3Index, bool comboBox1Last,
-                       bool comboBox2Last);
+QString receiptRefusal(int selectedRows, int kindFilterIndex, bool noHolderFilter,
+                       bool noAgencyFilter);
 
 // What the operations window knows when it prints: the artids of the selected rows in list
-// order, the picked movement, the unit's artkind and the text of the date box.
+// order, the picked movement, the form's kind of movement and the text of the date box.
 struct ReceiptRequest
 {
     QList<qint32> selectedArtids;
-    qint32 curid = 0;
+    qint32 pickedArtid = 0;
     int artkind = 0;
-    QString hdate;
-    int comboBox3Index = -1;
-    bool comboBox1Last = true;
-    bool comboBox2Last = true;
+    QString date;
+    int kindFilterIndex = -1;
+    bool noHolderFilter = true;
+    bool noAgencyFilter = true;
 
     // Two or more selected rows print them all; otherwise the picked movement.
     QList<qint32> artidsToPrint() const;
 };
 
-// One receipt print: copies the movements into #Tickserialdb, opens DataSet2 on it, loads the
-// receipt template into the data module's report component and fills it. The temporary table
-// is dropped by finish() or, at the latest, by the destructor, errors included.
+// One receipt print: copies the movements into #Tickserialdb, opens `movements` on it, loads
+// the receipt template into the data module's report component and fills it with the session's
+// company. The temporary table is dropped by finish() or, at the latest, by the destructor,
+// errors included.
 class TReceiptPrint : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TReceiptPrint(TDataMod *dataModule, QObject *parent = nullptr);
+    TReceiptPrint(TDataMod &dataModule, const current &session, QObject *parent = nullptr);
     ~TReceiptPrint() override;
 
     // Fills AgencyReports for these movements and returns it ready for the preview. Throws
     // DbError (a failed statement) or ReportError (missing template, or one without a named
     // text object the receipt fills).
-    TReport *prepare(const QList<qint32> &artids, int artkind, const QString &hdate);
+    TReport *prepare(const QList<qint32> &artids, int artkind, const QString &date);
     // After the preview: drops the temporary table and takes the dataset off the report.
     void finish();
 
     // Copies one movement into #Tickserialdb.
-    void savetemptable(qint32 id);
+    void copyMovement(qint32 id);
     // The total of one counter column of #Tickserialdb as text; empty when there are no numbers.
-    QString sumvalue(const QString &fld);
-    // Fills the calculated kindname of every row of DataSet2.
-    void DataSet2CalcFields();
+    QString counterTotal(const QString &field);
+    // Fills the calculated kindname of every row of `movements`.
+    void fillKindNames();
 
-    TDataSet *DataSet2;
+    TDataSet *movements; // the rows of #Tickserialdb the template lists
 
     // The receipt template and picture under the program folder.
     static QString templateFile(const QString &apppath);
     static QString pictureFile(const QString &apppath);
 
 private:
-    TDataMod *m_dataModule;
-    QStringList m_kindnames; // per row of DataSet2, in its order
+    TDataMod &m_dataModule;
+    const current &m_session;
+    QStringList m_kindnames; // per row of `movements`, in its order
     bool m_tableOpen = false;
 };
 
-// Runs a whole receipt print for the operations window: refuses an unfiltered multi-row print
-// with its notice through the prompt (false, nothing printed), otherwise fills the report,
-// hands it to preview and drops the temporary table when preview returns or throws. Errors of
-// the print (DbError, ReportError) are thrown on to the window.
-bool printReceipt(const ReceiptRequest &request, UserPrompt &prompt,
-                  const std::function<void(TReport &)> &preview);
+// Runs a whole receipt print for the operations window on its data module and session: refuses
+// an unfiltered multi-row print with its notice through the prompt (false, nothing printed),
+// otherwise fills the report, hands it to preview and drops the temporary table when preview
+// returns or throws. Errors of the print (DbError, ReportError) are thrown on to the window.
+bool printReceipt(TDataMod &dataModule, const current &session, const ReceiptRequest &request,
+                  UserPrompt &prompt, const std::function<void(TReport &)> &preview);

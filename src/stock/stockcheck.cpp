@@ -926,8 +926,3 @@ QStringList stockViolations(TConnection *connection, const QString &companycode)
     }
     return texts;
 }
-
-QStringList stockViolations(TConnection *connection)
-{
-    return stockViolations(connection, cur.companycode);
-}

@@ -72,6 +72,3 @@ enum class AuditDepth
 // transaction where the backend keeps one). Throws DbError.
 QList<StockViolation> findStockViolations(TConnection *connection, const QString &companycode,
                                           AuditDepth depth = AuditDepth::OnePass);
-
-// The same with the session's company code (cur.companycode).
-QStringList stockViolations(TConnection *connection);

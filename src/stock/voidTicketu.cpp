@@ -1,7 +1,5 @@
 #include "stock/voidTicketu.h"
 
-#include "data/datamodu.h"
-#include "data/filingDatau.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
 #include "stock/ticketsearch.h"
@@ -24,8 +22,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-TvoidTicketform *voidTicketform = nullptr;
 
 namespace {
 
@@ -82,15 +78,15 @@ protected:
 
 } // namespace
 
-TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
+TvoidTicketform::TvoidTicketform(const WindowContext &context, QWidget *owner)
+    : TListWindow(owner), m_context(context)
 {
-    voidTicketform = this;
     setObjectName(u"voidTicketform"_s);
     setWindowTitle(u"پرونده بليتهاي ابطال شده"_s);
     setFixedSize(416, 570);
 
-    DataSet1 = new TPagedDataSet(DataMod ? DataMod->MainConnection : nullptr, this);
-    DataSet1->setObjectName(u"DataSet1"_s);
+    tickets = new TPagedDataSet(m_context.connection(), this);
+    tickets->setObjectName(u"DataSet1"_s);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,81 +94,77 @@ TvoidTicketform::TvoidTicketform(QWidget *owner) : TListWindow(owner)
 
     const CaptionedBox search =
         makeCaptionedBox(this, u"Panel1"_s, u"Label1"_s, u"جستجو(F3)"_s, u"Edit1"_s, 130);
-    Panel1 = search.panel;
-    Label1 = search.label;
-    Edit1 = search.box;
+    searchPanel = search.panel;
+    searchLabel = search.label;
+    serialSearchBox = search.box;
     // The search box takes a serial's digits only.
-    new NumberBox(Edit1, u"جستجو"_s, NumberBox::serialDigits);
-    layout->addWidget(Panel1);
+    new NumberBox(serialSearchBox, u"جستجو"_s, NumberBox::serialDigits);
+    layout->addWidget(searchPanel);
 
     RowColours colours;
     colours.selected = QColor(166, 202, 240);
     colours.odd = QToolTip::palette().color(QPalette::ToolTipBase);
     colours.even = Qt::white;
-    DBGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, std::nullopt);
-    DBGrid->setItemDelegate(new VoidCellDelegate(colours, DBGrid));
-    setGridColour(DBGrid, QColor(253, 254, 214));
-    showRows(DBGrid, DataSet1,
+    ticketGrid = makeGrid(this, u"DBGrid"_s, Selection::SingleRow, std::nullopt);
+    ticketGrid->setItemDelegate(new VoidCellDelegate(colours, ticketGrid));
+    setGridColour(ticketGrid, QColor(253, 254, 214));
+    showRows(ticketGrid, tickets,
              {TGridColumn{u"Ticknum"_s, u"شماره"_s, 96, true},
               TGridColumn{u"Tkind"_s, u" "_s, 55, true},
               TGridColumn{u"custcode"_s, u"آژانس"_s, 63, true},
               TGridColumn{u"void"_s, u"ابطال"_s, 55, true}});
-    connect(DBGrid, &QAbstractItemView::clicked, this, [this] { DBGridCellClick(); });
-    layout->addWidget(DBGrid, 1);
+    connect(ticketGrid, &QAbstractItemView::clicked, this, [this] { ticketClicked(); });
+    layout->addWidget(ticketGrid, 1);
 
     const CaptionedBox holder =
         makeCaptionedBox(this, u"Panel2"_s, u"Label2"_s, u"نام آژانس"_s, u"custname"_s);
-    Panel2 = holder.panel;
-    Label2 = holder.label;
-    custname = holder.box;
-    custname->setReadOnly(true);
-    custname->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    layout->addWidget(Panel2);
+    holderPanel = holder.panel;
+    holderLabel = holder.label;
+    holderNameBox = holder.box;
+    holderNameBox->setReadOnly(true);
+    holderNameBox->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+    layout->addWidget(holderPanel);
 
-    StatusBar1 = makeStatusBar(this, u"StatusBar1"_s);
-    layout->addWidget(StatusBar1);
+    statusBar = makeStatusBar(this, u"StatusBar1"_s);
+    layout->addWidget(statusBar);
 
-    setTabOrder(Edit1, DBGrid);
-    setSearchBox(Edit1, DBGrid);
+    setTabOrder(serialSearchBox, ticketGrid);
+    setSearchBox(serialSearchBox, ticketGrid);
     watchKeys();
 }
 
-TvoidTicketform::~TvoidTicketform()
+TvoidTicketform::~TvoidTicketform() = default;
+
+void TvoidTicketform::openList()
 {
-    if (voidTicketform == this)
-        voidTicketform = nullptr;
+    tickets->close();
+    setVoidListSource(*tickets);
+    tickets->open();
 }
 
-void TvoidTicketform::opentable()
+void TvoidTicketform::showHolder()
 {
-    DataSet1->close();
-    setVoidListSource(*DataSet1);
-    DataSet1->open();
-}
-
-void TvoidTicketform::filledits()
-{
-    if (!DataSet1->active() || DataSet1->recNo() < 1) {
-        custname->clear();
+    if (!tickets->active() || tickets->recNo() < 1) {
+        holderNameBox->clear();
         return;
     }
-    custname->setText(custcodename(DataSet1->fieldByName(u"custcode"_s).toString()));
+    holderNameBox->setText(m_context.partyName(tickets->fieldByName(u"custcode"_s).toString()));
 }
 
-bool TvoidTicketform::SaveBoolean()
+bool TvoidTicketform::toggleCurrentTicket()
 {
-    if (!DataSet1->active() || DataSet1->recNo() < 1)
+    if (!tickets->active() || tickets->recNo() < 1)
         return false;
     VoidTicket shown;
-    shown.ticknum = DataSet1->fieldByName(u"Ticknum"_s).toLongLong();
-    shown.tkind = DataSet1->fieldByName(u"Tkind"_s).toString();
-    shown.voided = voidFlag(DataSet1->fieldByName(u"void"_s));
+    shown.ticknum = tickets->fieldByName(u"Ticknum"_s).toLongLong();
+    shown.tkind = tickets->fieldByName(u"Tkind"_s).toString();
+    shown.voided = voidFlag(tickets->fieldByName(u"void"_s));
     const QVariantMap key{{u"Ticknum"_s, QVariant::fromValue(shown.ticknum)},
                           {u"Tkind"_s, shown.tkind}};
-    DialogPrompt prompt;
+    UserPrompt &prompt = m_context.prompt();
     // The row is read again whatever happened, so the box shows what is stored.
-    const VoidToggleResult result = toggleVoid(DataMod->MainConnection, prompt, shown,
-                                               [this, &key] { DataSet1->rowUpdated(key); });
+    const VoidToggleResult result = toggleVoid(m_context.connection(), prompt, shown,
+                                               [this, &key] { tickets->rowUpdated(key); });
     return result == VoidToggleResult::Toggled;
 }
 
@@ -180,35 +172,36 @@ void TvoidTicketform::toggleAndMoveOn()
 {
     guarded([this] {
         // On the last ticket the cursor stays where it is.
-        if (SaveBoolean() && DataSet1->recNo() < DataSet1->recordCount())
-            DataSet1->next();
+        if (toggleCurrentTicket() && tickets->recNo() < tickets->recordCount())
+            tickets->next();
     });
 }
 
-void TvoidTicketform::DBGridCellClick()
+void TvoidTicketform::ticketClicked()
 {
-    guarded([this] { filledits(); });
+    guarded([this] { showHolder(); });
     toggleAndMoveOn();
 }
 
 void TvoidTicketform::formShow()
 {
-    opentable();
-    DBGrid->setFocus(Qt::TabFocusReason);
+    openList();
+    ticketGrid->setFocus(Qt::TabFocusReason);
     // Entering the list names the current ticket's holder, whether or not the window is
     // active yet.
-    filledits();
+    showHolder();
 }
 
 void TvoidTicketform::closeEvent(QCloseEvent *event)
 {
-    DataSet1->close();
+    tickets->close();
     QDialog::closeEvent(event);
 }
 
 bool TvoidTicketform::keyPreview(QObject *watched, QKeyEvent *key)
 {
-    if (watched == DBGrid && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+    if (watched == ticketGrid && key->key() == Qt::Key_Space &&
+        key->modifiers() == Qt::NoModifier) {
         toggleAndMoveOn();
         return true;
     }
@@ -217,15 +210,15 @@ bool TvoidTicketform::keyPreview(QObject *watched, QKeyEvent *key)
 
 bool TvoidTicketform::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyRelease && watched == DBGrid) {
+    if (event->type() == QEvent::KeyRelease && watched == ticketGrid) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat() && key->key() != Qt::Key_Escape)
-            guarded([this] { filledits(); });
-    } else if (event->type() == QEvent::FocusIn && watched == DBGrid) {
+            guarded([this] { showHolder(); });
+    } else if (event->type() == QEvent::FocusIn && watched == ticketGrid) {
         // Coming back from a message box or a pop-up is no entering of the list.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            guarded([this] { filledits(); });
+            guarded([this] { showHolder(); });
     }
     return TListWindow::eventFilter(watched, event);
 }
@@ -234,8 +227,8 @@ void TvoidTicketform::searchLeft()
 {
     guarded([this] {
         // Only a whole serial is sought, on the server; anything else seeks nothing.
-        const std::optional<qint64> serial = searchSerial(Edit1->text());
-        if (serial && DataSet1->active())
-            DataSet1->locate(u"Ticknum"_s, QVariant::fromValue(*serial));
+        const std::optional<qint64> serial = searchSerial(serialSearchBox->text());
+        if (serial && tickets->active())
+            tickets->locate(u"Ticknum"_s, QVariant::fromValue(*serial));
     });
 }

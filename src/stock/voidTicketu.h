@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/listwindow.h"
+#include "widgets/windowcontext.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,26 +20,26 @@ class TvoidTicketform : public TListWindow
     Q_OBJECT
 
 public:
-    explicit TvoidTicketform(QWidget *owner = nullptr);
+    explicit TvoidTicketform(const WindowContext &context, QWidget *owner = nullptr);
     ~TvoidTicketform() override;
 
-    void opentable();
-    void filledits();
+    void openList();
+    void showHolder();
     // Toggles the current ticket's mark; true when the toggle was stored (the cursor then
     // moves on). A ticket changed meanwhile or a failed write leaves the cursor where it is,
     // showing what is stored.
-    bool SaveBoolean();
+    bool toggleCurrentTicket();
 
-    QFrame *Panel1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QTableView *DBGrid = nullptr;
-    QFrame *Panel2 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *custname = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QFrame *searchPanel = nullptr;
+    QLabel *searchLabel = nullptr;
+    QLineEdit *serialSearchBox = nullptr;
+    QTableView *ticketGrid = nullptr;
+    QFrame *holderPanel = nullptr;
+    QLabel *holderLabel = nullptr;
+    QLineEdit *holderNameBox = nullptr;
+    QStatusBar *statusBar = nullptr;
 
-    TPagedDataSet *DataSet1 = nullptr;
+    TPagedDataSet *tickets = nullptr;
 
 protected:
     void formShow() override;
@@ -48,8 +49,8 @@ protected:
     void searchLeft() override;
 
 private:
-    void DBGridCellClick();
+    void ticketClicked();
     void toggleAndMoveOn();
-};
 
-extern TvoidTicketform *voidTicketform;
+    WindowContext m_context;
+};

@@ -139,10 +139,13 @@ void TestCheckInput::wholeRange()
     if (change == u"later")
         QVERIFY_SQL(setTicket(base + 3, u"serialid"_s, 6));
 
-    QVERIFY_SQL(QCOMPARE(findtotalagTick(base, base + 9, u"K1"_s, u"H1"_s, u"CO"_s), agTick));
-    QVERIFY_SQL(QCOMPARE(findtotalserialTicket(base, base + 9, 5, u"K1"_s), serialTick));
+    QVERIFY_SQL(QCOMPARE(findtotalagTick(base, base + 9, u"K1"_s, u"H1"_s, u"CO"_s, DataMod->query),
+                         agTick));
+    QVERIFY_SQL(
+        QCOMPARE(findtotalserialTicket(base, base + 9, 5, u"K1"_s, DataMod->query), serialTick));
     // Another kind never counts.
-    QVERIFY_SQL(QVERIFY(!findtotalagTick(base, base + 9, u"K2"_s, u"H1"_s, u"CO"_s)));
+    QVERIFY_SQL(
+        QVERIFY(!findtotalagTick(base, base + 9, u"K2"_s, u"H1"_s, u"CO"_s, DataMod->query)));
 }
 
 void TestCheckInput::anyRow_data()
@@ -169,28 +172,30 @@ void TestCheckInput::anyRow()
     QVERIFY_SQL(setTicket(base + 5, u"act"_s, 31));
     const QString f = QString::number(base), l = QString::number(base + 9);
 
-    QVERIFY_SQL(QVERIFY(findtotalTick(base + 9, base + 20, u"K1"_s)));
-    QVERIFY_SQL(QVERIFY(!findtotalTick(base + 10, base + 20, u"K1"_s)));
-    QVERIFY_SQL(QVERIFY(!findtotalTick(base, base + 9, u"K2"_s)));
+    QVERIFY_SQL(QVERIFY(findtotalTick(base + 9, base + 20, u"K1"_s, DataMod->query)));
+    QVERIFY_SQL(QVERIFY(!findtotalTick(base + 10, base + 20, u"K1"_s, DataMod->query)));
+    QVERIFY_SQL(QVERIFY(!findtotalTick(base, base + 9, u"K2"_s, DataMod->query)));
 
-    QVERIFY_SQL(QVERIFY(findact(base, base + 9, u"K1"_s, 31)));
-    QVERIFY_SQL(QVERIFY(findact(base + 5, base + 5, u"K1"_s, 31)));
-    QVERIFY_SQL(QVERIFY(!findact(base, base + 4, u"K1"_s, 31)));
-    QVERIFY_SQL(QVERIFY(!findact(base, base + 9, u"K1"_s, 41)));
+    QVERIFY_SQL(QVERIFY(findact(base, base + 9, u"K1"_s, 31, DataMod->query)));
+    QVERIFY_SQL(QVERIFY(findact(base + 5, base + 5, u"K1"_s, 31, DataMod->query)));
+    QVERIFY_SQL(QVERIFY(!findact(base, base + 4, u"K1"_s, 31, DataMod->query)));
+    QVERIFY_SQL(QVERIFY(!findact(base, base + 9, u"K1"_s, 41, DataMod->query)));
 
     // Text-bound: the range as typed, compared numerically by the database.
-    QVERIFY_SQL(QVERIFY(findbackTick(u"K1"_s, f, l)));
-    QVERIFY_SQL(QVERIFY(!findbackTick(u"K1"_s, f, QString::number(base + 4))));
-    QVERIFY_SQL(
-        QVERIFY(findbackTick(u"K1"_s, QString::number(base + 5), QString::number(base + 5))));
+    QVERIFY_SQL(QVERIFY(findbackTick(u"K1"_s, f, l, DataMod->query, cur.companycode)));
+    QVERIFY_SQL(QVERIFY(
+        !findbackTick(u"K1"_s, f, QString::number(base + 4), DataMod->query, cur.companycode)));
+    QVERIFY_SQL(QVERIFY(findbackTick(u"K1"_s, QString::number(base + 5), QString::number(base + 5),
+                                     DataMod->query, cur.companycode)));
 
     QVERIFY_SQL(addAgencyTicket(base + 7, 1));
     QVERIFY_SQL(addAgencyTicket(base + 8, 2));
     QVERIFY_SQL(addAgencyTicket(base + 8, 0, u"K2"_s));
     QString num = u"untouched"_s;
-    QVERIFY_SQL(QVERIFY(!findserialagTick(num, u"K1"_s, f, QString::number(base + 6))));
+    QVERIFY_SQL(
+        QVERIFY(!findserialagTick(num, u"K1"_s, f, QString::number(base + 6), DataMod->query)));
     QCOMPARE(num, u"untouched"_s);
-    QVERIFY_SQL(QVERIFY(findserialagTick(num, u"K1"_s, f, l)));
+    QVERIFY_SQL(QVERIFY(findserialagTick(num, u"K1"_s, f, l, DataMod->query)));
     QCOMPARE(num, QString::number(base + 7));
     QVERIFY(!DataMod->query->active());
 }
@@ -201,26 +206,26 @@ void TestCheckInput::oldsidAndNewartid()
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
 
-    QVERIFY_SQL(QCOMPARE(newartid(), 1));
+    QVERIFY_SQL(QCOMPARE(newartid(DataMod->query), 1));
     QVERIFY_SQL(addArticle(1, big, big + 99, u"CO"_s, 11));
     QVERIFY_SQL(addArticle(2, big + 10, big + 19, u"AG1"_s, 21));
     QVERIFY_SQL(addArticle(7, big + 10, big + 19, u"CO"_s, 31));
     QVERIFY_SQL(addArticle(3, big + 10, big + 19, u"AG2"_s, 21, u"K2"_s));
-    QVERIFY_SQL(QCOMPARE(newartid(), 8));
+    QVERIFY_SQL(QCOMPARE(newartid(DataMod->query), 8));
     QVERIFY(!DataMod->query->active());
 
     QString ag = u"stale"_s;
     // Nothing earlier covers it: 0 and empty.
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 200, 7), 0));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 200, 7, DataMod->query), 0));
     QCOMPARE(ag, QString());
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 5, 1), 0));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 5, 1, DataMod->query), 0));
     // Two earlier covering movements below 7: the larger id wins.
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 15, 7), 2));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 15, 7, DataMod->query), 2));
     QCOMPARE(ag, u"AG1"_s);
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 15, 8), 7));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 15, 8, DataMod->query), 7));
     QCOMPARE(ag, u"CO"_s);
     // Outside the sending's range only the entry covers it.
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 20, 7), 1));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K1"_s, big + 20, 7, DataMod->query), 1));
     QCOMPARE(ag, u"CO"_s);
 
     // Rows written elsewhere need not keep to 500 tickets: an entry of 10,001 serials still
@@ -228,14 +233,14 @@ void TestCheckInput::oldsidAndNewartid()
     QVERIFY_SQL(addArticle(20, big - 5000, big + 5000, u"CO"_s, 11, u"K3"_s));
     QVERIFY_SQL(addArticle(21, big + 4990, big + 4999, u"AG1"_s, 21, u"K3"_s));
     QVERIFY_SQL(addArticle(22, big - 6000, big - 5001, u"AG2"_s, 21, u"K3"_s));
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4000, 30), 20));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4000, 30, DataMod->query), 20));
     QCOMPARE(ag, u"CO"_s);
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4995, 30), 21));
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5000, 30), 20));
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5001, 30), 0));
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big - 5001, 30), 22));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 4995, 30, DataMod->query), 21));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5000, 30, DataMod->query), 20));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big + 5001, 30, DataMod->query), 0));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K3"_s, big - 5001, 30, DataMod->query), 22));
     // A kind without movements.
-    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K9"_s, big, 30), 0));
+    QVERIFY_SQL(QCOMPARE(oldsid(ag, u"K9"_s, big, 30, DataMod->query), 0));
     QCOMPARE(ag, QString());
 }
 
@@ -247,10 +252,10 @@ void TestCheckInput::lookups()
     QVERIFY_SQL(addTickets(big, big, u"H1"_s, u"AG1"_s, 2, 21));
 
     QString ticker = u"x"_s, ag = u"y"_s;
-    QVERIFY_SQL(setTickproperties(ticker, ag, QString::number(big), u"K1"_s));
+    QVERIFY_SQL(setTickproperties(ticker, ag, QString::number(big), u"K1"_s, DataMod->query));
     QCOMPARE(ticker, u"H1"_s);
     QCOMPARE(ag, u"AG1"_s);
-    QVERIFY_SQL(setTickproperties(ticker, ag, QString::number(big + 1), u"K1"_s));
+    QVERIFY_SQL(setTickproperties(ticker, ag, QString::number(big + 1), u"K1"_s, DataMod->query));
     QCOMPARE(ticker, QString());
     QCOMPARE(ag, QString());
 

@@ -202,13 +202,13 @@ void tst_receipt::sendingReceipt()
     QVERIFY_SQL(insertMovement(7, u"T1"_s, u"AIR1"_s, u"AG1"_s, 1000001, 1000050, 21));
 
     ReceiptRequest request;
-    request.curid = 7;
+    request.pickedArtid = 7;
     request.artkind = 21;
-    request.hdate = u"1403/05/02"_s;
+    request.date = u"1403/05/02"_s;
     RecordingPrompt prompt;
     const QString pdf = m_out.filePath(u"sending-%1.pdf"_s.arg(backend));
     bool previewed = false;
-    QVERIFY_SQL(QVERIFY(printReceipt(request, prompt, [&](TReport &report) {
+    QVERIFY_SQL(QVERIFY(printReceipt(*DataMod, cur, request, prompt, [&](TReport &report) {
         previewed = true;
         QCOMPARE(report.object(u"Tnummemo"_s).dataField(), u"Tnumsend"_s);
         QCOMPARE(report.exportToPdf(pdf), 1);
@@ -259,7 +259,7 @@ void tst_receipt::memosByKind()
     installProgramFiles(db.folder());
     QVERIFY_SQL(insertMovement(1, u"T1"_s, u"AIR1"_s, u"AG1"_s, 500, 511, artkind));
 
-    TReceiptPrint print(DataMod);
+    TReceiptPrint print(*DataMod, cur);
     TReport *report = nullptr;
     QVERIFY_SQL(report = print.prepare({1}, artkind, u"1403/01/01"_s));
     QCOMPARE(report->object(u"summemo"_s).text(), u"12"_s);
@@ -285,12 +285,12 @@ void tst_receipt::multiRowReceipt()
 
     ReceiptRequest request;
     request.selectedArtids = {1, 2, 3};
-    request.curid = 3;
+    request.pickedArtid = 3;
     request.artkind = 11;
-    request.hdate = u"1403/05/02"_s;
-    request.comboBox3Index = 0; // "ورود "
-    request.comboBox1Last = true;
-    request.comboBox2Last = true;
+    request.date = u"1403/05/02"_s;
+    request.kindFilterIndex = 0; // "ورود "
+    request.noHolderFilter = true;
+    request.noAgencyFilter = true;
     RecordingPrompt prompt;
     int previews = 0;
     const QString pdf = m_out.filePath(u"entries-%1.pdf"_s.arg(backend));
@@ -298,21 +298,21 @@ void tst_receipt::multiRowReceipt()
         ++previews;
         report.exportToPdf(pdf);
     };
-    QVERIFY_SQL(QVERIFY(!printReceipt(request, prompt, preview)));
+    QVERIFY_SQL(QVERIFY(!printReceipt(*DataMod, cur, request, prompt, preview)));
     QCOMPARE(prompt.notices, QStringList{QString::fromUtf16(kChooseHolderFilter)});
     QCOMPARE(previews, 0);
 
     request.selectedArtids = {1, 4};
-    request.comboBox3Index = 4; // all kinds
-    request.comboBox1Last = false;
+    request.kindFilterIndex = 4; // all kinds
+    request.noHolderFilter = false;
     prompt.notices.clear();
-    QVERIFY_SQL(QVERIFY(!printReceipt(request, prompt, preview)));
+    QVERIFY_SQL(QVERIFY(!printReceipt(*DataMod, cur, request, prompt, preview)));
     QCOMPARE(prompt.notices, QStringList{QString::fromUtf16(kChooseKindFilter)});
 
     request.selectedArtids = {1, 2, 3};
-    request.comboBox3Index = 0;
+    request.kindFilterIndex = 0;
     prompt.notices.clear();
-    QVERIFY_SQL(QVERIFY(printReceipt(request, prompt, preview)));
+    QVERIFY_SQL(QVERIFY(printReceipt(*DataMod, cur, request, prompt, preview)));
     QVERIFY(prompt.notices.isEmpty());
     QCOMPARE(previews, 1);
     const QString text = pdfText(pdf);
@@ -339,12 +339,13 @@ void tst_receipt::withoutPicture()
     broken.close();
 
     ReceiptRequest request;
-    request.curid = 1;
+    request.pickedArtid = 1;
     request.artkind = 21;
     RecordingPrompt prompt;
     const QString pdf = m_out.filePath(u"nopicture-%1.pdf"_s.arg(backend));
-    QVERIFY_SQL(QVERIFY(printReceipt(
-        request, prompt, [&](TReport &report) { QCOMPARE(report.exportToPdf(pdf), 1); })));
+    QVERIFY_SQL(QVERIFY(printReceipt(*DataMod, cur, request, prompt, [&](TReport &report) {
+        QCOMPARE(report.exportToPdf(pdf), 1);
+    })));
     QVERIFY(prompt.notices.isEmpty() && prompt.errors.isEmpty());
     QVERIFY(pdfText(pdf).contains(kAgency1));
     QCOMPARE(pdfImageCount(pdf), 0);
@@ -365,13 +366,13 @@ void tst_receipt::longReceiptRepeatsTitles()
     ReceiptRequest request;
     request.selectedArtids = ids;
     request.artkind = 21;
-    request.comboBox3Index = 1;
-    request.comboBox2Last = false;
+    request.kindFilterIndex = 1;
+    request.noAgencyFilter = false;
     RecordingPrompt prompt;
     const QString pdf = m_out.filePath(u"long-%1.pdf"_s.arg(backend));
     int pages = 0;
-    QVERIFY_SQL(QVERIFY(
-        printReceipt(request, prompt, [&](TReport &report) { pages = report.exportToPdf(pdf); })));
+    QVERIFY_SQL(QVERIFY(printReceipt(*DataMod, cur, request, prompt,
+                                     [&](TReport &report) { pages = report.exportToPdf(pdf); })));
     QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
     for (int page = 1; page <= pages; ++page) {
         const QString text = pdfText(pdf, page);
@@ -395,7 +396,7 @@ void tst_receipt::templateFaults()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Demo);
     QVERIFY_SQL(insertMovement(1, u"T1"_s, u"AIR1"_s, u"AG1"_s, 100, 149, 21));
     ReceiptRequest request;
-    request.curid = 1;
+    request.pickedArtid = 1;
     request.artkind = 21;
     RecordingPrompt prompt;
     bool previewed = false;
@@ -403,7 +404,7 @@ void tst_receipt::templateFaults()
 
     // No template in the program folder.
     try {
-        printReceipt(request, prompt, preview);
+        printReceipt(*DataMod, cur, request, prompt, preview);
         QFAIL("a receipt without its template printed");
     } catch (const ReportError &e) {
         QVERIFY2(e.message().contains(u"frTickrecrep.html"_s), qPrintable(e.message()));
@@ -420,7 +421,7 @@ void tst_receipt::templateFaults()
                "<p data-name=\"companymemo\"/><p data-name=\"datememo\"/></body></html>");
     file.close();
     try {
-        printReceipt(request, prompt, preview);
+        printReceipt(*DataMod, cur, request, prompt, preview);
         QFAIL("a receipt without Tnummemo printed");
     } catch (const ReportError &e) {
         QVERIFY2(e.message().contains(u"Tnummemo"_s), qPrintable(e.message()));
@@ -445,23 +446,23 @@ void tst_receipt::tempTables()
     };
 
     // The compact print's table: a second create finds it there and empties it.
-    QVERIFY_SQL(createTickbackdb());
+    QVERIFY_SQL(createTickbackdb(command));
     QVERIFY_SQL(command.execute(
         u"insert into #Ticketdb (id1,Ticknum1,alcod1) values (:id1,:Ticknum1,:alcod1)"_s,
         {{u"id1"_s, 1}, {u"Ticknum1"_s, u"4000000001"_s}, {u"alcod1"_s, u"T1"_s}}));
     QVERIFY_SQL(QCOMPARE(rows(u"#Ticketdb"_s), 1));
-    QVERIFY_SQL(createTickbackdb());
+    QVERIFY_SQL(createTickbackdb(command));
     QVERIFY_SQL(QCOMPARE(rows(u"#Ticketdb"_s), 0));
-    deleteTickbackdb();
+    deleteTickbackdb(command);
     QVERIFY_EXCEPTION_THROWN(rows(u"#Ticketdb"_s), DbError);
-    deleteTickbackdb(); // dropping a table that is gone is no error
+    deleteTickbackdb(command); // dropping a table that is gone is no error
 
     // The receipt's table: a left-over one is emptied; serials past 2^31 fit.
-    createTempTickserialdb();
+    createTempTickserialdb(command);
     QVERIFY_SQL(command.execute(u"insert into #Tickserialdb(Tkind,Tickfnum,Ticklnum) "
                                 "values ('T1',:f,:l)"_s,
                                 {{u"f"_s, 4294967296LL}, {u"l"_s, 4294967300LL}}));
-    createTempTickserialdb();
+    createTempTickserialdb(command);
     QVERIFY_SQL(QCOMPARE(rows(u"#Tickserialdb"_s), 0));
     QVERIFY_SQL(command.execute(u"insert into #Tickserialdb(Tkind,Tickfnum,Ticklnum) "
                                 "values ('T1',:f,:l)"_s,
@@ -471,9 +472,9 @@ void tst_receipt::tempTables()
     QVERIFY_SQL(q.open());
     QCOMPARE(q.fieldByName(u"Ticklnum"_s).toLongLong(), 4294967300LL);
     q.close();
-    deleteTempTickserialdb();
+    deleteTempTickserialdb(command);
     QVERIFY(!tickserialTableExists());
-    deleteTempTickserialdb();
+    deleteTempTickserialdb(command);
 }
 
 QTEST_MAIN(tst_receipt)

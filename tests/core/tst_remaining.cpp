@@ -106,7 +106,7 @@ void TestRemaining::holderCodeUsedAsAgency()
     QDir(s.db.folder()).mkpath(u"Reports"_s);
     QFile::copy(QStringLiteral(QUILLON_INSTALL_DIR) + u"/Reports/frzipTickagbackrep.html"_s,
                 s.db.folder() + u"Reports/frzipTickagbackrep.html"_s);
-    TStockPrint print(DataMod);
+    TStockPrint print(*DataMod, cur);
     TReport *report = nullptr;
     QVERIFY_SQL(report = print.prepareCompact(
                     {StockParty::Agency, u"H1"_s, {}, RemainingScope::All}, u"H1"_s));

@@ -387,7 +387,7 @@ void TestSchema::demoStockKeepsTheMovementRules()
     QVERIFY_SQL(loadDemoStock(c));
 
     QStringList violations;
-    QVERIFY_SQL(violations = stockViolations(c));
+    QVERIFY_SQL(violations = stockViolations(c, cur.companycode));
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(u'\n')));
     QCOMPARE(firstRow(c, u"SELECT COUNT(DISTINCT artkind), COUNT(*) FROM Tickserialdb"_s),
              (QVariantList{4, 7}));

@@ -198,7 +198,7 @@ void TestStockCheck::planted()
             QVERIFY_SQL(cmd.execute(statement));
     }
     QStringList found;
-    QVERIFY_SQL(found = stockViolations(s.connection()));
+    QVERIFY_SQL(found = stockViolations(s.connection(), cur.companycode));
     QVERIFY2(found == expected, qPrintable(found.join(u"\n"_s)));
 }
 

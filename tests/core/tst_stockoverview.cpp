@@ -354,16 +354,16 @@ void TestStockOverview::lowStockFollowsThresholds()
             notWarned = it.key();
     }
     QVERIFY(!warnedByDefault.isEmpty() && !notWarned.isEmpty());
-    QVERIFY_SQL(QCOMPARE(setThreshold(c, QString(), fallback), QString()));
+    QVERIFY_SQL(QCOMPARE(setThreshold(c, cur, QString(), fallback), QString()));
     // Their own thresholds: none for the one warned by default, its whole remainder for the
     // other.
     QHash<QString, qint64> own{{warnedByDefault, 0}, {notWarned, agencies.value(notWarned)}};
     for (auto it = own.cbegin(); it != own.cend(); ++it)
-        QVERIFY_SQL(QCOMPARE(setThreshold(c, it.key(), int(it.value())), QString()));
+        QVERIFY_SQL(QCOMPARE(setThreshold(c, cur, it.key(), int(it.value())), QString()));
     // An agency that holds nothing yet, with a threshold of its own, is listed and warned.
     QVERIFY_SQL(TCommand(c).execute(u"insert into custdb(custcode,custname,custkind) "
                                     "values('NEW1','new agency',0)"_s));
-    QVERIFY_SQL(QCOMPARE(setThreshold(c, u"NEW1"_s, 5), QString()));
+    QVERIFY_SQL(QCOMPARE(setThreshold(c, cur, u"NEW1"_s, 5), QString()));
 
     QVERIFY_SQL(low = readLowStock(c));
     QSet<QString> want{u"NEW1"_s};
@@ -380,7 +380,7 @@ void TestStockOverview::lowStockFollowsThresholds()
     QCOMPARE(defaultThreshold(c), std::optional<int>(fallback));
 
     // Removing a threshold of its own brings the default back.
-    QVERIFY_SQL(QCOMPARE(setThreshold(c, warnedByDefault, std::nullopt), QString()));
+    QVERIFY_SQL(QCOMPARE(setThreshold(c, cur, warnedByDefault, std::nullopt), QString()));
     QVERIFY_SQL(low = readLowStock(c));
     QVERIFY(std::any_of(low.cbegin(), low.cend(),
                         [&](const AgencyThreshold &a) { return a.code == warnedByDefault; }));
@@ -399,7 +399,7 @@ void TestStockOverview::sendingClearsWarning()
     QVERIFY(s.recorder->save(form).written);
     QVERIFY(stocktest::parseStep(u"S1000-1009:AG1"_s, form));
     QVERIFY(s.recorder->save(form).written);
-    QVERIFY_SQL(QCOMPARE(setThreshold(s.connection(), u"AG1"_s, 15), QString()));
+    QVERIFY_SQL(QCOMPARE(setThreshold(s.connection(), cur, u"AG1"_s, 15), QString()));
     QList<AgencyThreshold> low;
     QVERIFY_SQL(low = readLowStock(s.connection()));
     QCOMPARE(low.size(), 1);
@@ -461,11 +461,11 @@ void TestStockOverview::thresholdsRefused()
                     .execute(u"insert into userrolsdb values(7,'Tick',:add,1,1,1)"_s,
                              {{u"add"_s, mayAdd ? 1 : 0}}));
     QString answer;
-    QVERIFY_SQL(answer = setThreshold(s.connection(), code, threshold));
+    QVERIFY_SQL(answer = setThreshold(s.connection(), cur, code, threshold));
     QVERIFY2(answer.contains(refusal), qPrintable(answer));
     QCOMPARE(dbtest::scalar(s.connection(), u"select count(*) from Ticklowstockdb"_s).toInt(), 0);
     if (mayAdd) // the same user sets a sound threshold
-        QVERIFY_SQL(QCOMPARE(setThreshold(s.connection(), u"AG1"_s, 7), QString()));
+        QVERIFY_SQL(QCOMPARE(setThreshold(s.connection(), cur, u"AG1"_s, 7), QString()));
 }
 
 QTEST_GUILESS_MAIN(TestStockOverview)

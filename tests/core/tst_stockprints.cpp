@@ -128,7 +128,7 @@ void tst_stockprints::compactLines()
     QVERIFY_SQL(addTicket(999, u"K1"_s, u"AG2"_s));
     const RemainingTickets tickets{StockParty::Agency, u"AG1"_s, {}, RemainingScope::All};
     for (int round = 0; round < 2; ++round) {
-        TStockPrint print(DataMod);
+        TStockPrint print(*DataMod, cur);
         TReport *report = nullptr;
         QVERIFY_SQL(report = print.prepareCompact(tickets, u"heading"_s));
         QCOMPARE(linesOf(report->dataset(QString::fromUtf16(kCompactDataset))), lines);
@@ -156,7 +156,7 @@ void tst_stockprints::compactPrintOfSeventyThousand()
                      "select :base+n-(case when n>=40000 and n%2=1 then 1 else 0 end),"
                      "case when n>=40000 and n%2=1 then 'K2' else 'K1' end,'H1','AG1',1 from s"_s,
                      {{u"base"_s, QVariant::fromValue(base)}}));
-    TStockPrint print(DataMod);
+    TStockPrint print(*DataMod, cur);
     QElapsedTimer timer;
     timer.start();
     TReport *report = nullptr;

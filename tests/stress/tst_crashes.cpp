@@ -161,7 +161,8 @@ void TestCrashes::killedWhileRecording()
         }
 
         QStringList faults;
-        QVERIFY_SQL(faults = partialMovements(s.connection()) + stockViolations(s.connection()));
+        QVERIFY_SQL(faults = partialMovements(s.connection()) +
+                             stockViolations(s.connection(), cur.companycode));
         QVERIFY2(faults.isEmpty(), qPrintable(u"after kill %1: "_s.arg(k) + faults.join(u'\n')));
 
         // The next movement works: the lock is free again and the stock takes a new range.

@@ -86,7 +86,7 @@ struct Station
 #define VERIFY_SOUND(station)                                                                      \
     do {                                                                                           \
         QStringList violations_;                                                                   \
-        QVERIFY_SQL(violations_ = stockViolations((station).connection()));                        \
+        QVERIFY_SQL(violations_ = stockViolations((station).connection(), cur.companycode));       \
         QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));                      \
         QCOMPARE((station).messagesInTransaction, 0);                                              \
     } while (false)

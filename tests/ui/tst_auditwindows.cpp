@@ -10,8 +10,10 @@
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -62,29 +64,30 @@ void TestAuditWindows::missingNumbers()
             previews << r.text;
         return DialogAnswer{1, {}};
     });
-    TTickmissingform form;
+    TestWindows windows;
+    TTickmissingform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.DataSet1->recordCount(), 2); // 1010-1014 and 1017-1019
+    QCOMPARE(form.gaps->recordCount(), 2); // 1010-1014 and 1017-1019
     // The window says what it calls missing: nobody holds it, whichever holder.
-    QVERIFY(form.meaninglabel->isVisible());
-    QVERIFY2(form.meaninglabel->text().contains(u"هيچ بليتي"_s) &&
-                 form.meaninglabel->text().contains(u"صاحب امتياز ديگري"_s),
-             qPrintable(form.meaninglabel->text()));
-    form.DataSet1->setRecNo(2);
-    QCOMPARE(form.edit2->text(), u"K1"_s);
-    QCOMPARE(form.edit3->text(), u"1017"_s);
-    QCOMPARE(form.edit4->text(), u"1019"_s);
-    QCOMPARE(form.DataSet2
-                 ->value(form.DataSet2->recordCount() - 1, form.DataSet2->fieldIndex(u"tickets"_s))
-                 .toInt(),
-             3);
+    QVERIFY(form.meaningLabel->isVisible());
+    QVERIFY2(form.meaningLabel->text().contains(u"هيچ بليتي"_s) &&
+                 form.meaningLabel->text().contains(u"صاحب امتياز ديگري"_s),
+             qPrintable(form.meaningLabel->text()));
+    form.gaps->setRecNo(2);
+    QCOMPARE(form.rangeKindBox->text(), u"K1"_s);
+    QCOMPARE(form.rangeFirstBox->text(), u"1017"_s);
+    QCOMPARE(form.rangeLastBox->text(), u"1019"_s);
+    QCOMPARE(
+        form.figures->value(form.figures->recordCount() - 1, form.figures->fieldIndex(u"tickets"_s))
+            .toInt(),
+        3);
 
-    form.edit3->setText(u"1000"_s);
-    form.edit4->setText(u"1029"_s);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QVERIFY2(form.totallabel->text().contains(u"30"_s), qPrintable(form.totallabel->text()));
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    form.rangeFirstBox->setText(u"1000"_s);
+    form.rangeLastBox->setText(u"1029"_s);
+    QTest::mouseClick(form.countButton, Qt::LeftButton);
+    QVERIFY2(form.totalLabel->text().contains(u"30"_s), qPrintable(form.totalLabel->text()));
+    QTest::mouseClick(form.printButton, Qt::LeftButton);
     QCOMPARE(previews.size(), 1);
     QVERIFY2(previews.first().endsWith(u"frmissingrep.html"_s), qPrintable(previews.first()));
 }
@@ -96,24 +99,25 @@ void TestAuditWindows::audit()
     s.prompt.setDefaultAnswer(false);
     QVERIFY(save(s, u"E1000-1009"_s));
     {
-        TTickauditform form;
+        TestWindows windows;
+        TTickauditform form(windows.context());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.DataSet1->recordCount(), 0);
-        QVERIFY2(form.resultlabel->text().contains(u"درست"_s),
-                 qPrintable(form.resultlabel->text()));
+        QCOMPARE(form.faults->recordCount(), 0);
+        QVERIFY2(form.resultLabel->text().contains(u"درست"_s),
+                 qPrintable(form.resultLabel->text()));
 
         TCommand(s.connection())
             .executeDirect(
                 u"update Ticketdb set serialid=42 where Ticknum between 1003 and 1004"_s);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.DataSet1->recordCount(), 1);
-        QCOMPARE(form.DataSet1->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));
-        QCOMPARE(form.DataSet1->fieldByName(u"Ticklnum"_s).toLongLong(), qint64(1004));
-        QCOMPARE(form.DataSet1->fieldByName(u"artid"_s).toInt(), 42);
-        QCOMPARE(form.resultlabel->text(), u"1 خطا، 2 بليت"_s);
-        QCOMPARE(form.DBGrid->contextMenuPolicy(), Qt::CustomContextMenu);
-        QVERIFY(form.Button2->menu() && form.Button2->menu()->actions().size() == 2);
+        QTest::mouseClick(form.auditAgainButton, Qt::LeftButton);
+        QCOMPARE(form.faults->recordCount(), 1);
+        QCOMPARE(form.faults->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));
+        QCOMPARE(form.faults->fieldByName(u"Ticklnum"_s).toLongLong(), qint64(1004));
+        QCOMPARE(form.faults->fieldByName(u"artid"_s).toInt(), 42);
+        QCOMPARE(form.resultLabel->text(), u"1 خطا، 2 بليت"_s);
+        QCOMPARE(form.faultGrid->contextMenuPolicy(), Qt::CustomContextMenu);
+        QVERIFY(form.saveButton->menu() && form.saveButton->menu()->actions().size() == 2);
     }
 }
 
@@ -123,19 +127,17 @@ void TestAuditWindows::openedFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
     QStringList opened;
-    for (QAction *entry : {ops.N43, ops.N44}) {
+    for (QAction *entry : {ops.missingNumbersAction, ops.stockAuditAction}) {
         QTimer::singleShot(0, [&opened] {
-            for (QDialog *w :
-                 {static_cast<QDialog *>(Tickmissingform), static_cast<QDialog *>(Tickauditform)})
-                if (w) {
-                    opened << w->objectName();
-                    w->close();
-                }
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened << w->objectName();
+                w->close();
+            }
         });
         entry->trigger();
     }

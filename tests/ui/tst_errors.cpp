@@ -18,6 +18,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The error windows that exist now.
+QList<Terrorsform *> errorWindows()
+{
+    QList<Terrorsform *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<Terrorsform *>(w))
+            found << form;
+    return found;
+}
+
 const ErrorReport kReport{{u"1 - database is locked"_s, u"2 - disk I/O error"_s},
                           {u"1 - اطلاعات قفل است"_s, u"2 - خطاي ناشناخته"_s}};
 
@@ -100,7 +110,6 @@ void TestErrors::cleanup()
 void TestErrors::windowParts()
 {
     Terrorsform form;
-    QCOMPARE(errorsform, &form);
     QCOMPARE(form.windowTitle(), u" خطا"_s);
     QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -162,12 +171,12 @@ void TestErrors::autoSaveThenSaveByHand()
     // Before the user does anything: one entry in the default log, no question asked.
     QCOMPARE(readFile(path(u"Errors.Log"_s)), entryBytes(kReport));
     QVERIFY(m_requests.isEmpty());
-    QVERIFY(form.CheckBox_Auto_SaveErrors->isChecked());
-    QCOMPARE(form.focusWidget(), form.BitBtnSave);
+    QVERIFY(form.autoSaveBox->isChecked());
+    QCOMPARE(form.focusWidget(), form.saveButton);
 
     // Cancelling the file dialog writes nothing.
     m_fileAnswer = DialogAnswer{0, {}};
-    form.BitBtnSave->click();
+    form.saveButton->click();
     QCOMPARE(m_requests.size(), 1);
     const DialogRequest &asked = m_requests.first();
     QCOMPARE(asked.kind, DialogRequest::SaveFile);
@@ -177,7 +186,7 @@ void TestErrors::autoSaveThenSaveByHand()
     QCOMPARE(asked.initialDir, cur.apppath);
 
     m_fileAnswer = DialogAnswer{1, path(u"picked.LOG"_s)};
-    form.BitBtnSave->click();
+    form.saveButton->click();
     QCOMPARE(readFile(path(u"picked.LOG"_s)), entryBytes(kReport));
     QCOMPARE(readFile(path(u"Errors.Log"_s)), entryBytes(kReport));
     QVERIFY(form.isVisible());
@@ -190,7 +199,7 @@ void TestErrors::fileErrorKeepsWindowOpen()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     m_fileAnswer = DialogAnswer{1, path(u"no-such-folder/x.LOG"_s)};
-    form.BitBtnSave->click();
+    form.saveButton->click();
 
     QCOMPARE(m_requests.size(), 2);
     QCOMPARE(m_requests.last().kind, DialogRequest::Message);
@@ -208,17 +217,17 @@ void TestErrors::checkBoxWritesAtOnce()
         form.setReport(kReport);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTest::mouseClick(form.CheckBox_Auto_SaveErrors, Qt::LeftButton);
-        QVERIFY(!form.CheckBox_Auto_SaveErrors->isChecked());
+        QTest::mouseClick(form.autoSaveBox, Qt::LeftButton);
+        QVERIFY(!form.autoSaveBox->isChecked());
         QCOMPARE(ini.ReadString(u"Options"_s, u"AutoSaveError"_s, {}), u"0"_s);
-        form.BitBtnExit->click();
+        form.exitButton->click();
     }
     {
         Terrorsform form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(!form.CheckBox_Auto_SaveErrors->isChecked());
-        QTest::mouseClick(form.CheckBox_Auto_SaveErrors, Qt::LeftButton);
+        QVERIFY(!form.autoSaveBox->isChecked());
+        QTest::mouseClick(form.autoSaveBox, Qt::LeftButton);
         QCOMPARE(ini.ReadString(u"Options"_s, u"AutoSaveError"_s, {}), u"1"_s);
     }
 }
@@ -260,8 +269,8 @@ void TestErrors::reportThroughErrorWindow()
     setDialogAnswerer([&](const DialogRequest &request) {
         m_requests.append(request);
         if (auto *form = qobject_cast<Terrorsform *>(request.dialog)) {
-            memoEnglish = form->Memo_English->toPlainText().split(u'\n');
-            memoPersian = form->Memo_Farsi->toPlainText().split(u'\n');
+            memoEnglish = form->englishMemo->toPlainText().split(u'\n');
+            memoPersian = form->persianMemo->toPlainText().split(u'\n');
         }
         return DialogAnswer{1, {}};
     });
@@ -273,7 +282,7 @@ void TestErrors::reportThroughErrorWindow()
     QCOMPARE(memoPersian,
              QStringList{u"1 - اطلاعات در دست کاربر ديگري است؛ کمي بعد دوباره سعي کنيد"_s});
     QCOMPARE(QFile::exists(path(u"Errors.Log"_s)), logged);
-    QCOMPARE(errorsform, nullptr);
+    QVERIFY(errorWindows().isEmpty()); // made for the one report and gone
 
     // An unreadable list is shown as an ordinary error message naming the file.
     QFile::remove(path(u"EErrorList.txt"_s));

@@ -11,6 +11,7 @@
 #include "lookup/userlistu.h"
 #include "support/dbfixture.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,7 +63,7 @@ struct Answerer
         if (r.kind == DialogRequest::Picker) {
             s.picker = r.dialog->objectName();
             if (auto *agencies = qobject_cast<Tcustlistform *>(r.dialog))
-                s.kindEntry = agencies->kindsearch->currentIndex();
+                s.kindEntry = agencies->kindSearchBox->currentIndex();
             a.modalResult = picks.isEmpty() ? QDialog::Rejected : QDialog::Accepted;
             a.fileName = picks.isEmpty() ? QString() : picks.takeFirst();
         } else if (r.buttons.contains(mbYes)) {
@@ -90,8 +91,7 @@ class Window
 {
 public:
     dbtest::TestDatabase db;
-    std::unique_ptr<Tcustlistform> agencies;
-    std::unique_ptr<Tuserlistform> users;
+    std::unique_ptr<TestWindows> windows;
     std::unique_ptr<TEticketForm> form;
     std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
 
@@ -99,11 +99,8 @@ public:
     {
         cur.useradmin = true;
         setDialogAnswerer([a = answerer](const DialogRequest &r) { return (*a)(r); });
-        if (!custlistform)
-            agencies = std::make_unique<Tcustlistform>();
-        if (!userlistform)
-            users = std::make_unique<Tuserlistform>();
-        form = std::make_unique<TEticketForm>();
+        windows = std::make_unique<TestWindows>();
+        form = std::make_unique<TEticketForm>(windows->context());
         form->show();
         QApplication::setActiveWindow(form.get());
         return QTest::qWaitForWindowActive(form.get());
@@ -111,8 +108,7 @@ public:
     ~Window()
     {
         form.reset();
-        agencies.reset();
-        users.reset();
+        windows.reset();
         setDialogAnswerer({});
     }
 
@@ -153,8 +149,8 @@ public:
     }
     void reopen()
     {
-        form->setfilters();
-        form->opentable();
+        form->fillFilterLists();
+        form->openList();
     }
 
     // Types into the focused box and presses Enter, as a user moving through the form.
@@ -175,7 +171,7 @@ public:
     QStringList listed() const
     {
         QStringList rows;
-        TRowSource *ds = form->DataSet1;
+        TRowSource *ds = form->allocations;
         const int code = ds->fieldIndex(u"custcode"_s);
         const int first = ds->fieldIndex(u"Efnum"_s);
         const int last = ds->fieldIndex(u"Elnum"_s);
@@ -286,15 +282,15 @@ void EticketTest::opensOnEveryAllocation()
     QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
     // Every allocation, by first number, the cursor on the last one; the boxes empty.
     QCOMPARE(win.listed(), (QStringList{u"2:1000-1004"_s, u"AG1:2000-2019"_s, u"AG2:3000-3009"_s}));
-    QCOMPARE(f->DataSet1->recNo(), 3);
-    QCOMPARE(f->curid, 0);
+    QCOMPARE(f->allocations->recNo(), 3);
+    QCOMPARE(f->pickedId, 0);
     QVERIFY(win.box(u"Edit1"_s)->text().isEmpty());
     QCOMPARE(win.focusName(), u"Edit1"_s);
     QCOMPARE(win.w<QComboBox>(u"custkind"_s)->currentIndex(), 1);
     QCOMPARE(win.w<QComboBox>(u"custkind"_s)->currentText(), u"مشتریان"_s);
     QVERIFY(!win.w(u"prog"_s)->isVisible());
-    QVERIFY(f->hdate->displayText().startsWith(u"14"_s));
-    QCOMPARE(f->hdate->displayText().size(), 10);
+    QVERIFY(f->dateBox->displayText().startsWith(u"14"_s));
+    QCOMPARE(f->dateBox->displayText().size(), 10);
     // The filter lists hold the codes of each kind and the blank entry, which is chosen.
     QCOMPARE(win.entries(u"custcode"_s), (QStringList{u"AG1"_s, u"AG2"_s, u" "_s}));
     QCOMPARE(win.entries(u"usercode"_s), (QStringList{u"2"_s, u" "_s}));
@@ -348,7 +344,7 @@ void EticketTest::allocationThroughTheKeyboard()
     QCOMPARE(win.box(u"Edit4"_s)->text(), receiver.toUpper());
     QCOMPARE(win.box(u"Edit5"_s)->text(), name);
     QCOMPARE(win.focusName(), u"Button1"_s);
-    const QString date = win.form->hdate->displayText();
+    const QString date = win.form->dateBox->displayText();
     win.type({}); // Enter on save
     QCOMPARE(win.answerer->seen.size(), 0);
 
@@ -363,11 +359,11 @@ void EticketTest::allocationThroughTheKeyboard()
              50);
     QCOMPARE(win.count(u"select count(*) from Eticketdb"_s), 60);
     QCOMPARE(win.listed(), (QStringList{u"AG3:900-909"_s, code + u":1000-1049"_s}));
-    QCOMPARE(win.form->DataSet1->recNo(), 2);
+    QCOMPARE(win.form->allocations->recNo(), 2);
     QVERIFY(win.entries(kind == 1 ? u"custcode"_s : u"usercode"_s).contains(code));
     QVERIFY(win.box(u"Edit1"_s)->text().isEmpty());
     QVERIFY(win.box(u"Edit4"_s)->text().isEmpty());
-    QCOMPARE(win.form->curid, 0);
+    QCOMPARE(win.form->pickedId, 0);
     QCOMPARE(win.focusName(), u"Edit1"_s);
     QVERIFY(!win.w(u"prog"_s)->isVisible());
     QVERIFY(win.w(u"Button1"_s)->isEnabled());
@@ -499,7 +495,7 @@ void EticketTest::saveRefusesAndWritesNothing()
     QFETCH(QString, focus);
     OPEN_WINDOW(win, backend, win.addAllocation(u"AG2"_s, 500, 509, 1));
     win.w<QComboBox>(u"custkind"_s)->setCurrentIndex(kind);
-    win.form->hdate->setText(date);
+    win.form->dateBox->setText(date);
     win.fill(from, to, receiver);
     win.w(u"Edit4"_s)->setFocus();
     const QStringList before = win.dump();
@@ -610,7 +606,7 @@ void EticketTest::receiverPickers()
     });
     win.w<QComboBox>(u"custkind"_s)->setCurrentIndex(kind);
     if (kind == 1)
-        custlistform->kindsearch->setCurrentIndex(3);
+        win.windows->agencyPicker().kindSearchBox->setCurrentIndex(3);
     QLineEdit *edit4 = win.box(u"Edit4"_s);
     edit4->setText(u"1"_s); // what the box held before the picker
     edit4->setFocus();
@@ -643,7 +639,7 @@ void EticketTest::selectingAnAllocation()
         QCOMPARE(win.box(u"Edit2"_s)->text(), count);
         QCOMPARE(win.box(u"Edit3"_s)->text(), to);
         QCOMPARE(win.box(u"Edit4"_s)->text(), receiver);
-        QCOMPARE(win.form->curid, id);
+        QCOMPARE(win.form->pickedId, id);
     };
     win.clickRow(1);
     expect(0, u"2000"_s, u"10"_s, u"2009"_s, u"2"_s, 2);
@@ -736,14 +732,14 @@ void EticketTest::titleClicksSort()
         win.addAllocation(u"AG1"_s, 3000, 3019, 1);
     });
     win.clickTitle(1);
-    QCOMPARE(win.form->DataSet1->sort(), u"custcode ASC"_s);
+    QCOMPARE(win.form->allocations->sort(), u"custcode ASC"_s);
     QCOMPARE(win.listed(),
              (QStringList{u"AG1:3000-3019"_s, u"AG2:1000-1009"_s, u"AG3:2000-2004"_s}));
     win.clickTitle(1);
     QCOMPARE(win.listed(),
              (QStringList{u"AG3:2000-2004"_s, u"AG2:1000-1009"_s, u"AG1:3000-3019"_s}));
     win.clickTitle(4);
-    QCOMPARE(win.form->DataSet1->sort(), u"Tnum ASC"_s);
+    QCOMPARE(win.form->allocations->sort(), u"Tnum ASC"_s);
     QCOMPARE(win.listed(),
              (QStringList{u"AG3:2000-2004"_s, u"AG2:1000-1009"_s, u"AG1:3000-3019"_s}));
     win.clickTitle(4);
@@ -788,7 +784,7 @@ void EticketTest::deleteGuards()
             win.exec(u"insert into seldb(ticknum,tkind) values (1020,:k)"_s, {{u"k"_s, sold}});
     });
     win.clickRow(1);
-    QCOMPARE(win.form->curid, 2);
+    QCOMPARE(win.form->pickedId, 2);
     win.answerer->answers = {yes};
     win.press(u"Button3"_s);
     QStringList seen;
@@ -803,7 +799,7 @@ void EticketTest::deleteGuards()
         QCOMPARE(win.listed(), (QStringList{u"AG2:990-999"_s, u"2:1050-1059"_s}));
         QCOMPARE(win.focusName(), u"DBGrid1"_s);
         // Entering the list selected its current allocation.
-        QCOMPARE(win.form->curid, win.form->DataSet1->fieldByName(u"id"_s).toInt());
+        QCOMPARE(win.form->pickedId, win.form->allocations->fieldByName(u"id"_s).toInt());
     }
 }
 
@@ -815,7 +811,7 @@ void EticketTest::deleteOfAStaleSelectionTouchesNothing()
     QFETCH(QString, backend);
     OPEN_WINDOW(win, backend, win.addAllocation(u"AG1"_s, 1000, 1049, 1));
     win.clickRow(0);
-    QCOMPARE(win.form->curid, 1);
+    QCOMPARE(win.form->pickedId, 1);
 
     std::unique_ptr<TConnection> other = win.db.openSecondConnection();
     QVERIFY2(other, qPrintable(win.db.errorText()));
@@ -839,7 +835,7 @@ void EticketTest::deleteOfAStaleSelectionTouchesNothing()
     // The list shows what is stored now, and the selection is the new allocation.
     QCOMPARE(win.listed(), QStringList{u"AG2:1000-1059"_s});
     QCOMPARE(win.focusName(), u"DBGrid1"_s);
-    QCOMPARE(win.form->curid, 2);
+    QCOMPARE(win.form->pickedId, 2);
 }
 
 void EticketTest::escapeCloses()

@@ -13,6 +13,7 @@
 #include "support/dbfixture.h"
 #include "support/exportread.h"
 #include "support/sqlserverstatements.h"
+#include "support/windowtest.h"
 #include "widgets/listwindow.h"
 #include "widgets/statustext.h"
 
@@ -127,24 +128,24 @@ void TestExportMenu::operationsListFromItsMenu()
                                     "values (:c,'آژانس, نمونه',0,'x')"_s,
                                     {{u"c"_s, u"A%1"_s.arg(i)}}));
     }
-    Tcustlistform picker;
-    TTickdoneform form;
+    TestWindows windows;
+    TTickdoneform form(windows.context());
     SaveAnswer answer{db.folder() + u"movements.csv"_s, {}};
     setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    form.ComboBox3->setCurrentIndex(1); // sendings
-    form.ApplyFilter(u"custcode"_s);
+    form.kindFilterBox->setCurrentIndex(1); // sendings
+    form.applyFilter(u"custcode"_s);
     TDataSet sendings(db.connection());
     sendings.setSQL(u"select count(*) from Tickserialdb inner join custdb on "
                     "Tickserialdb.custcode=custdb.custcode where artkind=21"_s);
     QVERIFY_SQL(sendings.open());
     const int listed = sendings.value(0, 0).toInt();
     QVERIFY(listed >= 300);
-    QCOMPARE(form.DataSet1->recordCount(), listed);
+    QCOMPARE(form.movements->recordCount(), listed);
 
-    QMenu *print = form.MainMenu1->actions().first()->menu();
+    QMenu *print = form.menus->actions().first()->menu();
     QAction *csv = actionNamed(print, u"ذخيره در فايل CSV"_s);
     QVERIFY(csv);
     QVERIFY(actionNamed(print, u"ذخيره در فايل اکسل"_s));
@@ -153,7 +154,7 @@ void TestExportMenu::operationsListFromItsMenu()
     bool bom = false;
     const QList<QStringList> read = readCsv(answer.file, &bom);
     QVERIFY(bom);
-    QCOMPARE(read, gridText(form.dbGrid));
+    QCOMPARE(read, gridText(form.movementGrid));
     QCOMPARE(read.size(), listed + 1);
     QVERIFY(answer.messages.isEmpty());
     // The count with its thousands apart; the path left to right inside the Persian sentence,
@@ -204,7 +205,8 @@ void TestExportMenu::everyGridOffersIt()
     SaveAnswer answer{db.folder() + u"parties.csv"_s, {}};
     setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
 
-    Tcustlistform picker;
+    TestWindows windows;
+    Tcustlistform picker(windows.context());
     auto *pickerGrid = picker.findChild<QTableView *>(u"DBGrid"_s);
     QVERIFY(pickerGrid);
     QCOMPARE(pickerGrid->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -282,11 +284,12 @@ void TestExportMenu::voidListWrittenWhole()
     QVERIFY(unsold >= 3000);
     SaveAnswer answer{db.folder() + u"void.csv"_s, {}};
     setDialogAnswerer([&answer](const DialogRequest &r) { return answer(r); });
-    TvoidTicketform form;
+    TestWindows windows;
+    TvoidTicketform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.DataSet1->recordCount() < unsold); // counted as far as shown
-    QCOMPARE(exportGrid(form.DBGrid, ExportFormat::Csv), qint64(unsold));
+    QVERIFY(form.tickets->recordCount() < unsold); // counted as far as shown
+    QCOMPARE(exportGrid(form.ticketGrid, ExportFormat::Csv), qint64(unsold));
     bool bom = false;
     const QList<QStringList> read = readCsv(answer.file, &bom);
     QCOMPARE(read.size(), unsold + 1);

@@ -21,6 +21,7 @@
 #include "support/dbfixture.h"
 #include "support/pdftext.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 #include "widgets/statustext.h"
 
 #include <QAbstractBarSeries>
@@ -164,7 +165,7 @@ void TestOverviewWindows::overviewShowsTheReports()
     QFETCH(QString, backend);
     Generated g;
     CREATE_GENERATED(g, backend);
-    TTickoverviewform form;
+    TTickoverviewform form(testWindows().context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
@@ -227,7 +228,7 @@ void TestOverviewWindows::chartsSaveAndPrint()
 {
     Generated g;
     CREATE_GENERATED(g, u"sqlite"_s);
-    TTickoverviewform form;
+    TTickoverviewform form(testWindows().context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (int i = 0; i < TTickoverviewform::ciCount; ++i) {
@@ -266,7 +267,7 @@ void TestOverviewWindows::ageingListAndDetail()
     QFETCH(QString, backend);
     Generated g;
     CREATE_GENERATED(g, backend);
-    TTickageingform form;
+    TTickageingform form(testWindows().context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -278,7 +279,7 @@ void TestOverviewWindows::ageingListAndDetail()
         if (sums.value(row, sums.fieldIndex(u"sl"_s)).toLongLong() > 0)
             report.insert(sums.value(row, 0).toString(),
                           sums.value(row, sums.fieldIndex(u"sl"_s)).toLongLong());
-    TDataSet *list = form.DataSet1;
+    TDataSet *list = form.agencies;
     QCOMPARE(list->recordCount(), report.size());
     for (int row = 0; row < list->recordCount(); ++row) {
         qint64 bands = 0;
@@ -292,23 +293,23 @@ void TestOverviewWindows::ageingListAndDetail()
     // A band's cell lists that band's tickets; the name's cell every ticket of the agency.
     const int row = int(list->recordCount() / 2);
     for (int column : {2, 3, 4, 5, 1}) {
-        form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(row, column));
+        form.ageingGrid->setCurrentIndex(form.ageingGrid->model()->index(row, column));
         const qint64 want = column == 1
                                 ? list->value(row, list->fieldIndex(u"total"_s)).toLongLong()
                                 : list->value(row, column).toLongLong();
-        QCOMPARE(qint64(form.DataSet2->recordCount()), want);
+        QCOMPARE(qint64(form.tickets->recordCount()), want);
         QCOMPARE(form.pickedBand(), column == 1 ? -1 : column - 2);
     }
-    if (form.DataSet2->recordCount() > 0) {
-        form.DataSet2->first();
-        QCOMPARE(form.DataSet2->fieldByName(u"custcode"_s).toString(),
+    if (form.tickets->recordCount() > 0) {
+        form.tickets->first();
+        QCOMPARE(form.tickets->fieldByName(u"custcode"_s).toString(),
                  list->value(row, 0).toString());
-        QVERIFY(isValidHdate(form.DataSet2->fieldByName(u"artdate"_s).toString()));
+        QVERIFY(isValidHdate(form.tickets->fieldByName(u"artdate"_s).toString()));
     }
 
     // Both lists print: the ageing list through its template, the tickets as the report's.
-    form.N1->trigger();
-    form.N2->trigger();
+    form.printAgeingAction->trigger();
+    form.printTicketsAction->trigger();
     QCOMPARE(g.previews, (QStringList{u"frageingrep.html"_s, u"frTickagbackrep.html"_s}));
     if (pdftest::pdfToolsFound()) {
         const QString text = pdftest::pdfText(g.pdfs.first());
@@ -326,45 +327,46 @@ void TestOverviewWindows::thresholdsAndLauncher()
     cur.userid = 1;
     QVERIFY_SQL(loadDemoStock(db.connection())); // AG1 holds 5 tickets, AG2 15, AG3 8
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    TmainForm main;
+    TestWindows windows;
+    TmainForm main(windows.context());
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.lowStockCount(), 0);
-    QCOMPARE(main.ListView2->item(2)->text(), u"هشدار کمبود موجودي\n(0 آژانس)"_s);
+    QCOMPARE(main.launcher->item(2)->text(), u"هشدار کمبود موجودي\n(0 آژانس)"_s);
 
     {
-        TTicklowstockform form(nullptr, false);
+        TTicklowstockform form(testWindows().context(), nullptr, false);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.DataSet1->recordCount(), 3);
+        QCOMPARE(form.agencies->recordCount(), 3);
         // The default, typed and saved with Enter, then one agency's own.
-        form.edit1->setFocus();
+        form.defaultThresholdBox->setFocus();
         // Typed on a Persian keyboard: the digit as every number box takes it.
-        QTest::sendKeyEvent(QTest::Click, form.edit1, Qt::Key_unknown, u"۸"_s, {});
-        QCOMPARE(form.edit1->text(), u"8"_s);
-        QTest::keyClick(form.edit1, Qt::Key_Return);
-        QVERIFY(form.DataSet1->locate(u"custcode"_s, u"AG3"_s));
-        QCOMPARE(form.DataSet1->fieldByName(u"warned"_s).toString(), u"*"_s);
-        QCOMPARE(form.edit2->text(), u"AG3"_s);
-        form.edit2->setText(u"AG2"_s);
-        form.edit4->setText(u"15"_s);
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::sendKeyEvent(QTest::Click, form.defaultThresholdBox, Qt::Key_unknown, u"۸"_s, {});
+        QCOMPARE(form.defaultThresholdBox->text(), u"8"_s);
+        QTest::keyClick(form.defaultThresholdBox, Qt::Key_Return);
+        QVERIFY(form.agencies->locate(u"custcode"_s, u"AG3"_s));
+        QCOMPARE(form.agencies->fieldByName(u"warned"_s).toString(), u"*"_s);
+        QCOMPARE(form.agencyCodeBox->text(), u"AG3"_s);
+        form.agencyCodeBox->setText(u"AG2"_s);
+        form.agencyThresholdBox->setText(u"15"_s);
+        QTest::mouseClick(form.saveThresholdButton, Qt::LeftButton);
         QVERIFY(statusText(&form).startsWith(u"3 "_s));
-        form.CheckBox1->setChecked(true);
-        QCOMPARE(form.DataSet1->recordCount(), 3);
-        form.edit2->setText(u"AG2"_s);
-        form.edit4->setText(u"14"_s);
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QCOMPARE(form.DataSet1->recordCount(), 2); // AG2's 15 are above its 14
+        form.warnedOnlyBox->setChecked(true);
+        QCOMPARE(form.agencies->recordCount(), 3);
+        form.agencyCodeBox->setText(u"AG2"_s);
+        form.agencyThresholdBox->setText(u"14"_s);
+        QTest::mouseClick(form.saveThresholdButton, Qt::LeftButton);
+        QCOMPARE(form.agencies->recordCount(), 2); // AG2's 15 are above its 14
     }
     // The launcher counts afresh once the window it opened closes.
     QTimer::singleShot(0, [] {
-        if (Ticklowstockform)
-            Ticklowstockform->close();
+        if (QWidget *lowStock = QApplication::activeModalWidget())
+            lowStock->close();
     });
-    main.LowStockClick();
+    main.openLowStock();
     QCOMPARE(main.lowStockCount(), 2);
-    QCOMPARE(main.ListView2->item(2)->text(), u"هشدار کمبود موجودي\n(2 آژانس)"_s);
+    QCOMPARE(main.launcher->item(2)->text(), u"هشدار کمبود موجودي\n(2 آژانس)"_s);
 }
 
 void TestOverviewWindows::thresholdsNeedTheSendingRight()
@@ -377,12 +379,13 @@ void TestOverviewWindows::thresholdsNeedTheSendingRight()
     cur.userid = 77;
     QVERIFY_SQL(
         TCommand(db.connection()).execute(u"insert into userrolsdb values(77,'Tick',0,1,1,1)"_s));
-    TTicklowstockform form(nullptr, false);
+    TTicklowstockform form(testWindows().context(), nullptr, false);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.DataSet1->recordCount(), 3); // the list is open to read
-    for (QWidget *w : std::initializer_list<QWidget *>{form.edit1, form.Button1, form.edit2,
-                                                       form.edit4, form.Button2})
+    QCOMPARE(form.agencies->recordCount(), 3); // the list is open to read
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             form.defaultThresholdBox, form.saveDefaultButton, form.agencyCodeBox,
+             form.agencyThresholdBox, form.saveThresholdButton})
         QVERIFY(!w->isEnabled());
     // Even called directly, nothing is written.
     QStringList errors;
@@ -390,8 +393,8 @@ void TestOverviewWindows::thresholdsNeedTheSendingRight()
         errors << r.text;
         return DialogAnswer{1, {}};
     });
-    form.edit1->setEnabled(true);
-    form.edit1->setText(u"50"_s);
+    form.defaultThresholdBox->setEnabled(true);
+    form.defaultThresholdBox->setText(u"50"_s);
     form.saveDefault();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(dbtest::scalar(db.connection(), u"select count(*) from Ticklowstockdb"_s).toInt(), 0);
@@ -403,20 +406,17 @@ void TestOverviewWindows::openedFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
     QStringList opened;
-    for (QAction *entry : {ops.N45, ops.N46, ops.N47}) {
+    for (QAction *entry : {ops.overviewAction, ops.ageingAction, ops.lowStockAction}) {
         QTimer::singleShot(0, [&opened] {
-            for (QDialog *w :
-                 {static_cast<QDialog *>(Tickoverviewform), static_cast<QDialog *>(Tickageingform),
-                  static_cast<QDialog *>(Ticklowstockform)})
-                if (w) {
-                    opened << w->objectName() + u':' + w->windowTitle().section(u'(', 0, 0);
-                    w->close();
-                }
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened << w->objectName() + u':' + w->windowTitle().section(u'(', 0, 0);
+                w->close();
+            }
         });
         entry->trigger();
     }

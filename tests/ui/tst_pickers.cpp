@@ -2,9 +2,11 @@
 #include "data/dataset.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
+#include "lookup/pickerform.h"
 #include "lookup/pickergrid.h"
 #include "lookup/userlistu.h"
 #include "support/dbfixture.h"
+#include "support/windowtest.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -100,10 +102,7 @@ private slots:
     void init()
     {
         m_messages.clear();
-        setDialogAnswerer([this](const DialogRequest &request) {
-            m_messages << request.text;
-            return DialogAnswer{1, {}};
-        });
+        recordMessages();
     }
     void cleanup()
     {
@@ -132,6 +131,25 @@ private slots:
     void callersAreAnsweredThroughTheSeam();
 
 private:
+    void recordMessages()
+    {
+        setDialogAnswerer([this](const DialogRequest &request) {
+            m_messages << request.text;
+            return DialogAnswer{1, {}};
+        });
+    }
+    // Leaves `choice` as the picker's choice, as an earlier showing answered through the dialog
+    // seam does.
+    void leaveChoice(TPickerForm &picker, const QString &choice)
+    {
+        setDialogAnswerer([choice](const DialogRequest &) {
+            return DialogAnswer{QDialog::Accepted, choice};
+        });
+        picker.exec();
+        QCOMPARE(picker.chosen(), choice);
+        recordMessages();
+    }
+
     QStringList m_messages;
 };
 
@@ -139,7 +157,7 @@ void TestPickers::windowsAsLaidOut()
 {
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Schema);
-    Tcustlistform customers;
+    Tcustlistform customers(testWindows().context());
     QCOMPARE(customers.windowTitle(), u"ليست مشتريان"_s);
     QCOMPARE(customers.layoutDirection(), Qt::RightToLeft);
     QCOMPARE(customers.font().pixelSize(), 15);
@@ -150,7 +168,7 @@ void TestPickers::windowsAsLaidOut()
     code->setText(u"ab1"_s);
     QCOMPARE(code->text(), u"AB1"_s);
     auto *kinds = customers.findChild<QComboBox *>(u"kindsearch"_s);
-    QVERIFY(kinds && kinds == customers.kindsearch);
+    QVERIFY(kinds && kinds == customers.kindSearchBox);
     QStringList entries;
     for (int i = 0; i < kinds->count(); ++i)
         entries << kinds->itemText(i);
@@ -169,7 +187,7 @@ void TestPickers::windowsAsLaidOut()
         QCOMPARE(grid->columnWidth(i), custColumns[i].second);
     }
 
-    Tuserlistform users;
+    Tuserlistform users(testWindows().context());
     QCOMPARE(users.windowTitle(), u"ليست کاربران"_s);
     QCOMPARE(users.layoutDirection(), Qt::RightToLeft);
     QCOMPARE(users.font().pixelSize(), 15);
@@ -250,15 +268,15 @@ void TestPickers::filterLists()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedCustomers());
 
-    Tcustlistform picker;
-    picker.kindsearch->setCurrentIndex(kind);
-    picker.namesearch->setText(name);
-    custselect = u"left over"_s;
+    Tcustlistform picker(testWindows().context());
+    picker.kindSearchBox->setCurrentIndex(kind);
+    picker.nameSearchBox->setText(name);
+    leaveChoice(picker, u"left over"_s);
     QVERIFY(showActive(&picker));
-    QVERIFY(custselect.isEmpty());
-    QCOMPARE(shownColumn(picker.DBGrid), codes);
-    QCOMPARE(picker.namesearch->text(), nameAfter);
-    QCOMPARE(QApplication::focusWidget(), picker.DBGrid);
+    QVERIFY(picker.chosen().isEmpty());
+    QCOMPARE(shownColumn(picker.codeGrid), codes);
+    QCOMPARE(picker.nameSearchBox->text(), nameAfter);
+    QCOMPARE(QApplication::focusWidget(), picker.codeGrid);
 }
 
 void TestPickers::nameBoxSearchesEveryKind()
@@ -268,45 +286,45 @@ void TestPickers::nameBoxSearchesEveryKind()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedCustomers());
 
-    Tcustlistform picker;
-    picker.kindsearch->setCurrentIndex(0);
+    Tcustlistform picker(testWindows().context());
+    picker.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
 
     // Enter in the name box leaves it: the name is searched over every kind.
-    picker.namesearch->setFocus();
-    QTest::keyClicks(picker.namesearch, u"Travel"_s);
-    QTest::keyClick(picker.namesearch, Qt::Key_Return);
-    QCOMPARE(picker.kindsearch->currentIndex(), 4);
-    QCOMPARE(shownColumn(picker.DBGrid), (QStringList{u"K3"_s, u"K2"_s, u"K1"_s, u"X1"_s}));
-    QCOMPARE(QApplication::focusWidget(), picker.DBGrid);
+    picker.nameSearchBox->setFocus();
+    QTest::keyClicks(picker.nameSearchBox, u"Travel"_s);
+    QTest::keyClick(picker.nameSearchBox, Qt::Key_Return);
+    QCOMPARE(picker.kindSearchBox->currentIndex(), 4);
+    QCOMPARE(shownColumn(picker.codeGrid), (QStringList{u"K3"_s, u"K2"_s, u"K1"_s, u"X1"_s}));
+    QCOMPARE(QApplication::focusWidget(), picker.codeGrid);
 
     // Choosing a kind drops the name.
-    picker.kindsearch->setFocus();
-    QTest::keyClick(picker.kindsearch, Qt::Key_Down); // entry 5
-    QTest::keyClick(picker.kindsearch, Qt::Key_Home); // entry 0
-    QCOMPARE(picker.kindsearch->currentIndex(), 0);
-    QVERIFY(picker.namesearch->text().isEmpty());
-    QCOMPARE(shownColumn(picker.DBGrid),
+    picker.kindSearchBox->setFocus();
+    QTest::keyClick(picker.kindSearchBox, Qt::Key_Down); // entry 5
+    QTest::keyClick(picker.kindSearchBox, Qt::Key_Home); // entry 0
+    QCOMPARE(picker.kindSearchBox->currentIndex(), 0);
+    QVERIFY(picker.nameSearchBox->text().isEmpty());
+    QCOMPARE(shownColumn(picker.codeGrid),
              (QStringList{u"P1"_s, u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s}));
-    QCOMPARE(QApplication::focusWidget(), picker.DBGrid);
+    QCOMPARE(QApplication::focusWidget(), picker.codeGrid);
 
     // The window is reused: a name typed in one showing still filters the next one, together
     // with the kind the caller selects.
-    picker.namesearch->setFocus();
-    QTest::keyClicks(picker.namesearch, u"Travel"_s);
-    QTest::keyClick(picker.namesearch, Qt::Key_Escape);
+    picker.nameSearchBox->setFocus();
+    QTest::keyClicks(picker.nameSearchBox, u"Travel"_s);
+    QTest::keyClick(picker.nameSearchBox, Qt::Key_Escape);
     QVERIFY(!picker.isVisible());
-    picker.kindsearch->setCurrentIndex(0);
+    picker.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
-    QCOMPARE(picker.kindsearch->currentIndex(), 0);
-    QCOMPARE(shownColumn(picker.DBGrid), (QStringList{u"K3"_s, u"K2"_s, u"K1"_s}));
+    QCOMPARE(picker.kindSearchBox->currentIndex(), 0);
+    QCOMPARE(shownColumn(picker.codeGrid), (QStringList{u"K3"_s, u"K2"_s, u"K1"_s}));
 }
 
 void TestPickers::codeBoxEnter_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("chosen");  // custselect after Enter
+    QTest::addColumn<QString>("chosen");  // the choice after Enter
     QTest::addColumn<QString>("current"); // the grid's row while the window stays open
 
     for (const QString &backend : {u"sqlite"_s, u"postgres"_s}) {
@@ -331,15 +349,15 @@ void TestPickers::codeBoxEnter()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedCustomers());
 
-    Tcustlistform picker;
-    picker.kindsearch->setCurrentIndex(0);
+    Tcustlistform picker(testWindows().context());
+    picker.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
-    QTest::keyClick(picker.DBGrid, Qt::Key_F1);
-    QCOMPARE(QApplication::focusWidget(), picker.codesearch);
-    QTest::keyClicks(picker.codesearch, typed);
-    QTest::keyClick(picker.codesearch, Qt::Key_Return);
+    QTest::keyClick(picker.codeGrid, Qt::Key_F1);
+    QCOMPARE(QApplication::focusWidget(), picker.codeSearchBox);
+    QTest::keyClicks(picker.codeSearchBox, typed);
+    QTest::keyClick(picker.codeSearchBox, Qt::Key_Return);
 
-    QCOMPARE(custselect, chosen);
+    QCOMPARE(picker.chosen(), chosen);
     if (!chosen.isEmpty()) {
         QVERIFY(!picker.isVisible());
         QCOMPARE(picker.result(), int(QDialog::Accepted));
@@ -347,12 +365,13 @@ void TestPickers::codeBoxEnter()
     }
     QVERIFY(picker.isVisible());
     // Every customer, code "0" and other kinds included, by code.
-    QCOMPARE(shownColumn(picker.DBGrid), (QStringList{u"0"_s, u"AIR1"_s, u"Ab5"_s, u"H1"_s, u"K1"_s,
-                                                      u"K2"_s, u"K3"_s, u"P1"_s, u"X1"_s}));
-    QCOMPARE(currentCode(picker.DBGrid), current);
+    QCOMPARE(shownColumn(picker.codeGrid),
+             (QStringList{u"0"_s, u"AIR1"_s, u"Ab5"_s, u"H1"_s, u"K1"_s, u"K2"_s, u"K3"_s, u"P1"_s,
+                          u"X1"_s}));
+    QCOMPARE(currentCode(picker.codeGrid), current);
     // Choosing now returns the row the box landed on.
-    picker.Button1->click();
-    QCOMPARE(custselect, current);
+    picker.chooseButton->click();
+    QCOMPARE(picker.chosen(), current);
 }
 
 void TestPickers::chooseReturnsCurrentCode_data()
@@ -372,32 +391,32 @@ void TestPickers::chooseReturnsCurrentCode()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedCustomers());
 
-    Tcustlistform picker;
-    picker.kindsearch->setCurrentIndex(0);
+    Tcustlistform picker(testWindows().context());
+    picker.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
-    QTest::keyClick(picker.DBGrid, Qt::Key_Down);
-    QTest::keyClick(picker.DBGrid, Qt::Key_Down);
-    QCOMPARE(currentCode(picker.DBGrid), u"K2"_s);
+    QTest::keyClick(picker.codeGrid, Qt::Key_Down);
+    QTest::keyClick(picker.codeGrid, Qt::Key_Down);
+    QCOMPARE(currentCode(picker.codeGrid), u"K2"_s);
 
     if (how == u"button"_s) {
-        QTest::mouseClick(picker.Button1, Qt::LeftButton);
+        QTest::mouseClick(picker.chooseButton, Qt::LeftButton);
     } else if (how == u"enter in grid"_s) {
-        QTest::keyClick(picker.DBGrid, Qt::Key_Return);
+        QTest::keyClick(picker.codeGrid, Qt::Key_Return);
     } else {
-        const QRect cell = picker.DBGrid->visualRect(picker.DBGrid->model()->index(2, 1));
-        QTest::mouseClick(picker.DBGrid->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(picker.DBGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = picker.codeGrid->visualRect(picker.codeGrid->model()->index(2, 1));
+        QTest::mouseClick(picker.codeGrid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(picker.codeGrid->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    QCOMPARE(custselect, u"K2"_s);
+    QCOMPARE(picker.chosen(), u"K2"_s);
     QVERIFY(!picker.isVisible());
     QCOMPARE(picker.result(), int(QDialog::Accepted));
     QVERIFY(!picker.dataSet()->active()); // the list is closed with the window
 
     // An empty list chooses nothing.
-    picker.kindsearch->setCurrentIndex(-1);
+    picker.kindSearchBox->setCurrentIndex(-1);
     QVERIFY(showActive(&picker));
-    picker.Button1->click();
-    QVERIFY(custselect.isEmpty());
+    picker.chooseButton->click();
+    QVERIFY(picker.chosen().isEmpty());
 }
 
 void TestPickers::leavingWithoutChoiceGivesEmpty_data()
@@ -422,18 +441,18 @@ void TestPickers::leavingWithoutChoiceGivesEmpty()
     QVERIFY_SQL(seedCustomers());
     QVERIFY_SQL(seedUsers());
 
-    Tcustlistform customers;
-    customers.kindsearch->setCurrentIndex(0);
-    Tuserlistform users;
+    Tcustlistform customers(testWindows().context());
+    customers.kindSearchBox->setCurrentIndex(0);
+    Tuserlistform users(testWindows().context());
     const bool cust = window == u"customers"_s;
     QDialog *dialog = cust ? static_cast<QDialog *>(&customers) : &users;
-    QTableView *grid = cust ? customers.DBGrid : users.DBGrid;
-    QString &result = cust ? custselect : userselect;
-    QPushButton *cancel = cust ? customers.Button2 : users.Button2;
+    QTableView *grid = cust ? customers.codeGrid : users.codeGrid;
+    TPickerForm &picker = cust ? static_cast<TPickerForm &>(customers) : users;
+    QPushButton *cancel = picker.cancelButton;
 
-    result = u"left over"_s;
+    leaveChoice(picker, u"left over"_s);
     QVERIFY(showActive(dialog));
-    QVERIFY(result.isEmpty());
+    QVERIFY(picker.chosen().isEmpty());
     QTest::keyClick(grid, Qt::Key_Down); // a row other than the first is current
     QVERIFY(grid->model()->rowCount() > 1);
     if (how == u"Esc"_s)
@@ -443,7 +462,7 @@ void TestPickers::leavingWithoutChoiceGivesEmpty()
     else
         QVERIFY(dialog->close());
     QVERIFY(!dialog->isVisible());
-    QVERIFY(result.isEmpty());
+    QVERIFY(picker.chosen().isEmpty());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
 }
 
@@ -455,8 +474,8 @@ void TestPickers::titleClickFlipsSort()
     QVERIFY_SQL(seedCustomers());
     QVERIFY_SQL(seedUsers());
 
-    Tcustlistform customers;
-    customers.kindsearch->setCurrentIndex(0);
+    Tcustlistform customers(testWindows().context());
+    customers.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&customers));
     struct Step
     {
@@ -472,27 +491,27 @@ void TestPickers::titleClickFlipsSort()
         {1, u"custname DESC"_s, {u"Ab5"_s, u"K1"_s, u"K2"_s, u"K3"_s, u"P1"_s}},
     };
     for (const Step &step : steps) {
-        clickTitle(customers.DBGrid, step.column);
+        clickTitle(customers.codeGrid, step.column);
         QCOMPARE(customers.dataSet()->sort(), step.sort);
-        QCOMPARE(shownColumn(customers.DBGrid), step.codes);
-        QCOMPARE(QApplication::focusWidget(), customers.DBGrid);
+        QCOMPARE(shownColumn(customers.codeGrid), step.codes);
+        QCOMPARE(QApplication::focusWidget(), customers.codeGrid);
     }
     // A new showing lists by name again and the next click sorts ascending.
     customers.close();
     QVERIFY(showActive(&customers));
-    QCOMPARE(shownColumn(customers.DBGrid),
+    QCOMPARE(shownColumn(customers.codeGrid),
              (QStringList{u"P1"_s, u"K3"_s, u"K2"_s, u"K1"_s, u"Ab5"_s}));
-    clickTitle(customers.DBGrid, 1);
+    clickTitle(customers.codeGrid, 1);
     QCOMPARE(customers.dataSet()->sort(), u"custname ASC"_s);
 
     // User ids sort as numbers.
-    Tuserlistform users;
+    Tuserlistform users(testWindows().context());
     QVERIFY(showActive(&users));
-    clickTitle(users.DBGrid, 0);
-    QCOMPARE(shownColumn(users.DBGrid), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"10"_s}));
-    clickTitle(users.DBGrid, 0);
+    clickTitle(users.codeGrid, 0);
+    QCOMPARE(shownColumn(users.codeGrid), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"10"_s}));
+    clickTitle(users.codeGrid, 0);
     QCOMPARE(users.dataSet()->sort(), u"userid DESC"_s);
-    QCOMPARE(shownColumn(users.DBGrid), (QStringList{u"10"_s, u"3"_s, u"2"_s, u"1"_s}));
+    QCOMPARE(shownColumn(users.codeGrid), (QStringList{u"10"_s, u"3"_s, u"2"_s, u"1"_s}));
 }
 
 void TestPickers::rowColours()
@@ -502,13 +521,13 @@ void TestPickers::rowColours()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedCustomers());
 
-    Tcustlistform picker;
-    picker.kindsearch->setCurrentIndex(0);
+    Tcustlistform picker(testWindows().context());
+    picker.kindSearchBox->setCurrentIndex(0);
     QVERIFY(showActive(&picker));
-    QTest::keyClick(picker.DBGrid, Qt::Key_Down); // the second row is the current one
+    QTest::keyClick(picker.codeGrid, Qt::Key_Down); // the second row is the current one
     // As after moving through the window with the keyboard, when styles draw their focus frame.
     picker.setAttribute(Qt::WA_KeyboardFocusChange);
-    const QImage image = picker.DBGrid->viewport()->grab().toImage();
+    const QImage image = picker.codeGrid->viewport()->grab().toImage();
     const QList<std::pair<int, QColor>> expected = {
         {0, picker::oddColour},      // record 1
         {1, picker::selectedColour}, // current
@@ -517,16 +536,16 @@ void TestPickers::rowColours()
     };
     for (const auto &[row, colour] : expected) {
         // A point of the kind column away from its right-aligned text.
-        const QRect cell = picker.DBGrid->visualRect(picker.DBGrid->model()->index(row, 2));
+        const QRect cell = picker.codeGrid->visualRect(picker.codeGrid->model()->index(row, 2));
         const QPoint at(cell.left() + 4, cell.center().y());
         const qreal ratio = image.devicePixelRatio();
         QCOMPARE(image.pixelColor(at * ratio).rgb(), colour.rgb());
     }
     // The focused current cell is in its row's colour, not darker, with a dotted outline.
-    const QModelIndex current = picker.DBGrid->currentIndex();
+    const QModelIndex current = picker.codeGrid->currentIndex();
     QCOMPARE(current.row(), 1);
-    QVERIFY(picker.DBGrid->hasFocus());
-    const QRect cell = picker.DBGrid->visualRect(current);
+    QVERIFY(picker.codeGrid->hasFocus());
+    const QRect cell = picker.codeGrid->visualRect(current);
     const qreal ratio = image.devicePixelRatio();
     QCOMPARE(image.pixelColor(QPoint(cell.left() + 4, cell.center().y()) * ratio).rgb(),
              picker::selectedColour.rgb());
@@ -545,26 +564,27 @@ void TestPickers::userPickerListsEveryUserByName()
     QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
     QVERIFY_SQL(seedUsers());
 
-    Tuserlistform users;
-    userselect = u"left over"_s;
+    Tuserlistform users(testWindows().context());
+    leaveChoice(users, u"left over"_s);
     QVERIFY(showActive(&users));
-    QVERIFY(userselect.isEmpty());
-    QCOMPARE(shownColumn(users.DBGrid), (QStringList{u"2"_s, u"10"_s, u"3"_s, u"1"_s}));
-    QCOMPARE(shownColumn(users.DBGrid, 1), (QStringList{u"Adam"_s, u"Bob"_s, u"Mona"_s, u"Zed"_s}));
-    QCOMPARE(QApplication::focusWidget(), users.DBGrid);
+    QVERIFY(users.chosen().isEmpty());
+    QCOMPARE(shownColumn(users.codeGrid), (QStringList{u"2"_s, u"10"_s, u"3"_s, u"1"_s}));
+    QCOMPARE(shownColumn(users.codeGrid, 1),
+             (QStringList{u"Adam"_s, u"Bob"_s, u"Mona"_s, u"Zed"_s}));
+    QCOMPARE(QApplication::focusWidget(), users.codeGrid);
 
     // The id of the current row, as text; Enter in the grid chooses.
-    QTest::keyClick(users.DBGrid, Qt::Key_Down);
-    QTest::keyClick(users.DBGrid, Qt::Key_Return);
-    QCOMPARE(userselect, u"10"_s);
+    QTest::keyClick(users.codeGrid, Qt::Key_Down);
+    QTest::keyClick(users.codeGrid, Qt::Key_Return);
+    QCOMPARE(users.chosen(), u"10"_s);
     QVERIFY(!users.isVisible());
     QCOMPARE(users.result(), int(QDialog::Accepted));
 
     // Shown again: emptied, and the default button chooses the first row.
     QVERIFY(showActive(&users));
-    QVERIFY(userselect.isEmpty());
-    users.Button1->click();
-    QCOMPARE(userselect, u"2"_s);
+    QVERIFY(users.chosen().isEmpty());
+    users.chooseButton->click();
+    QCOMPARE(users.chosen(), u"2"_s);
 }
 
 void TestPickers::callersAreAnsweredThroughTheSeam_data()
@@ -586,11 +606,12 @@ void TestPickers::callersAreAnsweredThroughTheSeam()
     QFETCH(QString, answer);
     QFETCH(QString, expected);
 
-    Tcustlistform customers;
-    Tuserlistform users;
+    Tcustlistform customers(testWindows().context());
+    Tuserlistform users(testWindows().context());
     const bool cust = window == u"customers"_s;
     QDialog *dialog = cust ? static_cast<QDialog *>(&customers) : &users;
-    QString &result = cust ? custselect : userselect;
+    TPickerForm &picker = cust ? static_cast<TPickerForm &>(customers) : users;
+    leaveChoice(picker, u"left over"_s);
 
     QList<DialogRequest> requests;
     setDialogAnswerer([&](const DialogRequest &request) {
@@ -601,13 +622,12 @@ void TestPickers::callersAreAnsweredThroughTheSeam()
         a.fileName = answer;
         return a;
     });
-    result = u"left over"_s;
     const int shown = dialog->exec();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().kind, DialogRequest::Picker);
     QCOMPARE(requests.first().dialog, dialog);
     QCOMPARE(requests.first().caption, dialog->windowTitle());
-    QCOMPARE(result, expected);
+    QCOMPARE(picker.chosen(), expected);
     QCOMPARE(shown, expected.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted));
 }
 

@@ -11,6 +11,7 @@
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
 #include "support/privatepostgres.h"
+#include "support/windowtest.h"
 #include "widgets/statustext.h"
 
 #include <QApplication>
@@ -58,27 +59,27 @@ void TestReconnectWindow::stationSurvivesARestart()
         setDialogAnswerer({});
     });
 
-    Tcustlistform picker;
-    auto form = std::make_unique<TTickdoneform>();
+    TestWindows windows;
+    auto form = std::make_unique<TTickdoneform>(windows.context());
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     const auto saveEntry = [&form](const QString &first) {
         QTest::qWait(QApplication::doubleClickInterval() + 50);
-        form->button1->click();
-        form->edit1->setText(u"T1"_s);
-        form->edit2->setText(first);
-        form->edit3->setText(u"10"_s);
-        form->edit4->setText(QString::number(first.toLongLong() + 9));
-        form->edit6->setText(u"AIR1"_s);
-        form->edit7->setText(cur.companycode); // as leaving the kind of movement fills it
-        form->button2->click();
+        form->addButton->click();
+        form->ticketKindBox->setText(u"T1"_s);
+        form->firstSerialBox->setText(first);
+        form->countBox->setText(u"10"_s);
+        form->lastSerialBox->setText(QString::number(first.toLongLong() + 9));
+        form->holderBox->setText(u"AIR1"_s);
+        form->agencyBox->setText(cur.companycode); // as leaving the kind of movement fills it
+        form->saveButton->click();
     };
     const auto stored = [&db] {
         return dbtest::scalar(db.connection(), u"select count(*) from Tickserialdb"_s).toInt();
     };
     const int demo = stored();
-    const auto listed = [&form] { return form->dbGrid->model()->rowCount(); };
+    const auto listed = [&form] { return form->movementGrid->model()->rowCount(); };
 
     saveEntry(u"2000"_s);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
@@ -115,7 +116,7 @@ void TestReconnectWindow::stationSurvivesARestart()
     QCoreApplication::processEvents();
     QCOMPARE(stored(), demo + 2);
     // Back: the refresh of the filters reads on a new connection, and the list with it.
-    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    QTest::mouseClick(form->refreshFiltersButton, Qt::LeftButton);
     QCOMPARE(listed(), demo + 2);
     QVERIFY(errorWindows.isEmpty());
     form.reset();

@@ -3,6 +3,7 @@
 // around it, and the list windows use the room a larger screen gives.
 #include "app/Errors.h"
 #include "base/datau.h"
+#include "data/datamodu.h"
 #include "eticket/Eticketu.h"
 #include "locale/FarDialogs.h"
 #include "lookup/custlistu.h"
@@ -21,6 +22,7 @@
 #include "stock/Ticksearchu.h"
 #include "stock/voidTicketu.h"
 #include "support/dbfixture.h"
+#include "support/windowtest.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,32 +45,33 @@ constexpr int border = 4;
 struct Window
 {
     const char *name;
-    std::function<QWidget *()> make;
+    std::function<QWidget *(const WindowContext &)> make;
     bool grows; // takes more room on a larger screen
 };
 
 QList<Window> windows()
 {
     return {
-        {"operations", [] { return new TTickdoneform; }, true},
-        {"agency report", [] { return new TTickagrepform; }, true},
-        {"holder report", [] { return new TTickTickerrepform; }, true},
-        {"remaining tickets", [] { return new TTickagbackform; }, false},
-        {"other agencies' tickets", [] { return new TTickagForm; }, true},
-        {"ticket search", [] { return new TTicksearchform; }, false},
-        {"void tickets", [] { return new TvoidTicketform; }, false},
-        {"history", [] { return new TTickhistoryform; }, true},
-        {"missing numbers", [] { return new TTickmissingform; }, true},
-        {"audit", [] { return new TTickauditform; }, true},
-        {"stock overview", [] { return new TTickoverviewform; }, true},
-        {"ticket ageing", [] { return new TTickageingform; }, true},
-        {"low stock", [] { return new TTicklowstockform; }, true},
-        {"e-tickets", [] { return new TEticketForm; }, false},
-        {"agency picker", [] { return new Tcustlistform; }, false},
-        {"user picker", [] { return new Tuserlistform; }, false},
-        {"error window", [] { return new Terrorsform; }, false},
+        {"operations", [](const WindowContext &c) { return new TTickdoneform(c); }, true},
+        {"agency report", [](const WindowContext &c) { return new TTickagrepform(c); }, true},
+        {"holder report", [](const WindowContext &c) { return new TTickTickerrepform(c); }, true},
+        {"remaining tickets", [](const WindowContext &c) { return new TTickagbackform(c); }, false},
+        {"other agencies' tickets", [](const WindowContext &c) { return new TTickagForm(c); },
+         true},
+        {"ticket search", [](const WindowContext &c) { return new TTicksearchform(c); }, false},
+        {"void tickets", [](const WindowContext &c) { return new TvoidTicketform(c); }, false},
+        {"history", [](const WindowContext &c) { return new TTickhistoryform(c); }, true},
+        {"missing numbers", [](const WindowContext &c) { return new TTickmissingform(c); }, true},
+        {"audit", [](const WindowContext &c) { return new TTickauditform(c); }, true},
+        {"stock overview", [](const WindowContext &c) { return new TTickoverviewform(c); }, true},
+        {"ticket ageing", [](const WindowContext &c) { return new TTickageingform(c); }, true},
+        {"low stock", [](const WindowContext &c) { return new TTicklowstockform(c); }, true},
+        {"e-tickets", [](const WindowContext &c) { return new TEticketForm(c); }, false},
+        {"agency picker", [](const WindowContext &c) { return new Tcustlistform(c); }, false},
+        {"user picker", [](const WindowContext &c) { return new Tuserlistform(c); }, false},
+        {"error window", [](const WindowContext &) { return new Terrorsform; }, false},
         {"message box",
-         [] {
+         [](const WindowContext &) {
              return CreateMessageDialog(QString(40, u'x') + u" "_s +
                                             QStringList(60, u"اطلاعات کامل نيست"_s).join(u' '),
                                         mtError, {mbOK}, mbYes);
@@ -118,7 +121,8 @@ void TestScreenFit::everyWindowFits()
     setDialogAnswerer([](const DialogRequest &) { return DialogAnswer{1, {}}; });
     const auto uninstall = qScopeGuard([] { setDialogAnswerer({}); });
 
-    std::unique_ptr<QWidget> w(kind.make());
+    const TestWindows programWindows;
+    std::unique_ptr<QWidget> w(kind.make(programWindows.context()));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "locale/FarDialogs.h"
 #include "stock/Tickdoneu.h"
 #include "support/dbfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The main windows that exist now.
+QList<TmainForm *> livingMainWindows()
+{
+    QList<TmainForm *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TmainForm *>(w))
+            found << form;
+    return found;
+}
 
 const QString outdated = u"سیستم شما بروز نیست "_s;
 const QString notAllowed = u"کاربر مجاز نيست "_s;
@@ -271,14 +282,15 @@ private slots:
         QString caption;
         bool adminSeen = false;
         qint32 useridSeen = 0;
-        Tlogoform splash;
+        TestWindows windows;
+        Tlogoform splash(windows.context());
         QCOMPARE(cur.apppath, apppath);
         connect(&splash, &Tlogoform::mainWindowOpened, this, [&](TmainForm *form) {
             ++mainWindows;
             adminSeen = cur.useradmin;
             useridSeen = cur.userid;
             QVERIFY(!splash.isVisible());
-            QCOMPARE(mainForm, form);
+            QVERIFY(livingMainWindows() == QList<TmainForm *>{form});
             QTimer::singleShot(0, form, [&caption, form] {
                 caption = form->windowTitle();
                 form->close();
@@ -292,7 +304,7 @@ private slots:
         QCOMPARE(ended.first().first().value<Tlogoform::State>(), expected);
         QVERIFY(!splash.isVisible());
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(mainForm, nullptr);
+        QVERIFY(livingMainWindows().isEmpty()); // destroyed once it closed
         // The host is only asked once the file itself lets the start go on.
         QCOMPARE(hostAsked, pathForm == PathForm::Exact && log != u"no"_s);
         if (expected == Tlogoform::State::Ended) {
@@ -364,7 +376,8 @@ private slots:
             QVERIFY_SQL(DataMod->CommandTmp->execute(u"update paramdb set appver=:v"_s,
                                                      {{u"v"_s, appver}}));
 
-        TmainForm form;
+        TestWindows windows;
+        TmainForm form(windows.context());
         QCOMPARE(form.windowTitle(), u"سيستم رزرواسيون "_s);
         form.show();
         QCOMPARE(m_messages, ends ? QStringList{outdated} : QStringList{});
@@ -395,7 +408,8 @@ private slots:
         TIniFile config(db.folder() + u"Config.ini"_s);
         QVERIFY(config.WriteString(u"Last"_s, u"Dbname"_s, u"no such folder/db"_s));
 
-        TmainForm form;
+        TestWindows windows;
+        TmainForm form(windows.context());
         form.show();
         QVERIFY(!m_messages.contains(outdated));
         QVERIFY(!form.terminateRequested());
@@ -406,44 +420,45 @@ private slots:
     // The parts a user meets, named as the rest of the program finds them.
     void layout()
     {
-        TmainForm form;
+        TestWindows windows;
+        TmainForm form(windows.context());
         QCOMPARE(form.layoutDirection(), Qt::RightToLeft);
         QVERIFY(form.windowState() & Qt::WindowMaximized);
         QCOMPARE(form.font().family(), u"Tahoma"_s);
-        QCOMPARE(form.N26->title(), u"بليت"_s);
-        const QList<QAction *> items = form.N26->actions();
+        QCOMPARE(form.ticketMenu->title(), u"بليت"_s);
+        const QList<QAction *> items = form.ticketMenu->actions();
         QCOMPARE(items.size(), 3);
-        QCOMPARE(items.at(0), form.N27);
+        QCOMPARE(items.at(0), form.operationsAction);
         QVERIFY(items.at(1)->isSeparator());
         QCOMPARE(items.at(1)->objectName(), u"N1"_s);
-        QCOMPARE(items.at(2), form.Eticket1);
-        QCOMPARE(form.N27->text(), u"عمليات"_s);
-        QCOMPARE(form.N27->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
-        QVERIFY(readsPersianFirst(form.Eticket1->text()));
-        QCOMPARE(form.N23->text(), u"خروج"_s);
-        const QList<QAction *> bar = form.MainMenu1->actions();
+        QCOMPARE(items.at(2), form.eticketAction);
+        QCOMPARE(form.operationsAction->text(), u"عمليات"_s);
+        QCOMPARE(form.operationsAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        QVERIFY(readsPersianFirst(form.eticketAction->text()));
+        QCOMPARE(form.exitAction->text(), u"خروج"_s);
+        const QList<QAction *> bar = form.menus->actions();
         QCOMPARE(bar.size(), 2);
-        QCOMPARE(bar.at(0), form.N26->menuAction());
-        QCOMPARE(bar.at(1), form.N23);
-        QCOMPARE(form.PageControl1->count(), 1);
-        QCOMPARE(form.PageControl1->widget(0), form.TabSheet2);
-        QCOMPARE(form.PageControl1->tabText(0), u"         بليت         "_s);
-        QCOMPARE(form.ListView2->count(), 3);
-        QCOMPARE(form.ListView2->item(0)->text(), u"عمليات بليت"_s);
-        QVERIFY(readsPersianFirst(form.ListView2->item(1)->text()));
-        QVERIFY(form.ListView2->item(2)->text().startsWith(u"هشدار کمبود موجودي"_s));
+        QCOMPARE(bar.at(0), form.ticketMenu->menuAction());
+        QCOMPARE(bar.at(1), form.exitAction);
+        QCOMPARE(form.launcherPages->count(), 1);
+        QCOMPARE(form.launcherPages->widget(0), form.ticketPage);
+        QCOMPARE(form.launcherPages->tabText(0), u"         بليت         "_s);
+        QCOMPARE(form.launcher->count(), 3);
+        QCOMPARE(form.launcher->item(0)->text(), u"عمليات بليت"_s);
+        QVERIFY(readsPersianFirst(form.launcher->item(1)->text()));
+        QVERIFY(form.launcher->item(2)->text().startsWith(u"هشدار کمبود موجودي"_s));
         for (const char *name :
              {"MainMenu1", "PageControl1", "TabSheet2", "ListView2", "StatusBar1"})
             QVERIFY2(form.findChild<QWidget *>(QString::fromLatin1(name)), name);
 
-        Tlogoform splash;
+        Tlogoform splash(windows.context());
         QCOMPARE(splash.size(), QSize(500, 380));
         QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(splash.Label1->text(), u"Ver:12.4.4"_s);
-        QVERIFY(!splash.Image1->pixmap().isNull());
-        QVERIFY(splash.Image1->hasScaledContents());
-        QVERIFY(!splash.Timer->isActive());
-        QCOMPARE(splash.Timer->interval(), 1000);
+        QCOMPARE(splash.versionLabel->text(), u"Ver:12.4.4"_s);
+        QVERIFY(!splash.picture->pixmap().isNull());
+        QVERIFY(splash.picture->hasScaledContents());
+        QVERIFY(!splash.timer->isActive());
+        QCOMPARE(splash.timer->interval(), 1000);
     }
 
     // Each way into the two windows checks its right: the operations window silently, the
@@ -485,29 +500,30 @@ private slots:
         cur.userid = userid;
         cur.useradmin = admin;
 
-        TmainForm form;
+        TestWindows windows;
+        TmainForm form(windows.context());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(m_messages.isEmpty());
 
         const QStringList refusal = eticket ? QStringList{} : QStringList{notAllowed};
         const auto pickEntry = [&](int row) {
-            form.ListView2->setCurrentRow(row);
-            QTest::keyClick(form.ListView2, Qt::Key_Return);
+            form.launcher->setCurrentRow(row);
+            QTest::keyClick(form.launcher, Qt::Key_Return);
         };
 
         EntryOutcome o;
-        CHOOSE(o, &form, [&] { form.N27->trigger(); });
+        CHOOSE(o, &form, [&] { form.operationsAction->trigger(); });
         QCOMPARE(o.operationsOpened, operations);
         QVERIFY(!o.messages.contains(notAllowed));
-        CHOOSE(o, &form, [&] { QTest::keyClick(form.ListView2, Qt::Key_T, Qt::ControlModifier); });
+        CHOOSE(o, &form, [&] { QTest::keyClick(form.launcher, Qt::Key_T, Qt::ControlModifier); });
         QCOMPARE(o.operationsOpened, operations);
         QVERIFY(!o.messages.contains(notAllowed));
         CHOOSE(o, &form, [&] { pickEntry(0); });
         QCOMPARE(o.operationsOpened, operations);
         QVERIFY(!o.messages.contains(notAllowed));
 
-        CHOOSE(o, &form, [&] { form.Eticket1->trigger(); });
+        CHOOSE(o, &form, [&] { form.eticketAction->trigger(); });
         QVERIFY(!o.operationsOpened);
         QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
@@ -516,9 +532,9 @@ private slots:
         QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
         CHOOSE(o, &form, [&] {
-            form.ListView2->setCurrentRow(1);
-            const QRect cell = form.ListView2->visualItemRect(form.ListView2->item(1));
-            QTest::mouseDClick(form.ListView2->viewport(), Qt::LeftButton, {}, cell.center());
+            form.launcher->setCurrentRow(1);
+            const QRect cell = form.launcher->visualItemRect(form.launcher->item(1));
+            QTest::mouseDClick(form.launcher->viewport(), Qt::LeftButton, {}, cell.center());
         });
         QCOMPARE(o.eticketOpened, eticket);
         QCOMPARE(o.messages, refusal);
@@ -533,33 +549,34 @@ private slots:
         QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
         cur.useradmin = true;
 
-        TmainForm form;
+        TestWindows windows;
+        TmainForm form(windows.context());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.ListView2->clearSelection();
-        form.ListView2->setCurrentItem(nullptr);
+        form.launcher->clearSelection();
+        form.launcher->setCurrentItem(nullptr);
         EntryOutcome o;
-        CHOOSE(o, &form, [&] { QTest::keyClick(form.ListView2, Qt::Key_Return); });
+        CHOOSE(o, &form, [&] { QTest::keyClick(form.launcher, Qt::Key_Return); });
         QVERIFY(!o.operationsOpened);
         QVERIFY(o.messages.isEmpty());
 
         // Esc on an open menu closes the menu alone; with nothing open it closes the window.
-        form.MainMenu1->setActiveAction(form.N26->menuAction());
-        QTRY_VERIFY(form.N26->isVisible());
-        QTest::keyClick(form.N26, Qt::Key_Escape);
-        QTRY_VERIFY(!form.N26->isVisible());
+        form.menus->setActiveAction(form.ticketMenu->menuAction());
+        QTRY_VERIFY(form.ticketMenu->isVisible());
+        QTest::keyClick(form.ticketMenu, Qt::Key_Escape);
+        QTRY_VERIFY(!form.ticketMenu->isVisible());
         QVERIFY(form.isVisible());
-        if (form.MainMenu1->hasFocus()) {
-            QTest::keyClick(form.MainMenu1, Qt::Key_Escape); // leaves the menu bar
+        if (form.menus->hasFocus()) {
+            QTest::keyClick(form.menus, Qt::Key_Escape); // leaves the menu bar
             QVERIFY(form.isVisible());
         }
-        QTest::keyClick(form.ListView2, Qt::Key_Escape);
+        QTest::keyClick(form.launcher, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
 
-        TmainForm second;
+        TmainForm second(windows.context());
         second.show();
         QVERIFY(second.isVisible());
-        second.N23->trigger();
+        second.exitAction->trigger();
         QVERIFY(!second.isVisible());
     }
 };

@@ -19,6 +19,7 @@
 #include "support/pdftext.h"
 #include "support/scriptedprompt.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,7 +162,7 @@ public:
 
 template <typename W> std::unique_ptr<W> openWindow()
 {
-    auto w = std::make_unique<W>();
+    auto w = std::make_unique<W>(testWindows().context());
     w->show();
     QApplication::setActiveWindow(w.get());
     if (!QTest::qWaitForWindowExposed(w.get()))
@@ -252,7 +253,7 @@ int rowOf(TRowSource *rows, const QString &field, const QString &code)
 #define VERIFY_STOCK_SOUND(fx)                                                                     \
     do {                                                                                           \
         QStringList violations_;                                                                   \
-        QVERIFY_SQL(violations_ = stockViolations((fx).db.connection()));                          \
+        QVERIFY_SQL(violations_ = stockViolations((fx).db.connection(), cur.companycode));         \
         QVERIFY2(violations_.isEmpty(), qPrintable(violations_.join(u'\n')));                      \
     } while (false)
 
@@ -414,7 +415,7 @@ void tst_stockreports::sumsAgreeWithTheTickets()
             w = openWindow<TTickTickerrepform>();
         const QMap<QString, int> &expected = party == StockParty::Agency ? atAgency : notBack;
         const QString code = partyField(party);
-        TRowSource *parties = w->DataSet1;
+        TRowSource *parties = w->parties;
         auto *grid1 = control<QTableView>(w.get(), u"DBGrid1"_s);
         auto *grid2 = control<QTableView>(w.get(), u"DBGrid2"_s);
         TTicketDetailForm *detail = w->detailForm();
@@ -434,14 +435,14 @@ void tst_stockreports::sumsAgreeWithTheTickets()
             // The detail lists of the party: all, and the unsold and sold ones, which make it up.
             clickRow(grid1, r);
             entry(w.get(), "N1")->trigger();
-            QCOMPARE(detail->DataSet1->recordCount(), sl);
+            QCOMPARE(detail->ticketList->recordCount(), sl);
             QVERIFY(detail->isVisible());
             entry(w.get(), "N2")->trigger();
-            const int unsold = detail->DataSet1->recordCount();
+            const int unsold = detail->ticketList->recordCount();
             entry(w.get(), "N3")->trigger();
-            QCOMPARE(unsold + detail->DataSet1->recordCount(), sl);
+            QCOMPARE(unsold + detail->ticketList->recordCount(), sl);
 
-            TRowSource *kinds = w->DataSet2;
+            TRowSource *kinds = w->kinds;
             int kindTotal = 0;
             for (int k = 0; k < kinds->recordCount(); ++k) {
                 clickRow(grid2, k);
@@ -449,12 +450,12 @@ void tst_stockreports::sumsAgreeWithTheTickets()
                 const int kindRemainder = value(kinds, k, u"sl"_s).toInt();
                 kindTotal += kindRemainder;
                 entry(w.get(), "N4")->trigger();
-                QCOMPARE(detail->DataSet1->recordCount(), kindRemainder);
+                QCOMPARE(detail->ticketList->recordCount(), kindRemainder);
                 const QString kind = value(kinds, k, u"Tkind"_s).toString();
-                for (int t = 0; t < detail->DataSet1->recordCount(); ++t)
-                    QCOMPARE(value(detail->DataSet1, t, u"Tkind"_s).toString(), kind);
+                for (int t = 0; t < detail->ticketList->recordCount(); ++t)
+                    QCOMPARE(value(detail->ticketList, t, u"Tkind"_s).toString(), kind);
                 // The movements listed make up the kind's remainder.
-                TRowSource *moves = w->DataSet3;
+                TRowSource *moves = w->movements;
                 int fromMoves = 0;
                 for (int m = 0; m < moves->recordCount(); ++m)
                     fromMoves += party == StockParty::Agency
@@ -488,27 +489,27 @@ void tst_stockreports::holderReturnCountsForTheHolder()
     fx.addParty(u"T1"_s, u"ی نام دوم"_s);
 
     auto agencies = openWindow<TTickagrepform>();
-    TRowSource *a = agencies->DataSet1;
+    TRowSource *a = agencies->parties;
     QCOMPARE(column(a, u"custcode"_s), QStringList{u"AG1"_s});
     QCOMPARE(column(a, u"custname"_s), QStringList{kAgency1});
-    QCOMPARE(column(agencies->DataSet2, u"custname"_s), QStringList{kKindT1});
-    QCOMPARE(agencies->DataSet3->recordCount(), 2);
+    QCOMPARE(column(agencies->kinds, u"custname"_s), QStringList{kKindT1});
+    QCOMPARE(agencies->movements->recordCount(), 2);
     QCOMPARE(value(a, 0, u"ss"_s).toInt(), 10);
     QCOMPARE(value(a, 0, u"sb"_s).toInt(), 10);
     QCOMPARE(value(a, 0, u"sl"_s).toInt(), 0);
     agencies.reset();
 
     auto holders = openWindow<TTickTickerrepform>();
-    TRowSource *h = holders->DataSet1;
+    TRowSource *h = holders->parties;
     QCOMPARE(column(h, u"Tickercode"_s), QStringList{u"AIR1"_s});
     QCOMPARE(value(h, 0, u"ss"_s).toInt(), 10);
     QCOMPARE(value(h, 0, u"sb"_s).toInt(), 10);
     QCOMPARE(value(h, 0, u"sr"_s).toInt(), 10);
     QCOMPARE(value(h, 0, u"sl"_s).toInt(), 10);
     entry(holders.get(), "N1")->trigger();
-    QCOMPARE(holders->detailForm()->DataSet1->recordCount(), 10);
+    QCOMPARE(holders->detailForm()->ticketList->recordCount(), 10);
     // The holder's movements: the entry, the delivery and the return, by first serial and id.
-    QCOMPARE(column(holders->DataSet3, u"artkind"_s), (QStringList{u"11"_s, u"41"_s, u"31"_s}));
+    QCOMPARE(column(holders->movements, u"artkind"_s), (QStringList{u"11"_s, u"41"_s, u"31"_s}));
 }
 
 void tst_stockreports::drillDownsAndHeadings()
@@ -526,16 +527,16 @@ void tst_stockreports::drillDownsAndHeadings()
     auto *grid1 = control<QTableView>(w.get(), u"DBGrid1"_s);
     auto *grid2 = control<QTableView>(w.get(), u"DBGrid2"_s);
     auto *panel = control<TCaptionPanel>(w.get(), u"Panel1"_s);
-    TRowSource *agencies = w->DataSet1;
+    TRowSource *agencies = w->parties;
     QCOMPARE(column(agencies, u"custcode"_s), (QStringList{u"AG1"_s, u"AG2"_s}));
     QCOMPARE(column(agencies, u"custname"_s), (QStringList{kAgency1, kAgency2}));
     QCOMPARE(column(agencies, u"ss"_s), (QStringList{u"15"_s, u"5"_s}));
     QCOMPARE(column(agencies, u"sb"_s), (QStringList{u"0"_s, u"0"_s}));
     QCOMPARE(column(agencies, u"sl"_s), (QStringList{u"15"_s, u"5"_s}));
     QCOMPARE(panel->caption(), u"گزارش بليت هاي ارسالي و دريافتي  "_s + kAgency1);
-    QCOMPARE(column(w->DataSet2, u"Tkind"_s), (QStringList{u"T1"_s, u"T2"_s}));
-    QCOMPARE(column(w->DataSet2, u"custname"_s), (QStringList{kKindT1, kKindT2}));
-    QCOMPARE(column(w->DataSet3, u"Tickfnum"_s), QStringList{u"1000"_s});
+    QCOMPARE(column(w->kinds, u"Tkind"_s), (QStringList{u"T1"_s, u"T2"_s}));
+    QCOMPARE(column(w->kinds, u"custname"_s), (QStringList{kKindT1, kKindT2}));
+    QCOMPARE(column(w->movements, u"Tickfnum"_s), QStringList{u"1000"_s});
 
     auto *detail = w->findChild<TTickagbackform *>(u"Tickagbackform"_s, Qt::FindDirectChildrenOnly);
     QVERIFY(detail);
@@ -572,17 +573,17 @@ void tst_stockreports::drillDownsAndHeadings()
     }
     // The blank tickets of AG1, T1 in serial order; sold ones are not among them.
     entry(w.get(), "N5")->trigger();
-    QCOMPARE(column(detail->DataSet1, u"Ticknum"_s),
+    QCOMPARE(column(detail->ticketList, u"Ticknum"_s),
              (QStringList{u"5000"_s, u"5001"_s, u"5002"_s, u"5003"_s, u"5004"_s}));
     clickRow(grid2, 0);
     entry(w.get(), "N5")->trigger();
-    QCOMPARE(column(detail->DataSet1, u"Ticknum"_s).first(), u"1002"_s);
-    QCOMPARE(setOf(column(detail->DataSet1, u"custcode"_s)), QSet<QString>{u"AG1"_s});
+    QCOMPARE(column(detail->ticketList, u"Ticknum"_s).first(), u"1002"_s);
+    QCOMPARE(setOf(column(detail->ticketList, u"custcode"_s)), QSet<QString>{u"AG1"_s});
 
     // Another agency: its kind's list is titled with it, not with the agency before.
     clickRow(grid1, 1);
     QCOMPARE(panel->caption(), u"گزارش بليت هاي ارسالي و دريافتي  "_s + kAgency2);
-    QCOMPARE(column(w->DataSet2, u"Tkind"_s), QStringList{u"T1"_s});
+    QCOMPARE(column(w->kinds, u"Tkind"_s), QStringList{u"T1"_s});
     entry(w.get(), "N4")->trigger();
     QCOMPARE(detail->heading(), u"صورت ريزمانده بليت نزد  "_s + kAgency2 + u"  -  "_s + kKindT1);
     QCOMPARE(count->text(), u"5"_s);
@@ -590,7 +591,7 @@ void tst_stockreports::drillDownsAndHeadings()
     // Esc hides the detail window and closes its list; the next entry shows it again.
     QTest::keyClick(detail->findChild<QTableView *>(u"DBGrid1"_s), Qt::Key_Escape);
     QVERIFY(!detail->isVisible());
-    QVERIFY(!detail->DataSet1->active());
+    QVERIFY(!detail->ticketList->active());
     QCOMPARE(count->text(), u"0"_s);
     QVERIFY(w->isVisible());
     entry(w.get(), "N1")->trigger();
@@ -612,7 +613,7 @@ void tst_stockreports::holderDrillDowns()
 
     auto w = openWindow<TTickTickerrepform>();
     QCOMPARE(w->windowTitle(), formcaption(u"گزارش بر اساس صاحبان امتياز"_s));
-    TRowSource *holders = w->DataSet1;
+    TRowSource *holders = w->parties;
     QCOMPARE(column(holders, u"Tickercode"_s), (QStringList{u"AIR1"_s, u"AIR2"_s}));
     QCOMPARE(column(holders, u"ss"_s), (QStringList{u"20"_s, u"3"_s}));
     QCOMPARE(column(holders, u"sb"_s), (QStringList{u"5"_s, u"3"_s}));
@@ -620,21 +621,21 @@ void tst_stockreports::holderDrillDowns()
     QCOMPARE(control<TCaptionPanel>(w.get(), u"Panel1"_s)->caption(),
              u"گزارش بليت هاي ارسالي و دريافتي  "_s + kHolder1);
     // The kind's movements: the entry and the delivery.
-    QCOMPARE(column(w->DataSet3, u"artkind"_s), (QStringList{u"11"_s, u"41"_s}));
+    QCOMPARE(column(w->movements, u"artkind"_s), (QStringList{u"11"_s, u"41"_s}));
 
     auto *detail =
         w->findChild<TTickTickerbackform *>(u"TickTickerbackform"_s, Qt::FindDirectChildrenOnly);
     QVERIFY(detail);
     // The tickets at the agency and those in the company's stock, not those delivered back.
     entry(w.get(), "N1")->trigger();
-    QCOMPARE(detail->DataSet1->recordCount(), 15);
-    QCOMPARE(setOf(column(detail->DataSet1, u"custcode"_s)),
+    QCOMPARE(detail->ticketList->recordCount(), 15);
+    QCOMPARE(setOf(column(detail->ticketList, u"custcode"_s)),
              (QSet<QString>{u"AG1"_s, cur.companycode}));
     QCOMPARE(detail->heading(), u"صورت ريزمانده بليت دريافتي از  "_s + kHolder1);
     entry(w.get(), "N3")->trigger();
-    QCOMPARE(column(detail->DataSet1, u"Ticknum"_s), QStringList{u"1000"_s});
+    QCOMPARE(column(detail->ticketList, u"Ticknum"_s), QStringList{u"1000"_s});
     entry(w.get(), "N5")->trigger();
-    QCOMPARE(detail->DataSet1->recordCount(), 14);
+    QCOMPARE(detail->ticketList->recordCount(), 14);
     QCOMPARE(detail->heading(),
              u"صورت ريزمانده بليت خام دريافتي از  "_s + kHolder1 + u"  -  "_s + kKindT1);
     QCOMPARE(detail->pos(), detail->screen()->availableGeometry().topLeft() + QPoint(510, 15));
@@ -645,7 +646,7 @@ void tst_stockreports::holderDrillDowns()
 
     clickRow(control<QTableView>(w.get(), u"DBGrid1"_s), 1);
     entry(w.get(), "N1")->trigger();
-    QCOMPARE(detail->DataSet1->recordCount(), 0);
+    QCOMPARE(detail->ticketList->recordCount(), 0);
 
     // The holder's lists keep their order on a title click.
     auto *grid1 = control<QTableView>(w.get(), u"DBGrid1"_s);
@@ -663,7 +664,7 @@ void tst_stockreports::titleClicksSortTheAgencyLists()
     auto w = openWindow<TTickagrepform>();
     auto *grid1 = control<QTableView>(w.get(), u"DBGrid1"_s);
     auto *grid3 = control<QTableView>(w.get(), u"DBGrid3"_s);
-    TRowSource *agencies = w->DataSet1;
+    TRowSource *agencies = w->parties;
     QCOMPARE(column(agencies, u"sl"_s), (QStringList{u"17"_s, u"3"_s, u"7"_s}));
 
     clickTitle(grid1, 4); // "مانده"
@@ -675,11 +676,11 @@ void tst_stockreports::titleClicksSortTheAgencyLists()
     QCOMPARE(column(agencies, u"custcode"_s), (QStringList{u"AG1"_s, u"AG2"_s, u"AG3"_s}));
 
     // The movement list orders on the server: AG1's three sendings of T1.
-    QCOMPARE(column(w->DataSet3, u"Tickfnum"_s), (QStringList{u"1000"_s, u"1030"_s, u"1040"_s}));
+    QCOMPARE(column(w->movements, u"Tickfnum"_s), (QStringList{u"1000"_s, u"1030"_s, u"1040"_s}));
     clickTitle(grid3, 4); // "ارسال" ascending
-    QCOMPARE(column(w->DataSet3, u"tnumsend"_s), (QStringList{u"2"_s, u"5"_s, u"10"_s}));
+    QCOMPARE(column(w->movements, u"tnumsend"_s), (QStringList{u"2"_s, u"5"_s, u"10"_s}));
     clickTitle(grid3, 2); // "ازشماره", the other way
-    QCOMPARE(column(w->DataSet3, u"Tickfnum"_s), (QStringList{u"1040"_s, u"1030"_s, u"1000"_s}));
+    QCOMPARE(column(w->movements, u"Tickfnum"_s), (QStringList{u"1040"_s, u"1030"_s, u"1000"_s}));
 }
 
 void tst_stockreports::nameSearchIsLiteral_data()
@@ -741,9 +742,9 @@ void tst_stockreports::nameSearchIsLiteral()
         found = column(&byName, u"custcode"_s);
         QCOMPARE(found.size(), 8);
     }
-    QCOMPARE(column(w->DataSet1, u"custcode"_s), found);
+    QCOMPARE(column(w->parties, u"custcode"_s), found);
     // The kinds follow the agency found.
-    QCOMPARE(w->DataSet2->fieldByName(u"custcode"_s).toString(), found.first());
+    QCOMPARE(w->kinds->fieldByName(u"custcode"_s).toString(), found.first());
 }
 
 // Lists whose order keys tell every row apart: the same serial under two kinds, read across
@@ -762,7 +763,7 @@ void tst_stockreports::ordersTellRowsApart()
 
     auto w = openWindow<TTickagrepform>();
     entry(w.get(), "N1")->trigger();
-    TRowSource *tickets = w->detailForm()->DataSet1;
+    TRowSource *tickets = w->detailForm()->ticketList;
     QCOMPARE(tickets->recordCount(), 600);
     QStringList expected;
     for (qint64 n = 1000; n < 1300; ++n)
@@ -775,7 +776,7 @@ void tst_stockreports::ordersTellRowsApart()
 
     // T1's movements at AG1: the sending of the whole range, then the two of 1100 by id.
     QStringList moves;
-    TRowSource *list = w->DataSet3;
+    TRowSource *list = w->movements;
     for (int r = 0; r < list->recordCount(); ++r)
         moves << value(list, r, u"Tickfnum"_s).toString() + u':' +
                      value(list, r, u"artkind"_s).toString();
@@ -803,7 +804,7 @@ void tst_stockreports::failedQueryLeavesTheReportUsable()
             w = openWindow<TTickTickerrepform>();
         QCOMPARE(fx.errorWindows.size(), 1);
         QVERIFY(w->isVisible());
-        QVERIFY(!w->DataSet1->active());
+        QVERIFY(!w->parties->active());
         QVERIFY(w->detailForm());
         for (const char *name : {"N1", "N2", "N3", "N4", "N5", "N6"})
             entry(w.get(), name)->trigger();
@@ -826,10 +827,10 @@ void tst_stockreports::failedQueryLeavesTheReportUsable()
     fx.exec(u"alter table custdb_away rename to custdb"_s);
     search->setFocus(Qt::ShortcutFocusReason);
     QTest::keyClick(search, Qt::Key_Return);
-    QCOMPARE(column(w->DataSet1, u"custcode"_s), QStringList{u"AG1"_s});
+    QCOMPARE(column(w->parties, u"custcode"_s), QStringList{u"AG1"_s});
     entry(w.get(), "N4")->trigger();
     QVERIFY(w->detailForm()->isVisible());
-    QCOMPARE(w->detailForm()->DataSet1->recordCount(), 5);
+    QCOMPARE(w->detailForm()->ticketList->recordCount(), 5);
     QCOMPARE(fx.errorWindows.size(), 1);
 }
 
@@ -961,10 +962,8 @@ void tst_stockreports::keysAndTheOperationsWindow()
     CREATE_FIXTURE(fx, u"sqlite"_s);
     QVERIFY(fx.record(u"E1000-1009"_s));
     QVERIFY(fx.record(u"S1000-1004:AG1"_s));
-    std::unique_ptr<Tcustlistform> picker;
-    if (!custlistform)
-        picker = std::make_unique<Tcustlistform>();
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QVERIFY(QTest::qWaitForWindowExposed(&operations));
 
@@ -982,7 +981,7 @@ void tst_stockreports::keysAndTheOperationsWindow()
             auto *w = qobject_cast<TStockReportForm *>(QApplication::activeModalWidget());
             if (!w)
                 return;
-            seen = {w->objectName(), w->isModal(), w->parentWidget(), w->DataSet1->recordCount()};
+            seen = {w->objectName(), w->isModal(), w->parentWidget(), w->parties->recordCount()};
             // Esc closes the report.
             QTest::keyClick(control<QTableView>(w, u"DBGrid1"_s), Qt::Key_Escape);
         });
@@ -993,8 +992,7 @@ void tst_stockreports::keysAndTheOperationsWindow()
         QCOMPARE(seen.listed, 1);
         QVERIFY(!operations.findChild<TStockReportForm *>());
     }
-    QCOMPARE(Tickagrepform, nullptr);
-    QCOMPARE(Tickagbackform, nullptr);
+    QVERIFY(operations.findChildren<TTickagbackform *>().isEmpty()); // its detail went with it
 }
 
 void tst_stockreports::rightClickOpensTheListsOwnMenu()

@@ -103,7 +103,7 @@ public:
     QStringList listed() const
     {
         QStringList out;
-        const TPagedDataSet *ds = form->DataSet1;
+        const TPagedDataSet *ds = form->registrations;
         for (int r = 0; r < ds->recordCount(); ++r) {
             QStringList cells;
             for (const char *f : {"Ticknum", "Tkind", "custcode", "waysold"})
@@ -112,11 +112,11 @@ public:
         }
         return out;
     }
-    QString current() const { return listed().value(form->DataSet1->recNo() - 1); }
+    QString current() const { return listed().value(form->registrations->recNo() - 1); }
     QStringList passengers() const
     {
         QStringList out;
-        TDataSet *sales = form->DataSet2;
+        TDataSet *sales = form->sales;
         if (!sales->active())
             return out;
         for (int r = 0; r < sales->recordCount(); ++r)
@@ -130,24 +130,25 @@ public:
     }
     void clickRow(int row)
     {
-        QTableView *grid = form->DBGrid;
+        QTableView *grid = form->registrationGrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
     void clickTitle(int column)
     {
-        QHeaderView *header = form->DBGrid->horizontalHeader();
+        QHeaderView *header = form->registrationGrid->horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     }
     void search(const QString &text)
     {
         QTest::keyClick(form.get(), Qt::Key_F3);
-        form->Edit1->selectAll();
+        form->serialSearchBox->selectAll();
         // Characters beyond Latin-1 arrive as a Persian keyboard sends them.
         for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, form->Edit1, Qt::Key_unknown, QString(c), {});
-        QTest::keyClick(form->Edit1, Qt::Key_Return);
+            QTest::sendKeyEvent(QTest::Click, form->serialSearchBox, Qt::Key_unknown, QString(c),
+                                {});
+        QTest::keyClick(form->serialSearchBox, Qt::Key_Return);
     }
 
 private:
@@ -232,32 +233,32 @@ void TickagTest::opensOnTheRegistrationsInSerialOrder()
     QVERIFY(f->windowState() & Qt::WindowMaximized);
     QVERIFY(f->isSizeGripEnabled());
     QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
-    QVERIFY(f->Edit1->text().isEmpty());
+    QVERIFY(f->serialSearchBox->text().isEmpty());
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
     // By serial, then kind; the twins of one serial and kind as the other columns order them.
     QCOMPARE(fx.listed(), (QStringList{u"100 K1 A1 0"_s, u"100 K1 A2 0"_s, u"100 K2 A3 1"_s,
                                        u"123 K1 A3 0"_s, u"300 K1 A1 0"_s, u"1234 K1 A2 1"_s}));
-    QCOMPARE(f->DataSet1->recNo(), 1);
+    QCOMPARE(f->registrations->recNo(), 1);
     QCOMPARE(fx.passengers(), QStringList{u"مسافر یک"_s});
 
     const QStringList listTitles{u"شماره"_s, u"نوع"_s, u"آژانس"_s, u"رزرو"_s};
     const QStringList saleTitles{u"تاريخ"_s, u"خريدار"_s, u"نام مسافر"_s, u" "_s,    u"هواپيمايي"_s,
                                  u"پرواز"_s, u"تاريخ"_s,  u"مبدأ"_s,      u"مقصد"_s, u"کاربر"_s};
     for (const auto &[grid, titles] :
-         {std::pair{f->DBGrid, listTitles}, std::pair{f->DBGrid1, saleTitles}}) {
+         {std::pair{f->registrationGrid, listTitles}, std::pair{f->salesGrid, saleTitles}}) {
         QCOMPARE(grid->model()->columnCount(), titles.size());
         for (int i = 0; i < titles.size(); ++i)
             QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), titles.at(i));
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     }
-    QCOMPARE(f->DBGrid->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(f->DBGrid1->selectionBehavior(), QAbstractItemView::SelectItems);
-    QCOMPARE(f->DBGrid->palette().color(QPalette::Base), QColor(255, 255, 223));
-    QCOMPARE(f->DBGrid1->palette().color(QPalette::Base), QColor(252, 249, 207));
-    QCOMPARE(f->Panel1->height(), 97);
+    QCOMPARE(f->registrationGrid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(f->salesGrid->selectionBehavior(), QAbstractItemView::SelectItems);
+    QCOMPARE(f->registrationGrid->palette().color(QPalette::Base), QColor(255, 255, 223));
+    QCOMPARE(f->salesGrid->palette().color(QPalette::Base), QColor(252, 249, 207));
+    QCOMPARE(f->salesPanel->height(), 97);
     // Enter never falls to a default button.
-    QVERIFY(!f->Button3->isDefault());
-    QVERIFY(!f->Button3->autoDefault());
+    QVERIFY(!f->deleteButton->isDefault());
+    QVERIFY(!f->deleteButton->autoDefault());
 }
 
 void TickagTest::salesFollowTheCurrentRegistration()
@@ -271,14 +272,14 @@ void TickagTest::salesFollowTheCurrentRegistration()
     fx.clickRow(2);
     QCOMPARE(fx.current(), u"100 K2 A3 1"_s);
     QCOMPARE(fx.passengers(), QStringList{u"مسافر دو"_s});
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(fx.current(), u"1234 K1 A2 1"_s);
     QCOMPARE(fx.passengers().size(), 2);
     // A sale the host records meanwhile shows when the row is clicked again.
     QVERIFY_SQL(fx.addSale(1234, u"K1"_s, u"مسافر پنج"_s));
     fx.clickRow(5);
     QCOMPARE(fx.passengers().size(), 3);
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_Up);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_Up);
     QVERIFY(fx.passengers().isEmpty());
 }
 
@@ -291,7 +292,7 @@ void TickagTest::salesColumnsShowTheirWholeText()
                         "flnum,fldate,sourcecode,destcode,userid) values (100,'K2','1403/05/12',"
                         "'AG3','مسافر دو','بزرگسال','AIR12','4521','1403/05/20','THR','MHD',2)"_s));
     fx.clickRow(2);
-    QTableView *sales = fx.form->DBGrid1;
+    QTableView *sales = fx.form->salesGrid;
     QCOMPARE(sales->model()->rowCount(), 1);
     for (int c = 0; c < sales->model()->columnCount(); ++c) {
         const QString text = sales->model()->index(0, c).data().toString();
@@ -328,11 +329,11 @@ void TickagTest::titleClickOrdersTiesBySerialAndKind()
     QFETCH(int, column);
     QFETCH(QStringList, expected);
     OPEN_WINDOW(fx, backend, someRegistrations);
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_End, Qt::ControlModifier);
 
     fx.clickTitle(column);
     QCOMPARE(fx.listed(), expected);
-    QCOMPARE(fx.form->DataSet1->recNo(), 1);
+    QCOMPARE(fx.form->registrations->recNo(), 1);
     // Back to serial order by its own title.
     fx.clickTitle(0);
     QCOMPARE(fx.listed().first(), u"100 K1 A1 0"_s);
@@ -377,14 +378,14 @@ void TickagTest::deleteRemovesOnlyTheRowShown()
     fx.clickTitle(2);
     QCOMPARE(fx.current(), u"500 K1 A1 0"_s);
     fx.dialogs.answers = {true};
-    QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(fx.form->deleteButton, Qt::LeftButton);
 
     QCOMPARE(fx.shown(), QStringList{u"question: "_s + msgConfirmDelete});
     QCOMPARE(fx.stored(), kept);
     QCOMPARE(fx.listed().size(), kept.size());
     QCOMPARE(fx.current(), u"700 K1 A9 0"_s);
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
-    QVERIFY(fx.form->Button3->isEnabled());
+    QVERIFY(fx.form->deleteButton->isEnabled());
 }
 
 void TickagTest::rowSoldMeanwhileIsKept()
@@ -401,7 +402,7 @@ void TickagTest::rowSoldMeanwhileIsKept()
     };
     fx.dialogs.answers = {true};
     QCOMPARE(fx.current(), u"500 K1 A1 0"_s);
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_Delete);
 
     QCOMPARE(fx.shown(),
              (QStringList{u"question: "_s + msgConfirmDelete, u"error: "_s + msgHasOperations}));
@@ -416,8 +417,8 @@ void TickagTest::rowSoldMeanwhileIsKept()
         TCommand(host.get()).execute(u"delete from Ticketagdb where Ticknum=600"_s);
     };
     fx.dialogs.answers = {true};
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_Down);
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_Down);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_Delete);
     QCOMPARE(fx.shown().value(1), u"error: "_s + msgHasOperations);
     QCOMPARE(fx.listed(), QStringList{u"500 K1 A1 1"_s});
 }
@@ -451,14 +452,14 @@ void TickagTest::deleteRefusals()
         QVERIFY_SQL(fx.exec(u"insert into userrolsdb (userid,curact,addright,editright,"
                             "deleteright,openright) values (3,'Tick',1,1,0,1)"_s));
     }
-    fx.form->Edit1->setFocus();
-    QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
+    fx.form->serialSearchBox->setFocus();
+    QTest::mouseClick(fx.form->deleteButton, Qt::LeftButton);
     QCOMPARE(fx.shown(), shown);
     QCOMPARE(fx.stored().size(), 1);
     QCOMPARE(fx.listed().size(), 1);
     // Refused by right: nothing at all happens, not even the focus moves to the list.
     QCOMPARE(fx.focusName(), withRight ? u"DBGrid"_s : u"Button3"_s);
-    QVERIFY(fx.form->Button3->isEnabled());
+    QVERIFY(fx.form->deleteButton->isEnabled());
 }
 
 void TickagTest::deletingTheOnlyRegistrationLeavesAnEmptyList()
@@ -468,14 +469,14 @@ void TickagTest::deletingTheOnlyRegistrationLeavesAnEmptyList()
     fx.clickRow(0);
     QCOMPARE(fx.passengers().size(), 1);
     fx.dialogs.answers = {true};
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_Delete);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_Delete);
     QVERIFY(fx.stored().isEmpty());
     QVERIFY(fx.listed().isEmpty());
-    QCOMPARE(fx.form->DataSet1->recNo(), -1);
+    QCOMPARE(fx.form->registrations->recNo(), -1);
     QVERIFY(fx.passengers().isEmpty());
     // With nothing listed the delete asks nothing.
     fx.clearShown();
-    QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(fx.form->deleteButton, Qt::LeftButton);
     QVERIFY(fx.shown().isEmpty());
 }
 
@@ -483,19 +484,19 @@ void TickagTest::enterInAnEmptySearchBoxPressesNothing()
 {
     OPEN_WINDOW(fx, u"sqlite"_s, someRegistrations);
     // The delete button had the focus (and, were it a default button, would now be one).
-    QTest::mouseClick(fx.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(fx.form->deleteButton, Qt::LeftButton);
     QCOMPARE(fx.shown().size(), 1); // answered No
     fx.clearShown();
     fx.dialogs.answers = {true, true};
     QTest::keyClick(fx.form.get(), Qt::Key_F3);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QTest::keyClick(fx.form->Edit1, Qt::Key_Return);
-    QTest::keyClick(fx.form->Edit1, Qt::Key_Enter);
+    QTest::keyClick(fx.form->serialSearchBox, Qt::Key_Return);
+    QTest::keyClick(fx.form->serialSearchBox, Qt::Key_Enter);
 
     QVERIFY2(fx.shown().isEmpty(), qPrintable(fx.shown().join(u" | "_s)));
     QCOMPARE(fx.stored().size(), someRegistrations.size());
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QCOMPARE(fx.form->DataSet1->recNo(), 1);
+    QCOMPARE(fx.form->registrations->recNo(), 1);
     QVERIFY(fx.form->isVisible());
 }
 
@@ -541,15 +542,15 @@ void TickagTest::searchExactThenPrefix()
 void TickagTest::keys()
 {
     OPEN_WINDOW(fx, u"sqlite"_s, someRegistrations);
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_F3);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_F3);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
     // Letters are typed into the search box as they are.
-    QTest::keyClicks(fx.form->Edit1, u"a1"_s);
-    QCOMPARE(fx.form->Edit1->text(), u"a1"_s);
-    QTest::keyClick(fx.form->Edit1, Qt::Key_Escape);
+    QTest::keyClicks(fx.form->serialSearchBox, u"a1"_s);
+    QCOMPARE(fx.form->serialSearchBox->text(), u"a1"_s);
+    QTest::keyClick(fx.form->serialSearchBox, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
-    QVERIFY(!fx.form->DataSet1->active());
-    QVERIFY(!fx.form->DataSet2->active());
+    QVERIFY(!fx.form->registrations->active());
+    QVERIFY(!fx.form->sales->active());
 }
 
 void TickagTest::longListCountsTheRestOnceShown()
@@ -562,17 +563,17 @@ void TickagTest::longListCountsTheRestOnceShown()
                         "custcode,waysold) select 7000 + n, 'K1', 'H1', 'A1', n % 2 from s"_s));
     QVERIFY2(fx.open(), "the window did not become active");
     // Opened on its first rows without counting them all.
-    TPagedDataSet *list = fx.form->DataSet1;
+    TPagedDataSet *list = fx.form->registrations;
     QVERIFY(!list->countKnown());
     QCOMPARE(list->recNo(), 1);
     QCOMPARE(list->fieldByName(u"Ticknum"_s).toLongLong(), 7001);
     // Ctrl+End goes to the last registration; the grid then holds them all.
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(fx.form->registrationGrid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(list->fieldByName(u"Ticknum"_s).toLongLong(), 10000);
     QCOMPARE(list->recNo(), 3000);
-    QTRY_COMPARE(fx.form->DBGrid->model()->rowCount(), 3000);
+    QTRY_COMPARE(fx.form->registrationGrid->model()->rowCount(), 3000);
     // A search lands on the row's true number.
-    QVERIFY_SQL(fx.form->opentable(u"Ticknum"_s));
+    QVERIFY_SQL(fx.form->openRegistrations(u"Ticknum"_s));
     fx.search(u"9500"_s);
     QCOMPARE(list->recNo(), 2500);
 }
@@ -583,23 +584,24 @@ void TickagTest::opensFromTheOperationsWindow()
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
     DialogRecorder dialogs;
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QVERIFY(QTest::qWaitForWindowActive(&operations));
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        TTickagForm *form = TickagForm;
+        auto *form = qobject_cast<TTickagForm *>(QApplication::activeModalWidget());
         QVERIFY(form);
         seen = true;
         QCOMPARE(form->parent(), &operations);
         QVERIFY(form->isModal());
-        QCOMPARE(form->DataSet1->recordCount(), 4); // the demonstration's registrations
+        QCOMPARE(form->registrations->recordCount(), 4); // the demonstration's registrations
         form->close();
     });
-    operations.N12->trigger();
+    operations.otherAgenciesAction->trigger();
     QVERIFY(seen);
-    QCOMPARE(TickagForm, nullptr); // destroyed once closed
+    QVERIFY(operations.findChildren<TTickagForm *>().isEmpty()); // destroyed once closed
 }
 
 QTEST_MAIN(TickagTest)

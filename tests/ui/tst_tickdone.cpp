@@ -9,6 +9,7 @@
 #include "stock/Tickdoneu.h"
 #include "stock/movementlist.h"
 #include "support/dbfixture.h"
+#include "support/windowtest.h"
 #include "widgets/lockwaitnotice.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ class WindowFixture
 {
 public:
     dbtest::TestDatabase db;
-    std::unique_ptr<Tcustlistform> picker;
+    std::unique_ptr<TestWindows> windows;
     std::unique_ptr<TTickdoneform> form;
     std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
 
@@ -112,9 +113,8 @@ public:
     {
         cur.useradmin = true;
         setDialogAnswerer([a = answerer](const DialogRequest &r) { return (*a)(r); });
-        if (!custlistform)
-            picker = std::make_unique<Tcustlistform>();
-        form = std::make_unique<TTickdoneform>();
+        windows = std::make_unique<TestWindows>();
+        form = std::make_unique<TTickdoneform>(windows->context());
         form->show();
         QApplication::setActiveWindow(form.get());
         return QTest::qWaitForWindowActive(form.get());
@@ -122,7 +122,7 @@ public:
     ~WindowFixture()
     {
         form.reset();
-        picker.reset();
+        windows.reset();
         setDialogAnswerer({});
     }
 
@@ -186,7 +186,7 @@ public:
         exec(u"insert into custdb(custcode,custname,custkind,kindname) values (:c,:n,0,'x')"_s,
              {{u"c"_s, code}, {u"n"_s, name}});
     }
-    void reload() { form->ApplyFilter(form->ordfield); }
+    void reload() { form->applyFilter(form->listOrder); }
 
     // Types into the focused box and presses Enter, as a user moving through the form.
     void type(const QString &text)
@@ -205,7 +205,7 @@ public:
     QList<qint32> listedArtids() const
     {
         QList<qint32> ids;
-        TRowSource *ds = form->DataSet1;
+        TRowSource *ds = form->movements;
         const int col = ds->fieldIndex(u"artid"_s);
         for (int r = 0; r < ds->recordCount(); ++r)
             ids.append(ds->value(r, col).toInt());
@@ -300,15 +300,15 @@ void TickdoneTest::opensReadyForANewMovement()
     TTickdoneform *f = fx.form.get();
     // Every movement is listed by id, the cursor on the last one; the form stays empty.
     QCOMPARE(fx.listedArtids(), (QList<qint32>{1, 2, 3}));
-    QCOMPARE(f->DataSet1->recNo(), 3);
+    QCOMPARE(f->movements->recNo(), 3);
     QVERIFY(fx.w<QLineEdit>(u"edit1"_s)->text().isEmpty());
     QVERIFY(f->windowTitle().startsWith(u"عمليات آماري بليت"_s));
     QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
-    QCOMPARE(f->hdateText().size(), 10);
-    QVERIFY(f->hdateText().startsWith(u"14"_s));
+    QCOMPARE(f->dateText().size(), 10);
+    QVERIFY(f->dateText().startsWith(u"14"_s));
     QCOMPARE(fx.focusName(), u"hdate"_s);
-    QCOMPARE(f->artkind, 11);
-    QCOMPARE(f->curid, 0);
+    QCOMPARE(f->formKind, 11);
+    QCOMPARE(f->pickedArtid, 0);
     QVERIFY(!fx.w(u"BitBtn1"_s)->isVisible());
     QVERIFY(!fx.form->findChild<QAction *>(u"N13"_s)->isEnabled());
     QVERIFY(!fx.w(u"Prog"_s)->isVisible());
@@ -388,7 +388,7 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
     QCOMPARE(fx.focusName(), u"ComboBox4"_s);
     QTest::keyClick(fx.w(u"ComboBox4"_s), Qt::Key_Down);
     QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentText(), u"ارسال به آژانس"_s);
-    QCOMPARE(fx.form->artkind, 21);
+    QCOMPARE(fx.form->formKind, 21);
     fx.type({}); // a sending goes on to the agency
     QCOMPARE(fx.focusName(), u"edit7"_s);
     // Leaving the kind filled the holder and the present holder of ticket 1049.
@@ -409,14 +409,14 @@ void TickdoneTest::typicalSendingThroughTheKeyboard()
                  .toInt(),
              50);
     // The list shows the new movement last, and the form is ready for the next one.
-    TRowSource *list = fx.form->DataSet1;
+    TRowSource *list = fx.form->movements;
     QCOMPARE(list->recordCount(), 2);
     QCOMPARE(list->recNo(), 2);
     QCOMPARE(list->fieldByName(u"tnumsend"_s).toInt(), 50);
     QCOMPARE(list->fieldByName(u"custcode"_s).toString(), u"AG1"_s);
-    QCOMPARE(list->fieldByName(u"artdate"_s).toString(), fx.form->hdateText());
+    QCOMPARE(list->fieldByName(u"artdate"_s).toString(), fx.form->dateText());
     QCOMPARE(fx.w<QTableView>(u"dbGrid"_s)->currentIndex().row(), 1);
-    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.form->pickedArtid, 0);
     QCOMPARE(fx.focusName(), u"hdate"_s);
     QVERIFY(fx.w(u"button2"_s)->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -571,8 +571,8 @@ void TickdoneTest::pickingARowLoadsTheMovement()
                 "refer from Tickserialdb where artid=:id"_s,
                 {{u"id"_s, row + 1}})
             .first();
-    QCOMPARE(fx.form->curid, row + 1);
-    QCOMPARE(fx.form->artkind, kind);
+    QCOMPARE(fx.form->pickedArtid, row + 1);
+    QCOMPARE(fx.form->formKind, kind);
     QCOMPARE(fx.w<QComboBox>(u"ComboBox4"_s)->currentIndex(), item);
     QCOMPARE(fx.w<QLineEdit>(u"edit3"_s)->text(), count);
     QCOMPARE(fx.w<QLineEdit>(u"edit1"_s)->text(), movement.at(1).toString());
@@ -590,13 +590,13 @@ void TickdoneTest::pickingARowLoadsTheMovement()
 
     // Moving in the list with the keyboard picks the row it lands on; Enter goes to the reference.
     QTest::keyClick(grid, row == 0 ? Qt::Key_Down : Qt::Key_Up);
-    QCOMPARE(fx.form->curid, row == 0 ? 2 : row);
+    QCOMPARE(fx.form->pickedArtid, row == 0 ? 2 : row);
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(fx.focusName(), u"Edit10"_s);
 
     // Add leaves the picked movement for a new one.
     QTest::mouseClick(fx.w(u"button1"_s), Qt::LeftButton);
-    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.form->pickedArtid, 0);
     QVERIFY(fx.w(u"edit2"_s)->isEnabled());
     QVERIFY(fx.w<QLineEdit>(u"edit2"_s)->text().isEmpty());
     QVERIFY(!fx.w(u"BitBtn1"_s)->isVisible());
@@ -668,13 +668,13 @@ void TickdoneTest::filters()
     kinds->setCurrentIndex(kindItem);
     emit kinds->activated(kindItem);
 
-    QCOMPARE(fx.form->sqlwhere().where, where);
+    QCOMPARE(fx.form->listFilter().where, where);
     QCOMPARE(fx.listedArtids(), listed);
     QCOMPARE(fx.focusName(), u"dbGrid"_s);
 
     // Clearing the filter lists everything again.
     QTest::mouseClick(fx.w(u"Button5"_s), Qt::LeftButton);
-    QCOMPARE(fx.form->sqlwhere().where, QString());
+    QCOMPARE(fx.form->listFilter().where, QString());
     QCOMPARE(fx.listedArtids().size(), 5);
 }
 
@@ -696,11 +696,11 @@ void TickdoneTest::agencyTitleSortsByMovementAgencyThenKind()
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 
-    QCOMPARE(fx.form->ordfield, u"Tickserialdb.custcode"_s);
+    QCOMPARE(fx.form->listOrder, u"Tickserialdb.custcode"_s);
     // A2 (sending before return), AG3, then the company's own entry C1.
     QCOMPARE(fx.listedArtids(), (QList<qint32>{3, 1, 2, 4}));
     QCOMPARE(fx.focusName(), u"dbGrid"_s);
-    QCOMPARE(fx.form->curid, 4); // the cursor stays on the last row and the form shows it
+    QCOMPARE(fx.form->pickedArtid, 4); // the cursor stays on the last row and the form shows it
 }
 
 void TickdoneTest::movementsOfAgenciesCustdbLacksAreNeitherListedNorCounted()
@@ -770,7 +770,7 @@ void TickdoneTest::dateBoxSteps()
     box->setText(date);
     box->setFocus();
     QTest::keyClick(box, Qt::Key(key));
-    QCOMPARE(fx.form->hdateText(), expected);
+    QCOMPARE(fx.form->dateText(), expected);
     QVERIFY(fx.answerer->seen.isEmpty());
     QCOMPARE(fx.focusName(), u"hdate"_s);
 }
@@ -810,8 +810,8 @@ void TickdoneTest::agencyPickerFillsTheBox()
     QCOMPARE(edit->text(), pick);
     QCOMPARE(fx.w<QLineEdit>(name)->text().isEmpty(), pick.isEmpty());
     QCOMPARE(fx.focusName(), next);
-    if (custlistform->kindsearch)
-        QCOMPARE(custlistform->kindsearch->currentIndex(), 0);
+    if (fx.windows->agencyPicker().kindSearchBox)
+        QCOMPARE(fx.windows->agencyPicker().kindSearchBox->currentIndex(), 0);
 }
 
 void TickdoneTest::receiptOfPickedOrSelectedMovements_data()
@@ -866,7 +866,7 @@ void TickdoneTest::receiptOfPickedOrSelectedMovements()
                           i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier,
                           grid->visualRect(grid->model()->index(rows.at(i), 2)).center());
     QCOMPARE(grid->selectionModel()->selectedRows().size(), rows.size());
-    const qint32 picked = fx.form->curid;
+    const qint32 picked = fx.form->pickedArtid;
     QVERIFY(picked > 0);
     QVERIFY(fx.w(u"BitBtn1"_s)->isVisible());
     QTest::mouseClick(fx.w(u"BitBtn1"_s), Qt::LeftButton);
@@ -876,7 +876,7 @@ void TickdoneTest::receiptOfPickedOrSelectedMovements()
     QCOMPARE(fx.answerer->previews(), total.isEmpty() ? QStringList() : QStringList{total});
     if (!total.isEmpty()) {
         // Back from the preview the list stands on the picked movement and has the focus.
-        QCOMPARE(fx.form->DataSet1->fieldByName(u"artid"_s).toInt(), picked);
+        QCOMPARE(fx.form->movements->fieldByName(u"artid"_s).toInt(), picked);
         QCOMPARE(fx.focusName(), u"dbGrid"_s);
     }
 }
@@ -896,7 +896,7 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
     auto *grid = fx.w<QTableView>(u"dbGrid"_s);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(1, 2)).center());
-    QCOMPARE(fx.form->curid, 2);
+    QCOMPARE(fx.form->pickedArtid, 2);
 
     // The reference is corrected in place; the list keeps its cursor on that movement.
     auto *reference = fx.w<QLineEdit>(u"Edit10"_s);
@@ -905,12 +905,12 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
     QTest::keyClicks(reference, u"new"_s);
     QTest::mouseClick(fx.w(u"Button4"_s), Qt::LeftButton);
     QCOMPARE(fx.scalar(u"select refer from Tickserialdb where artid=2"_s).toString(), u"NEW"_s);
-    QCOMPARE(fx.form->DataSet1->fieldByName(u"artid"_s).toInt(), 2);
+    QCOMPARE(fx.form->movements->fieldByName(u"artid"_s).toInt(), 2);
     QCOMPARE(grid->currentIndex().row(), 1);
     QCOMPARE(fx.focusName(), u"dbGrid"_s);
 
     // Deleting the sending gives the tickets back to the company.
-    QCOMPARE(fx.form->curid, 2);
+    QCOMPARE(fx.form->pickedArtid, 2);
     fx.answerer->answers = {true};
     QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
     QVERIFY2(fx.answerer->errors().isEmpty(), qPrintable(fx.answerer->errors().join(u'|')));
@@ -921,7 +921,7 @@ void TickdoneTest::deleteAndCorrectReferenceActOnThePickedMovement()
                  .toInt(),
              5);
     QCOMPARE(fx.listedArtids(), QList<qint32>{1});
-    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.form->pickedArtid, 0);
     QVERIFY(fx.w(u"Panel2"_s)->isEnabled());
     QVERIFY(!fx.w(u"Prog"_s)->isVisible());
     QCOMPARE(fx.focusName(), u"hdate"_s);
@@ -953,7 +953,7 @@ void TickdoneTest::staleMovementIsLeftAlone()
     auto *grid = fx.w<QTableView>(u"dbGrid"_s);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(1, 2)).center());
-    QCOMPARE(fx.form->curid, 2);
+    QCOMPARE(fx.form->pickedArtid, 2);
 
     // Meanwhile: sending 2 deleted, and a sending of the same serials to AG2 recorded as 2.
     fx.exec(u"delete from Tickserialdb where artid=2"_s);
@@ -972,12 +972,12 @@ void TickdoneTest::staleMovementIsLeftAlone()
     QCOMPARE(fx.rows(u"select custcode, refer from Tickserialdb where artid=2"_s),
              (QList<QVariantList>{{u"AG2"_s, u"NEWER"_s}}));
     QCOMPARE(fx.scalar(u"select count(*) from Ticketdb where custcode='AG2'"_s).toInt(), 2);
-    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.form->pickedArtid, 0);
     QCOMPARE(fx.w<QLineEdit>(u"edit2"_s)->text(), QString());
     QCOMPARE(fx.focusName(), u"hdate"_s);
     // The list shows the stock as it stands.
-    fx.form->DataSet1->locate(u"artid"_s, 2);
-    QCOMPARE(fx.form->DataSet1->fieldByName(u"custcode"_s).toString(), u"AG2"_s);
+    fx.form->movements->locate(u"artid"_s, 2);
+    QCOMPARE(fx.form->movements->fieldByName(u"custcode"_s).toString(), u"AG2"_s);
 }
 
 void TickdoneTest::escapeCloses()
@@ -987,7 +987,7 @@ void TickdoneTest::escapeCloses()
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
-    QVERIFY(!fx.form->DataSet1->active());
+    QVERIFY(!fx.form->movements->active());
 }
 
 void TickdoneTest::escapeWithAMenuOpenClosesTheMenuOnly()
@@ -1019,7 +1019,7 @@ void TickdoneTest::aFilterThatHidesThePickedMovementClearsTheForm()
     grid->setFocus();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(0, 0)).center());
-    QCOMPARE(fx.form->curid, 1);
+    QCOMPARE(fx.form->pickedArtid, 1);
     // A holder filter that lists only the other movement: the form no longer shows one the
     // list holds, so nothing can delete or print it by mistake.
     auto *holders = fx.w<QComboBox>(u"ComboBox1"_s);
@@ -1027,12 +1027,12 @@ void TickdoneTest::aFilterThatHidesThePickedMovementClearsTheForm()
     holders->setCurrentIndex(holders->findText(u"AIR2"_s));
     emit holders->activated(holders->currentIndex());
     QCOMPARE(fx.listedArtids(), (QList<qint32>{2}));
-    QCOMPARE(fx.form->curid, 2); // the list's own row, picked as the list is entered
+    QCOMPARE(fx.form->pickedArtid, 2); // the list's own row, picked as the list is entered
     // A filter that empties the list leaves nothing picked.
     holders->setEditText(u"NONE"_s);
     QTest::keyClick(holders->lineEdit(), Qt::Key_Return);
     QCOMPARE(fx.listedArtids(), QList<qint32>());
-    QCOMPARE(fx.form->curid, 0);
+    QCOMPARE(fx.form->pickedArtid, 0);
     fx.answerer->answers = {true};
     QTest::mouseClick(fx.w(u"button3"_s), Qt::LeftButton);
     QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), 2);
@@ -1128,7 +1128,7 @@ void TickdoneTest::saveAfterARefusalReadsEveryField()
     QFETCH(QString, backend);
     QFETCH(QString, changed);
     OPEN_WINDOW(fx, backend);
-    const QString today = fx.form->hdate->text();
+    const QString today = fx.form->dateBox->text();
     const auto typeEntry = [&fx] {
         fx.w(u"edit1"_s)->setFocus();
         fx.type(u"T1"_s);
@@ -1147,13 +1147,13 @@ void TickdoneTest::saveAfterARefusalReadsEveryField()
         QCOMPARE(fx.scalar(u"select count(*) from Tickserialdb"_s).toInt(), ++stored);
         QTest::qWait(QApplication::doubleClickInterval() + 50);
     } else {
-        fx.form->hdate->setText(u"1403/13/40"_s);
+        fx.form->dateBox->setText(u"1403/13/40"_s);
     }
     typeEntry();
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(fx.answerer->errors().size(), 1);
     if (changed == u"date") {
-        fx.form->hdate->setText(today);
+        fx.form->dateBox->setText(today);
     } else {
         auto *kind = fx.w<QComboBox>(u"ComboBox4"_s);
         kind->setFocus();

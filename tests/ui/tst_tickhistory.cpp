@@ -15,8 +15,10 @@
 #include "support/dbfixture.h"
 #include "support/scriptedprompt.h"
 #include "support/stockfixture.h"
+#include "support/windowtest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,9 +36,9 @@ namespace {
 QStringList column(const TTickhistoryform &form, const QString &field)
 {
     QStringList out;
-    const int f = form.DataSet1->fieldIndex(field);
-    for (int row = 0; row < form.DataSet1->recordCount(); ++row)
-        out << form.DataSet1->value(row, f).toString();
+    const int f = form.history->fieldIndex(field);
+    for (int row = 0; row < form.history->recordCount(); ++row)
+        out << form.history->value(row, f).toString();
     return out;
 }
 
@@ -84,17 +86,18 @@ void TestTickHistory::filters()
         return DialogAnswer{1, {}};
     });
 
-    TTickhistoryform form;
+    TestWindows windows;
+    TTickhistoryform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.DataSet1->recordCount(), 2);
+    QCOMPARE(form.history->recordCount(), 2);
     QCOMPARE(column(form, u"actionname"_s), (QStringList{u"ثبت"_s, u"ثبت"_s}));
     QCOMPARE(column(form, u"username"_s).at(1), usercodename(u"2"_s));
     QVERIFY(!usercodename(u"2"_s).isEmpty());
 
-    form.useredit->setText(u"2"_s);
-    QCOMPARE(form.username->text(), usercodename(u"2"_s));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    form.userBox->setText(u"2"_s);
+    QCOMPARE(form.userNameBox->text(), usercodename(u"2"_s));
+    QTest::mouseClick(form.applyButton, Qt::LeftButton);
     QCOMPARE(column(form, u"artid"_s), QStringList{QString::number(second)});
 
     TDataSet clock(db.connection());
@@ -115,14 +118,14 @@ void TestTickHistory::filters()
     };
     for (const Case &c : cases) {
         messages.clear();
-        QTest::mouseClick(form.Button2, Qt::LeftButton); // clear: every row again
-        QCOMPARE(form.DataSet1->recordCount(), 2);
-        form.fromdate->setText(c.from);
-        form.todate->setText(c.to);
-        form.useredit->setText(c.user);
-        form.artidedit->setText(c.artid);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(form.DataSet1->recordCount(), c.rows < 0 ? 2 : c.rows);
+        QTest::mouseClick(form.clearButton, Qt::LeftButton); // clear: every row again
+        QCOMPARE(form.history->recordCount(), 2);
+        form.fromDateBox->setText(c.from);
+        form.toDateBox->setText(c.to);
+        form.userBox->setText(c.user);
+        form.movementBox->setText(c.artid);
+        QTest::mouseClick(form.applyButton, Qt::LeftButton);
+        QCOMPARE(form.history->recordCount(), c.rows < 0 ? 2 : c.rows);
         QCOMPARE(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
     }
 }
@@ -141,8 +144,8 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
         f.agency = cur.companycode;
         ids << MovementRecorder(db.connection(), cur, prompt).save(f).artid;
     }
-    Tcustlistform picker;
-    TTickdoneform ops;
+    TestWindows windows;
+    TTickdoneform ops(windows.context());
     QStringList seen;
     setDialogAnswerer([&seen](const DialogRequest &r) {
         seen << r.text;
@@ -150,22 +153,24 @@ void TestTickHistory::operationsWindowOpensThePickedMovement()
     });
     ops.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ops));
-    QVERIFY(ops.DataSet1->locate(u"artid"_s, ids.first()));
-    ops.filledits();
-    QCOMPARE(ops.curid, ids.first());
+    QVERIFY(ops.movements->locate(u"artid"_s, ids.first()));
+    ops.showPickedMovement();
+    QCOMPARE(ops.pickedArtid, ids.first());
 
     QStringList listed;
     QString filterBox;
     QTimer::singleShot(0, [&] {
-        QVERIFY(Tickhistoryform);
-        listed = column(*Tickhistoryform, u"artid"_s);
-        filterBox = Tickhistoryform->artidedit->text();
-        Tickhistoryform->close();
+        auto *history = qobject_cast<TTickhistoryform *>(QApplication::activeModalWidget());
+        QVERIFY(history);
+        listed = column(*history, u"artid"_s);
+        filterBox = history->movementBox->text();
+        history->close();
     });
-    ops.N42->trigger();
+    ops.movementHistoryAction->trigger();
     QCOMPARE(filterBox, QString::number(ids.first()));
     QCOMPARE(listed, QStringList{QString::number(ids.first())});
-    QVERIFY(!Tickhistoryform);
+    // The window lived as long as it was open.
+    QVERIFY(ops.findChildren<TTickhistoryform *>().isEmpty());
     QVERIFY(seen.isEmpty());
 }
 
@@ -193,7 +198,8 @@ void TestTickHistory::idTakenAgainShowsItsOwnLife()
     QCOMPARE(recorder.save(second).artid, id);
     QVERIFY(recorder.correctReference(pickedForm(db.connection(), id), u"R2"_s).written);
 
-    TTickhistoryform form(nullptr, id);
+    TestWindows windows;
+    TTickhistoryform form(windows.context(), nullptr, id);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(column(form, u"actionname"_s), (QStringList{u"ثبت"_s, u"اصلاح عطف"_s}));
@@ -202,8 +208,8 @@ void TestTickHistory::idTakenAgainShowsItsOwnLife()
     QCOMPARE(life.at(0), life.at(1));
 
     // The movement id typed again: every row of the id, each life under its own number.
-    form.artidedit->setText(QString::number(id));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    form.movementBox->setText(QString::number(id));
+    QTest::mouseClick(form.applyButton, Qt::LeftButton);
     QCOMPARE(column(form, u"actionname"_s),
              (QStringList{u"ثبت"_s, u"حذف"_s, u"ثبت"_s, u"اصلاح عطف"_s}));
     const QStringList lives = column(form, u"lifeid"_s);
@@ -231,12 +237,13 @@ void TestTickHistory::beforeAndAfterReadWhole()
                 .correctReference(pickedForm(db.connection(), id), u"REF-987654321"_s)
                 .written);
 
-    TTickhistoryform form;
+    TestWindows windows;
+    TTickhistoryform form(windows.context());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(1366 - 16, 700);
     QCoreApplication::processEvents();
-    QTableView *grid = form.DBGrid;
+    QTableView *grid = form.historyGrid;
     const auto *model = grid->model();
     int checked = 0;
     for (int c = 0; c < model->columnCount(); ++c) {

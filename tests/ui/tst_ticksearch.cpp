@@ -53,7 +53,7 @@ public:
     // Types into the search box and leaves it with Enter.
     void search(const QString &text)
     {
-        QLineEdit *box = form->Edit1;
+        QLineEdit *box = form->serialBox;
         box->setFocus(Qt::TabFocusReason);
         box->clear();
         for (const QChar c : text)
@@ -64,7 +64,7 @@ public:
     QStringList listed() const
     {
         QStringList out;
-        const TDataSet *ds = form->DataSet;
+        const TDataSet *ds = form->movements;
         const int artid = ds->fieldIndex(u"artid"_s);
         const int kind = ds->fieldIndex(u"kind"_s);
         for (int row = 0; row < ds->recordCount(); ++row)
@@ -127,9 +127,9 @@ void TicksearchTest::opensEmptyWithTheBoxFocused()
     QCOMPARE(f->size(), QSize(740, 394));
     QCOMPARE(f->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QVERIFY(f->Edit1->text().isEmpty());
-    QVERIFY(!f->DataSet->active());
-    QTableView *grid = f->DBGrid;
+    QVERIFY(f->serialBox->text().isEmpty());
+    QVERIFY(!f->movements->active());
+    QTableView *grid = f->movementGrid;
     QCOMPARE(grid->palette().color(QPalette::Base), QColor(249, 245, 254));
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
     const QStringList titles = {u"تاريخ"_s,      u"نوع بليت"_s, u"صاحب امتياز"_s, u"آژانس"_s,
@@ -141,10 +141,10 @@ void TicksearchTest::opensEmptyWithTheBoxFocused()
         QVERIFY(grid->horizontalHeader()->sectionSize(i) >= widths.at(i));
     }
     // Every showing starts with an empty box.
-    f->Edit1->setText(u"1000"_s);
+    f->serialBox->setText(u"1000"_s);
     f->hide();
     f->show();
-    QVERIFY(f->Edit1->text().isEmpty());
+    QVERIFY(f->serialBox->text().isEmpty());
 }
 
 void TicksearchTest::listsEveryMovementCoveringTheSerial_data()
@@ -186,7 +186,7 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial()
     OPEN_SEARCH_WINDOW(fx, backend);
     fx.search(typed);
     QCOMPARE(fx.listed(), rows);
-    QCOMPARE(fx.form->DBGrid->model()->rowCount(), rows.size());
+    QCOMPARE(fx.form->movementGrid->model()->rowCount(), rows.size());
     // A serial that nothing covers is said so below the list.
     QCOMPARE(statusText(fx.form.get()),
              rows.isEmpty() && !typed.isEmpty() ? u"بليت %1 پيدا نشد"_s.arg(typed) : QString());
@@ -195,9 +195,9 @@ void TicksearchTest::listsEveryMovementCoveringTheSerial()
     QVERIFY(fx.dialogs.errorWindows.isEmpty());
     if (!rows.isEmpty()) {
         // The kind's name shows in its column, and one cell is picked, not the row.
-        QCOMPARE(fx.form->DBGrid->model()->index(0, 4).data().toString(),
+        QCOMPARE(fx.form->movementGrid->model()->index(0, 4).data().toString(),
                  rows.first().section(u' ', 1));
-        QCOMPARE(fx.form->DBGrid->selectionModel()->selectedIndexes().size(), 1);
+        QCOMPARE(fx.form->movementGrid->selectionModel()->selectedIndexes().size(), 1);
     }
 }
 
@@ -225,11 +225,11 @@ void TicksearchTest::textThatIsNoSerialRunsNoQuery()
     fx.search(typed);
     QCOMPARE(fx.dialogs.messages(), QStringList{msgNotASerial});
     QVERIFY(fx.dialogs.errorWindows.isEmpty());
-    QVERIFY(!fx.form->DataSet->active());
-    QCOMPARE(fx.form->DBGrid->model()->rowCount(), 0);
+    QVERIFY(!fx.form->movements->active());
+    QCOMPARE(fx.form->movementGrid->model()->rowCount(), 0);
     // The focus is back in the box, which keeps the text.
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QCOMPARE(fx.form->Edit1->text(), typed);
+    QCOMPARE(fx.form->serialBox->text(), typed);
 }
 
 void TicksearchTest::leavingTheBoxAgainSearchesAgain()
@@ -240,9 +240,9 @@ void TicksearchTest::leavingTheBoxAgainSearchesAgain()
     QCOMPARE(fx.listed(), QStringList{u"8 دريافت"_s});
     QVERIFY_SQL(fx.addMovement(9, 21, u"T1"_s, 2000, 2009));
     // Back into the box and out again by Tab, text unchanged.
-    QTest::keyClick(fx.form->DBGrid, Qt::Key_F3);
+    QTest::keyClick(fx.form->movementGrid, Qt::Key_F3);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QTest::keyClick(fx.form->Edit1, Qt::Key_Tab);
+    QTest::keyClick(fx.form->serialBox, Qt::Key_Tab);
     QCOMPARE(fx.listed(), (QStringList{u"8 دريافت"_s, u"9 ارسال"_s}));
 }
 
@@ -262,7 +262,7 @@ void TicksearchTest::noSearchWhenTheWindowClosesOrLosesTheFocus()
     QFETCH(QString, typed);
     QFETCH(QString, how);
     OPEN_SEARCH_WINDOW(fx, u"sqlite"_s);
-    QLineEdit *box = fx.form->Edit1;
+    QLineEdit *box = fx.form->serialBox;
     QTest::keyClicks(box, typed);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
     QWidget other;
@@ -281,14 +281,14 @@ void TicksearchTest::noSearchWhenTheWindowClosesOrLosesTheFocus()
     }
     QVERIFY2(fx.dialogs.messages().isEmpty(), qPrintable(fx.dialogs.messages().join(u'|')));
     QVERIFY(fx.dialogs.errorWindows.isEmpty());
-    QVERIFY(!fx.form->DataSet->active());
+    QVERIFY(!fx.form->movements->active());
 }
 
 void TicksearchTest::codeCellsShowTheirNames()
 {
     OPEN_SEARCH_WINDOW(fx, u"sqlite"_s);
     fx.search(u"1000"_s);
-    QTableView *grid = fx.form->DBGrid;
+    QTableView *grid = fx.form->movementGrid;
     const auto click = [&](int row, int column) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(row, column)).center());
@@ -313,7 +313,7 @@ void TicksearchTest::codeCellsShowTheirNames()
     // Esc closes the window from the list as well.
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
-    QVERIFY(!fx.form->DataSet->active());
+    QVERIFY(!fx.form->movements->active());
 }
 
 QTEST_MAIN(TicksearchTest)

@@ -76,8 +76,8 @@ public:
         return ds.isEmpty() ? QVariant(u"no row"_s) : ds.field(0);
     }
 
-    QTableView *grid() const { return form->DBGrid; }
-    TPagedDataSet *list() const { return form->DataSet1; }
+    QTableView *grid() const { return form->ticketGrid; }
+    TPagedDataSet *list() const { return form->tickets; }
     QStringList listed() const
     {
         QStringList out;
@@ -164,9 +164,9 @@ void VoidTicketTest::opensOnEveryUnsoldTicket()
     QCOMPARE(fx.focusName(), u"DBGrid"_s);
     QCOMPARE(fx.current(), u"3/T1"_s);
     // The holder-now of the current ticket, by name.
-    QCOMPARE(f->custname->text(), u"آژانس گردشگری البرز"_s);
-    QVERIFY(f->custname->isReadOnly());
-    QCOMPARE(f->custname->focusPolicy() & Qt::TabFocus, 0);
+    QCOMPARE(f->holderNameBox->text(), u"آژانس گردشگری البرز"_s);
+    QVERIFY(f->holderNameBox->isReadOnly());
+    QCOMPARE(f->holderNameBox->focusPolicy() & Qt::TabFocus, 0);
 
     const QStringList titles = {u"شماره"_s, u" "_s, u"آژانس"_s, u"ابطال"_s};
     const QList<int> widths = {96, 55, 63, 55};
@@ -204,7 +204,7 @@ void VoidTicketTest::clickOnAnyCellTogglesAndMovesOn()
     // The cursor is on the next ticket; the name is still the toggled ticket's holder's.
     QCOMPARE(fx.current(), u"5/T1"_s);
     QCOMPARE(fx.grid()->currentIndex().row(), 1);
-    QCOMPARE(fx.form->custname->text(), u"آژانس گردشگری البرز"_s);
+    QCOMPARE(fx.form->holderNameBox->text(), u"آژانس گردشگری البرز"_s);
     // The row kept its place and no other ticket changed.
     QCOMPARE(fx.listed(), (QStringList{u"3/T1"_s, u"5/T1"_s, u"5/T2"_s}));
     QCOMPARE(fx.stored(5, u"T1"_s).toInt(), 1);
@@ -219,7 +219,8 @@ void VoidTicketTest::spaceTakesTheMarkAwayAndStaysOnTheLastTicket()
     OPEN_VOID_WINDOW(fx, backend, addThreeTickets);
     QTest::keyClick(fx.grid(), Qt::Key_Down);
     QCOMPARE(fx.current(), u"5/T1"_s);
-    QCOMPARE(fx.form->custname->text(), u"آژانس سفرهای ستاره"_s); // a key release reads the name
+    QCOMPARE(fx.form->holderNameBox->text(),
+             u"آژانس سفرهای ستاره"_s); // a key release reads the name
     QVERIFY(fx.shownMark());
     QTest::keyClick(fx.grid(), Qt::Key_Space);
     QCOMPARE(fx.stored(5, u"T1"_s).toInt(), 0);
@@ -368,7 +369,7 @@ void VoidTicketTest::searchBoxFindsTheExactSerialOnTheServer()
         fx.addTicket(6001, u"T1"_s, u"AG1"_s, 0, 1);         // sold
     };
     OPEN_VOID_WINDOW(fx, backend, fill);
-    QLineEdit *box = fx.form->Edit1;
+    QLineEdit *box = fx.form->serialSearchBox;
     const auto seek = [&](const QString &text) {
         QTest::keyClick(fx.grid(), Qt::Key_F3);
         QCOMPARE(fx.focusName(), u"Edit1"_s);
@@ -380,7 +381,7 @@ void VoidTicketTest::searchBoxFindsTheExactSerialOnTheServer()
     seek(u"5005"_s);
     QCOMPARE(fx.current(), u"5005/T1"_s); // the kind that sorts first
     QCOMPARE(fx.grid()->currentIndex().row(), fx.list()->recNo() - 1);
-    QCOMPARE(fx.form->custname->text(), u"آژانس گردشگری البرز"_s);
+    QCOMPARE(fx.form->holderNameBox->text(), u"آژانس گردشگری البرز"_s);
     seek(u"9000000000005"_s);
     QCOMPARE(fx.current(), u"9000000000005/T1"_s);
     // No partial match, no sold ticket, no such serial: the cursor stays.
@@ -401,7 +402,7 @@ void VoidTicketTest::searchBoxFindsTheExactSerialOnTheServer()
 void VoidTicketTest::searchBoxTakesOnlyNumberKeys()
 {
     OPEN_VOID_WINDOW(fx, u"sqlite"_s, addThreeTickets);
-    QLineEdit *box = fx.form->Edit1;
+    QLineEdit *box = fx.form->serialSearchBox;
     box->setFocus();
     QTest::keyClicks(box, u"12"_s);
     QTest::keyClick(box, Qt::Key_A);
@@ -472,8 +473,8 @@ void VoidTicketTest::escapeClosesAndF3GoesToTheSearchBox()
     OPEN_VOID_WINDOW(fx, u"sqlite"_s, addThreeTickets);
     QTest::keyClick(fx.grid(), Qt::Key_F3);
     QCOMPARE(fx.focusName(), u"Edit1"_s);
-    QTest::keyClicks(fx.form->Edit1, u"5"_s);
-    QTest::keyClick(fx.form->Edit1, Qt::Key_Escape);
+    QTest::keyClicks(fx.form->serialSearchBox, u"5"_s);
+    QTest::keyClick(fx.form->serialSearchBox, Qt::Key_Escape);
     QVERIFY(!fx.form->isVisible());
     QVERIFY(!fx.list()->active());
     QVERIFY(fx.dialogs.errors.isEmpty());
@@ -495,7 +496,8 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
     VoidFixture fx;
     QUILLON_CREATE_TEST_DB(fx.db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;
-    TTickdoneform operations;
+    TestWindows windows;
+    TTickdoneform operations(windows.context());
     operations.show();
     QApplication::setActiveWindow(&operations);
     QVERIFY(QTest::qWaitForWindowActive(&operations));
@@ -516,8 +518,8 @@ void VoidTicketTest::operationsWindowOpensItsWindowsModally()
         operations.findChild<QAction *>(command)->trigger();
     QCOMPARE(seen, window);
     // Closed means gone.
-    QVERIFY(!voidTicketform);
-    QVERIFY(!Ticksearchform);
+    QVERIFY(operations.findChildren<TvoidTicketform *>().isEmpty());
+    QVERIFY(operations.findChildren<TTicksearchform *>().isEmpty());
     QVERIFY(operations.findChildren<TListWindow *>().isEmpty());
     QVERIFY(fx.dialogs.errors.isEmpty());
 }

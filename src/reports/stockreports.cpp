@@ -139,6 +139,9 @@ void setMovementList(TPagedDataSet &list, StockParty party)
     list.setFilter(side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
                    u")and(Tickserialdb.Tkind=:Tkind)"_s);
     list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});
+    // Opened at its first row for each kind the master moves to: it counts its first pages and
+    // learns the rest as it is read, so a party with a long history opens at once.
+    list.setCountOnDemand(true);
 }
 
 QString RemainingTickets::condition() const

@@ -18,6 +18,7 @@
 #include "support/dbfixture.h"
 #include "support/pdftext.h"
 #include "support/scriptedprompt.h"
+#include "support/sqlserverstatements.h"
 #include "support/stockfixture.h"
 #include "support/windowtest.h"
 
@@ -351,6 +352,8 @@ private slots:
     void holderDrillDowns();
     void titleClicksSortTheAgencyLists_data() { backendRows(); }
     void titleClicksSortTheAgencyLists();
+    void longMovementListOpensUncounted_data() { backendRows(); }
+    void longMovementListOpensUncounted();
     void nameSearchIsLiteral_data();
     void nameSearchIsLiteral();
     void ordersTellRowsApart_data() { backendRows(); }
@@ -681,6 +684,45 @@ void tst_stockreports::titleClicksSortTheAgencyLists()
     QCOMPARE(column(w->movements, u"tnumsend"_s), (QStringList{u"2"_s, u"5"_s, u"10"_s}));
     clickTitle(grid3, 2); // "ازشماره", the other way
     QCOMPARE(column(w->movements, u"Tickfnum"_s), (QStringList{u"1040"_s, u"1030"_s, u"1000"_s}));
+}
+
+// A party with a long history of one kind: its movement list opens at once without counting
+// them all, and the grid still reaches every movement, in order, the last one last.
+void tst_stockreports::longMovementListOpensUncounted()
+{
+    QFETCH(QString, backend);
+    CREATE_FIXTURE(fx, backend);
+    QVERIFY(fx.record(u"E1000-1099"_s));
+    QVERIFY(fx.record(u"S1000-1000:AG1"_s));
+    constexpr int more = 2500;
+    {
+        // The same sending again and again under new ids: the list reads only the movements.
+        const sqlserverstatements::Unrecorded scaffolding;
+        fx.exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                "insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
+                "Ticklnum,artkind,Tnumsend) select s.artid+n.i,s.artdate,s.Tkind,s.Tickercode,"
+                "s.custcode,s.Tickfnum,s.Ticklnum,s.artkind,s.Tnumsend from Tickserialdb s,n "
+                "where s.custcode='AG1'"_s.arg(more));
+    }
+    const int last = fx.countsBy(u"select 'x',max(artid) from Tickserialdb"_s).value(u"x"_s);
+    auto w = openWindow<TTickagrepform>();
+    TPagedDataSet *moves = w->movements;
+    QCOMPARE(value(moves, 0, u"custcode"_s).toString(), u"AG1"_s);
+    QVERIFY(!moves->countKnown());
+    QVERIFY(moves->recordCount() < more + 1);
+
+    QAbstractItemModel *model = control<QTableView>(w.get(), u"DBGrid3"_s)->model();
+    // As a grid scrolled to its end asks: the rows found are announced once the event loop
+    // turns.
+    for (int asked = 0; model->canFetchMore({}) && asked < 20; ++asked) {
+        model->fetchMore({});
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(model->rowCount(), more + 1);
+    QVERIFY(moves->countKnown());
+    QCOMPARE(value(moves, more, u"artid"_s).toInt(), last);
+    QCOMPARE(value(moves, more - 1, u"artid"_s).toInt(), last - 1);
+    QVERIFY(fx.errorWindows.isEmpty() && fx.errors.isEmpty());
 }
 
 void tst_stockreports::nameSearchIsLiteral_data()

@@ -412,8 +412,12 @@ GROUP BY party;
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
-CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
-CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
+-- A party's movements of one kind are told from the other side's by their kind and both
+-- codes, which the indexes carry: the list is counted and read from the index alone.
+DROP INDEX IF EXISTS ix_tickserialdb_agency_kind;
+DROP INDEX IF EXISTS ix_tickserialdb_holder_kind;
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid, artkind, Tickercode);
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid, artkind, custcode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)
 DROP INDEX IF EXISTS ix_ticketdb_agency_serial;

@@ -249,8 +249,12 @@ GROUP BY party;
 -- Stock reports: the sums of one agency or holder by kind and its movements of one kind read
 -- by index; the tickets at an agency, or of a holder and not delivered back, read and counted
 -- a page at a time in serial order, of every kind or of one, all, blank or sold.
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_kind ON Tickserialdb (custcode, Tkind, Tickfnum, artid);
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_kind ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid);
+-- A party's movements of one kind are told from the other side's by their kind and both
+-- codes, which the indexes carry: the list is counted and read from the index alone.
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_agency_kind ON Tickserialdb;
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_holder_kind ON Tickserialdb;
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid) INCLUDE (artkind, Tickercode);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid) INCLUDE (artkind, custcode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)
 IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_agency_serial' AND object_id = OBJECT_ID(N'Ticketdb')) DROP INDEX ix_ticketdb_agency_serial ON Ticketdb;

@@ -6,9 +6,9 @@
 
 class TConnection;
 
-// Raised whenever the same size and seed would give another stock, so that stocks kept by
-// their size (the benchmarks' cache) are built again.
-constexpr int stockGeneratorVersion = 1;
+// Raised whenever the same size and seed would give another stock, the schema's indexes
+// included, so that stocks kept by their size (the benchmarks' cache) are built again.
+constexpr int stockGeneratorVersion = 2;
 
 // Writes a planned installation into empty tables (schema/<backend>.sql, createSchema), set-based
 // and in batches, never through the movement recorder; SQLite and PostgreSQL (SQL Server is

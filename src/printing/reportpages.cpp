@@ -222,7 +222,7 @@ struct CellLook
 // What a page's layout holds: the rows of each band from where the page starts, each band's
 // rows by the number of lines its cells take (0: one line each), and whether a band's rows
 // run to its end.
-struct ProbeSpec
+struct ProbePlan
 {
     int cutTable = -1; // the page starts with this band table's titles; -1: the report's start
     int cutItem = 0;   // and its rows from this one
@@ -825,10 +825,10 @@ private:
     void startReading();
     bool readChunk(int band, int rows);
     void ensureRows(int band, int upTo);
-    ProbeSpec specFor(int cutTable, int cutItem, int cutFirst, int candidates);
-    int probeId(const ProbeSpec &spec);
+    ProbePlan planFor(int cutTable, int cutItem, int cutFirst, int candidates);
+    int probeId(const ProbePlan &plan);
     Probe &probe(int id) const;
-    std::unique_ptr<Probe> buildProbe(const ProbeSpec &spec, bool keepMarks = false) const;
+    std::unique_ptr<Probe> buildProbe(const ProbePlan &plan, bool keepMarks = false) const;
     void paginateOnce();
     void paintRows(QPainter &painter, const Probe &probe, const PageRef &ref,
                    const QRectF &view) const;
@@ -856,8 +856,8 @@ private:
     int m_rowsExpected = -1;
     mutable QHash<QString, QImage> m_pictures;
 
-    QList<ProbeSpec> m_specs;
-    QHash<QByteArray, int> m_specIds;
+    QList<ProbePlan> m_plans;
+    QHash<QByteArray, int> m_planIds;
     mutable std::list<std::pair<int, std::unique_ptr<Probe>>> m_probes; // most recent first
 
     QList<PageRef> m_pages;
@@ -1038,10 +1038,10 @@ void TReportPages::Engine::measureCells()
 {
     // A layout of the report's start with one blank row in every band: where the cells are and
     // how each shows its text.
-    ProbeSpec spec;
+    ProbePlan plan;
     for (qsizetype b = 0; b < m_bands.size(); ++b)
-        spec.bands << ProbeSpec::Rows{int(b), 0, {0}, false};
-    const std::unique_ptr<Probe> layout = buildProbe(spec, true);
+        plan.bands << ProbePlan::Rows{int(b), 0, {0}, false};
+    const std::unique_ptr<Probe> layout = buildProbe(plan, true);
     for (const Probe::TableRows &table : std::as_const(layout->tables)) {
         const QList<QTextLength> widths = table.text->format().columnWidthConstraints();
         if (widths.size() != table.text->columns())
@@ -1109,11 +1109,11 @@ bool TReportPages::Engine::readChunk(int band, int rows)
     if (m_readAll.at(band))
         return false;
     startReading();
-    const Band &spec = m_bands.at(band);
+    const Band &readBand = m_bands.at(band);
     TWholeList &reader = *m_readers.at(size_t(band));
     RowSpool &spool = m_spools[size_t(band)];
     QStringList texts;
-    QList<quint8> lines(spec.cells.size());
+    QList<quint8> lines(readBand.cells.size());
     const QList<CellLook> &looks = m_looks.at(band);
     for (int n = 0; n < rows; ++n) {
         const int row = spool.count();
@@ -1127,11 +1127,11 @@ bool TReportPages::Engine::readChunk(int band, int rows)
         }
         texts.clear();
         bool single = true;
-        for (qsizetype c = 0; c < spec.cells.size(); ++c) {
+        for (qsizetype c = 0; c < readBand.cells.size(); ++c) {
             QString text;
-            for (const Piece &piece : spec.cells.at(c).pieces)
-                text += piece.field ? m_report.fieldText(spec.source, row, piece.text, piece.column,
-                                                         reader.row())
+            for (const Piece &piece : readBand.cells.at(c).pieces)
+                text += piece.field ? m_report.fieldText(readBand.source, row, piece.text,
+                                                         piece.column, reader.row())
                                     : piece.text;
             text = shownText(text);
             const int count = std::min(255, linesOf(looks.at(c), text));
@@ -1161,18 +1161,18 @@ void TReportPages::Engine::ensureRows(int band, int upTo)
         ;
 }
 
-ProbeSpec TReportPages::Engine::specFor(int cutTable, int cutItem, int cutFirst, int candidates)
+ProbePlan TReportPages::Engine::planFor(int cutTable, int cutItem, int cutFirst, int candidates)
 {
-    ProbeSpec spec;
-    spec.cutTable = cutTable;
-    spec.cutItem = cutItem;
+    ProbePlan plan;
+    plan.cutTable = cutTable;
+    plan.cutItem = cutItem;
     bool reached = true;
     for (qsizetype b = 0; b < m_bands.size(); ++b) {
         const Band &band = m_bands.at(b);
         if (cutTable >= 0 &&
             (band.table < cutTable || (band.table == cutTable && band.item < cutItem)))
             continue; // on earlier pages
-        ProbeSpec::Rows rows;
+        ProbePlan::Rows rows;
         rows.band = int(b);
         if (reached) {
             rows.first = band.table == cutTable && band.item == cutItem ? cutFirst : 0;
@@ -1183,20 +1183,20 @@ ProbeSpec TReportPages::Engine::specFor(int cutTable, int cutItem, int cutFirst,
             rows.complete = m_readAll.at(b) && rows.first + count == read;
             reached = rows.complete;
         }
-        spec.bands << rows;
+        plan.bands << rows;
     }
-    return spec;
+    return plan;
 }
 
-int TReportPages::Engine::probeId(const ProbeSpec &spec)
+int TReportPages::Engine::probeId(const ProbePlan &plan)
 {
-    const QByteArray key = spec.key();
-    const auto found = m_specIds.constFind(key);
-    if (found != m_specIds.cend())
+    const QByteArray key = plan.key();
+    const auto found = m_planIds.constFind(key);
+    if (found != m_planIds.cend())
         return *found;
-    const int id = int(m_specs.size());
-    m_specs << spec;
-    m_specIds.insert(key, id);
+    const int id = int(m_plans.size());
+    m_plans << plan;
+    m_planIds.insert(key, id);
     return id;
 }
 
@@ -1208,13 +1208,13 @@ Probe &TReportPages::Engine::probe(int id) const
             return *m_probes.front().second;
         }
     }
-    m_probes.emplace_front(id, buildProbe(m_specs.at(id)));
+    m_probes.emplace_front(id, buildProbe(m_plans.at(id)));
     while (m_probes.size() > size_t(kProbesKept))
         m_probes.pop_back();
     return *m_probes.front().second;
 }
 
-std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbeSpec &spec, bool keepMarks) const
+std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbePlan &plan, bool keepMarks) const
 {
     QDomDocument doc = m_filled.cloneNode(true).toDocument();
     const QList<QDomElement> domTables = tablesOf(doc);
@@ -1228,19 +1228,19 @@ std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbeSpec &spec, b
                 rows << row;
         items << rows;
     }
-    if (spec.cutTable >= 0) {
+    if (plan.cutTable >= 0) {
         // The page starts with this table: what comes before it is on earlier pages.
-        const QDomElement table = domTables.at(m_tables.at(spec.cutTable).domTable);
+        const QDomElement table = domTables.at(m_tables.at(plan.cutTable).domTable);
         QDomNode body = table.parentNode();
         while (!body.firstChild().isNull() && body.firstChild() != table)
             body.removeChild(body.firstChild());
-        for (int i = 0; i < spec.cutItem; ++i)
-            items[spec.cutTable][i].parentNode().removeChild(items[spec.cutTable][i]);
+        for (int i = 0; i < plan.cutItem; ++i)
+            items[plan.cutTable][i].parentNode().removeChild(items[plan.cutTable][i]);
     }
     auto probe = std::make_unique<Probe>();
     // Each band's blank rows, in place of its row of the template.
     QList<int> bandCount(m_bands.size(), 0);
-    for (const ProbeSpec::Rows &rows : spec.bands) {
+    for (const ProbePlan::Rows &rows : plan.bands) {
         QDomElement tr = bandRows.at(rows.band);
         QDomNode parent = tr.parentNode();
         const QList<BandCell> &cells = m_bands.at(rows.band).cells;
@@ -1320,7 +1320,7 @@ std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbeSpec &spec, b
         rows.table = int(t);
         rows.text = textTables.at(textIndex.at(t));
         rows.headerRows = table.headerRows;
-        const int firstItem = spec.cutTable == int(t) ? spec.cutItem : 0;
+        const int firstItem = plan.cutTable == int(t) ? plan.cutItem : 0;
         int textRow = table.headerRows;
         for (int item = firstItem; item < int(table.itemBand.size()); ++item) {
             const int band = table.itemBand.at(item);
@@ -1377,12 +1377,12 @@ std::unique_ptr<Probe> TReportPages::Engine::buildProbe(const ProbeSpec &spec, b
 
 void TReportPages::Engine::paginateOnce()
 {
-    const ProbeSpec spec = specFor(m_cutTable, m_cutItem, m_cutFirst, m_candidates);
-    const int id = probeId(spec);
+    const ProbePlan plan = planFor(m_cutTable, m_cutItem, m_cutFirst, m_candidates);
+    const int id = probeId(plan);
     Probe &layoutOfPage = probe(id);
     bool whole = true;
-    const ProbeSpec::Rows *open = nullptr;
-    for (const ProbeSpec::Rows &rows : spec.bands) {
+    const ProbePlan::Rows *open = nullptr;
+    for (const ProbePlan::Rows &rows : plan.bands) {
         if (!rows.complete) {
             whole = false;
             open = &rows;
@@ -1429,8 +1429,8 @@ void TReportPages::Engine::paginateOnce()
             nextItem = row.item;
             if (row.bandRow >= 0) {
                 const int band = m_tables.at(table.table).itemBand.at(row.item);
-                const ProbeSpec::Rows *of = nullptr;
-                for (const ProbeSpec::Rows &rows : spec.bands)
+                const ProbePlan::Rows *of = nullptr;
+                for (const ProbePlan::Rows &rows : plan.bands)
                     if (rows.band == band)
                         of = &rows;
                 nextFirst = of->first + row.bandRow;
@@ -1447,7 +1447,7 @@ void TReportPages::Engine::paginateOnce()
     }
     // The next page laid out on its own starts as it does here (its titles and first row in
     // the same places), or the rows do not fall into pages this way.
-    const ProbeSpec next = specFor(nextTable, nextItem, nextFirst, m_candidates);
+    const ProbePlan next = planFor(nextTable, nextItem, nextFirst, m_candidates);
     const int nextId = probeId(next);
     const QPair<int, int> pair(id, nextId);
     if (!m_verified.contains(pair)) {
@@ -1480,7 +1480,7 @@ void TReportPages::Engine::learnWhole(const ReportProgressFunction &progress)
     whole->doc->documentLayout()->setPaintDevice(&layoutDevice());
     whole->doc->setPageSize(QSizeF(m_width, m_body));
     whole->pages = std::max(1, whole->doc->pageCount());
-    m_specs = {ProbeSpec()};
+    m_plans = {ProbePlan()};
     m_probes.clear();
     m_probes.emplace_front(0, std::move(whole));
     m_pages.clear();
@@ -1521,9 +1521,9 @@ bool TReportPages::Engine::learn(const QDeadlineTimer &deadline,
 void TReportPages::Engine::paintRows(QPainter &painter, const Probe &probe, const PageRef &ref,
                                      const QRectF &view) const
 {
-    const ProbeSpec &spec = m_specs.at(ref.probe);
+    const ProbePlan &plan = m_plans.at(ref.probe);
     const int cutBand =
-        spec.cutTable >= 0 ? m_tables.at(spec.cutTable).itemBand.value(spec.cutItem) : -1;
+        plan.cutTable >= 0 ? m_tables.at(plan.cutTable).itemBand.value(plan.cutItem) : -1;
     for (qsizetype index = 0; index < probe.rows.size(); ++index) {
         const Probe::Rows &rows = probe.rows.at(index);
         const Band &band = m_bands.at(rows.band);

@@ -11,6 +11,7 @@
 #include "support/pageimages.h"
 #include "support/pdftext.h"
 #include "support/sqlserverstatements.h"
+#include "support/testscreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,14 +77,6 @@ struct LongPrint
 };
 
 // The screen the run is for: "WIDTHxHEIGHT" in QUILLON_TEST_SCREEN, 1366x768 without it.
-QSize screenSize()
-{
-    const QStringList parts = qEnvironmentVariable("QUILLON_TEST_SCREEN").split(u'x');
-    if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
-        return {parts.at(0).toInt(), parts.at(1).toInt()};
-    return {1366, 768};
-}
-
 } // namespace
 
 class tst_reportpreview : public QObject
@@ -328,7 +321,7 @@ void tst_reportpreview::previewFitsTheScreen()
 {
     constexpr int titleBar = 30;
     constexpr int border = 4;
-    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), screenSize());
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), testscreen::size());
     QTemporaryDir dir;
     const QString file = dir.filePath(u"note.html"_s);
     QFile out(file);
@@ -356,24 +349,8 @@ void tst_reportpreview::previewFitsTheScreen()
              qPrintable(QString::number(preview.height())));
 }
 
-// The offscreen platform with one screen of the run's size, windows drawn with a frame.
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(u"screens.json"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 2;
-    const QSize size = screenSize();
-    file.write(u"{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"screen\", \"x\": 0, "
-               "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
-               "\"logicalBaseDpi\": 96, \"dpr\": 1}]}"_s.arg(size.width())
-                   .arg(size.height())
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication app(argc, argv);
-    tst_reportpreview test;
-    return QTest::qExec(&test, argc, argv);
+    return testscreen::exec<tst_reportpreview>(argc, argv);
 }
 #include "tst_reportpreview.moc"

@@ -22,6 +22,7 @@
 #include "stock/Ticksearchu.h"
 #include "stock/voidTicketu.h"
 #include "support/dbfixture.h"
+#include "support/testscreen.h"
 #include "support/windowtest.h"
 
 #include <QApplication>
@@ -81,14 +82,6 @@ QList<Window> windows()
 }
 
 // The screen the run is for: "WIDTHxHEIGHT" in QUILLON_TEST_SCREEN, 1366x768 without it.
-QSize screenSize()
-{
-    const QStringList parts = qEnvironmentVariable("QUILLON_TEST_SCREEN").split(u'x');
-    if (parts.size() == 2 && parts.at(0).toInt() > 0 && parts.at(1).toInt() > 0)
-        return {parts.at(0).toInt(), parts.at(1).toInt()};
-    return {1366, 768};
-}
-
 } // namespace
 
 class TestScreenFit : public QObject
@@ -98,7 +91,7 @@ class TestScreenFit : public QObject
 private slots:
     void initTestCase()
     {
-        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), screenSize());
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), testscreen::size());
     }
     void everyWindowFits_data();
     void everyWindowFits();
@@ -148,25 +141,9 @@ void TestScreenFit::everyWindowFits()
                  qPrintable(u"%1x%2"_s.arg(w->width()).arg(w->height())));
 }
 
-// The offscreen platform with one screen of the run's size, windows drawn with a frame.
 int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(u"screens.json"_s);
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 2;
-    const QSize size = screenSize();
-    file.write(u"{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"screen\", \"x\": 0, "
-               "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
-               "\"logicalBaseDpi\": 96, \"dpr\": 1}]}"_s.arg(size.width())
-                   .arg(size.height())
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication app(argc, argv);
-    TestScreenFit test;
-    return QTest::qExec(&test, argc, argv);
+    return testscreen::exec<TestScreenFit>(argc, argv);
 }
 
 #include "tst_screenfit.moc"

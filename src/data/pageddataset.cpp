@@ -417,8 +417,9 @@ QVariant TPagedDataSet::value(int row, int column) const
         reportDatabaseError(e.providerErrors());
         return {};
     }
-    // Painted: what is still to count is counted once this event is over.
-    if (!m_placeKnown || (m_countAfterPaint && !m_countKnown))
+    // Painted: what is still to count is counted once this event is over. (A row read while
+    // rows that came or went are announced is a model keeping its books, not a paint.)
+    if (!m_settling && (!m_placeKnown || (m_countAfterPaint && !m_countKnown)))
         scheduleTally();
     return rowAt(row)->value(column);
 }

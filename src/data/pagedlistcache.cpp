@@ -27,8 +27,10 @@ bool TPagedDataSet::ensureRow(int row) const
         return held(row);
     const int near = 2 * m_pageSize;
     // Read ahead: a page further once the row is this close to the run's end, so the list's
-    // end (or start) is found before a grid paints it.
-    const int ahead = std::max(m_pageSize / 2, 10);
+    // end (or start) is found before a grid paints it, even where the count said the list
+    // went further (rows another station removed since): in small pages, a whole page, more
+    // than a grid scrolls at once.
+    const int ahead = std::max(m_pageSize / 2, std::min(m_pageSize, 50));
     // Placed by a guess, a row asked for near record 1 has the rows before it read until
     // `near` of them are held (their shift is announced once this event is over), so a grid
     // never scrolls to record 1 and takes another row for the first. Rows asked for further

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "stock/stockcheck.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+class TConnection;
+
+// The ageing counts (Tickageingdb): the tickets per holder-now (custcode) and placing movement
+// (serialid), and of those the ones whose holder-now is their own holder (custcode =
+// Tickercode), as the ticket ageing groups them. A ticket without a holder-now is not counted;
+// a ticket without a movement counts under a serialid of NULL. The movement recorder keeps the
+// counts in the transaction of every write of its tickets (a grouped read of the tickets it
+// touches before and after the write, then the differences); the stock generator and
+// "Quillon --rebuild-sums" count them again from the tickets, which brings right a stock whose
+// tickets were written elsewhere (the host writes Ticketdb directly).
+
+// One count: the key and its two figures.
+struct AgeingCount
+{
+    QString custcode;
+    std::optional<qint32> serialid; // none: the tickets name no movement
+    qint64 tickets = 0;
+    qint64 own = 0; // of them, held by their own holder
+
+    bool operator==(const AgeingCount &other) const = default;
+};
+
+using AgeingKey = std::pair<QString, std::optional<qint32>>;
+using AgeingCounts = std::map<AgeingKey, AgeingCount>;
+
+// The statement that counts the tickets as the table keeps them: custcode, serialid, tickets,
+// own, one row per holder-now and movement.
+QString ageingCountsOfTickets();
+
+// Empties the table and counts every ticket again, inside the caller's write transaction.
+// Returns the rows written. Throws DbError.
+int fillAgeingCounts(TConnection *connection);
+
+// The counts as stored, and as the tickets give them. Throws DbError.
+AgeingCounts storedAgeingCounts(TConnection *connection);
+AgeingCounts ticketAgeingCounts(TConnection *connection);
+
+// A key whose stored counts are not the tickets' (a missing row counts as nought); by key.
+struct AgeingCountDifference
+{
+    AgeingCount stored;
+    AgeingCount tickets;
+};
+QList<AgeingCountDifference> ageingCountDifferences(const AgeingCounts &stored,
+                                                    const AgeingCounts &tickets);
+
+// The stock audit's check of the stored counts against the tickets: one party fault per key
+// that differs (party the holder-now, artid the movement). Throws DbError.
+QList<StockViolation> ageingCountViolations(TConnection *connection);
+
+// One write of tickets kept in the counts: constructed before the write with the condition
+// that selects every ticket the write touches (a where clause over Ticketdb, its values
+// bound by name), it counts them; write() counts them again after the write and writes the
+// differences, in the caller's transaction. Throws DbError.
+class AgeingCountUpkeep
+{
+public:
+    AgeingCountUpkeep(TConnection *connection, const QString &where, const QVariantMap &params);
+    // A write that only adds tickets (an entry): nothing to count before.
+    static AgeingCountUpkeep forNewTickets(TConnection *connection, const QString &where,
+                                           const QVariantMap &params);
+    void write();
+
+private:
+    AgeingCountUpkeep(TConnection *connection, const QString &where, const QVariantMap &params,
+                      bool countBefore);
+    AgeingCounts count() const;
+
+    TConnection *m_connection;
+    QString m_where;
+    QVariantMap m_params;
+    AgeingCounts m_before;
+};

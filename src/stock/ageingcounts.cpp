@@ -158,24 +158,17 @@ QList<StockViolation> ageingCountViolations(TConnection *connection)
     return found;
 }
 
+void addAgeingCount(TConnection *connection, const QString &custcode, qint32 serialid,
+                    qint64 tickets, qint64 own)
+{
+    TCommand cmd(connection);
+    addToCount(cmd, {custcode, serialid}, tickets, own, false);
+}
+
 AgeingCountUpkeep::AgeingCountUpkeep(TConnection *connection, const QString &where,
                                      const QVariantMap &params)
-    : AgeingCountUpkeep(connection, where, params, true)
+    : m_connection(connection), m_where(where), m_params(params), m_before(count())
 {}
-
-AgeingCountUpkeep AgeingCountUpkeep::forNewTickets(TConnection *connection, const QString &where,
-                                                   const QVariantMap &params)
-{
-    return AgeingCountUpkeep(connection, where, params, false);
-}
-
-AgeingCountUpkeep::AgeingCountUpkeep(TConnection *connection, const QString &where,
-                                     const QVariantMap &params, bool countBefore)
-    : m_connection(connection), m_where(where), m_params(params)
-{
-    if (countBefore)
-        m_before = count();
-}
 
 AgeingCounts AgeingCountUpkeep::count() const
 {

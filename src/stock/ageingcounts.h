@@ -61,6 +61,11 @@ QList<AgeingCountDifference> ageingCountDifferences(const AgeingCounts &stored,
 // that differs (party the holder-now, artid the movement). Throws DbError.
 QList<StockViolation> ageingCountViolations(TConnection *connection);
 
+// New tickets counted in, all of one holder-now and movement, as an entry writes them (known
+// without reading them back). Throws DbError.
+void addAgeingCount(TConnection *connection, const QString &custcode, qint32 serialid,
+                    qint64 tickets, qint64 own);
+
 // One write of tickets kept in the counts: constructed before the write with the condition
 // that selects every ticket the write touches (a where clause over Ticketdb, its values
 // bound by name), it counts them; write() counts them again after the write and writes the
@@ -69,14 +74,9 @@ class AgeingCountUpkeep
 {
 public:
     AgeingCountUpkeep(TConnection *connection, const QString &where, const QVariantMap &params);
-    // A write that only adds tickets (an entry): nothing to count before.
-    static AgeingCountUpkeep forNewTickets(TConnection *connection, const QString &where,
-                                           const QVariantMap &params);
     void write();
 
 private:
-    AgeingCountUpkeep(TConnection *connection, const QString &where, const QVariantMap &params,
-                      bool countBefore);
     AgeingCounts count() const;
 
     TConnection *m_connection;

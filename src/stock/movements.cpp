@@ -544,10 +544,11 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
                 sid = insertArticle(q, cmd, m_session, form, range);
                 {
                     ProgressScope progress(m_progress, range.count);
-                    AgeingCountUpkeep counts = AgeingCountUpkeep::forNewTickets(
-                        m_connection, rangeCondition, rangeParams(form.ticketKind, range));
                     insertTickets(m_connection, insert, form, range, sid, progress);
-                    counts.write();
+                    // Every new ticket is the agency's (a code the form has looked up), of
+                    // this movement.
+                    addAgeingCount(m_connection, form.agency, sid, range.count,
+                                   form.agency == form.holder ? range.count : 0);
                 }
                 if (copySold)
                     copySoldMarks(q, cmd, form.ticketKind, range, m_progress);

@@ -9,8 +9,7 @@ namespace {
 
 const QString groupedTickets =
     u"select custcode, serialid, count(*), sum(case when custcode=Tickercode then 1 else 0 end) "
-    u"from Ticketdb where custcode is not null"_s;
-const QString groupedBy = u" group by custcode, serialid"_s;
+    u"from Ticketdb where custcode is not null group by custcode, serialid"_s;
 
 AgeingCounts readCounts(TConnection *connection, const QString &sql, const QVariantMap &params)
 {
@@ -83,7 +82,7 @@ QString keyText(const AgeingCount &c)
 
 QString ageingCountsOfTickets()
 {
-    return groupedTickets + groupedBy;
+    return groupedTickets;
 }
 
 int fillAgeingCounts(TConnection *connection)
@@ -167,18 +166,78 @@ void addAgeingCount(TConnection *connection, const QString &custcode, qint32 ser
 
 AgeingCountUpkeep::AgeingCountUpkeep(TConnection *connection, const QString &where,
                                      const QVariantMap &params)
-    : m_connection(connection), m_where(where), m_params(params), m_before(count())
-{}
-
-AgeingCounts AgeingCountUpkeep::count() const
+    : m_connection(connection), m_where(where), m_params(params)
 {
-    return readCounts(m_connection, groupedTickets + u" and ("_s + m_where + u')' + groupedBy,
-                      m_params);
+    m_groups = readGroups();
+    m_before = countsOf(m_groups);
+}
+
+QList<AgeingCountUpkeep::Group> AgeingCountUpkeep::readGroups() const
+{
+    // Every ticket the write touches, with or without a holder-now: the write may give it one.
+    TDataSet q(m_connection);
+    q.setSQL(u"select custcode, serialid, Tickercode, count(*) from Ticketdb where "_s + m_where +
+             u" group by custcode, serialid, Tickercode"_s);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    QList<Group> groups;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        Group g;
+        g.custcode = q.value(row, 0);
+        const QVariant sid = q.value(row, 1);
+        if (!sid.isNull())
+            g.serialid = sid.toInt();
+        g.holder = q.value(row, 2);
+        g.tickets = q.value(row, 3).toLongLong();
+        groups << g;
+    }
+    return groups;
+}
+
+AgeingCounts AgeingCountUpkeep::countsOf(const QList<Group> &groups)
+{
+    AgeingCounts counts;
+    for (const Group &g : groups) {
+        if (g.custcode.isNull())
+            continue;
+        AgeingCount &c = counts[{g.custcode.toString(), g.serialid}];
+        c.custcode = g.custcode.toString();
+        c.serialid = g.serialid;
+        c.tickets += g.tickets;
+        if (!g.holder.isNull() && g.holder.toString() == c.custcode)
+            c.own += g.tickets;
+    }
+    return counts;
 }
 
 void AgeingCountUpkeep::write()
 {
-    const AgeingCounts after = count();
+    apply(countsOf(readGroups()));
+}
+
+void AgeingCountUpkeep::writeMoved(const QString &custcode, qint32 serialid)
+{
+    QList<Group> after = m_groups;
+    for (Group &g : after) {
+        g.custcode = custcode;
+        g.serialid = serialid;
+    }
+    apply(countsOf(after));
+}
+
+void AgeingCountUpkeep::writeBackWithHolders(qint32 serialid)
+{
+    QList<Group> after = m_groups;
+    for (Group &g : after) {
+        g.custcode = g.holder;
+        g.serialid = serialid;
+    }
+    apply(countsOf(after));
+}
+
+void AgeingCountUpkeep::apply(const AgeingCounts &after)
+{
     TCommand cmd(m_connection);
     for (const auto &[key, was] : m_before) {
         const auto now = after.find(key);

@@ -68,19 +68,36 @@ void addAgeingCount(TConnection *connection, const QString &custcode, qint32 ser
 
 // One write of tickets kept in the counts: constructed before the write with the condition
 // that selects every ticket the write touches (a where clause over Ticketdb, its values
-// bound by name), it counts them; write() counts them again after the write and writes the
-// differences, in the caller's transaction. Throws DbError.
+// bound by name), it reads them grouped by holder-now, movement and holder; after the write,
+// write() reads them again, or writeMoved() and writeBackWithHolders() work out what a range
+// update of every one of them left, and the differences are written, in the caller's
+// transaction. Throws DbError.
 class AgeingCountUpkeep
 {
 public:
     AgeingCountUpkeep(TConnection *connection, const QString &where, const QVariantMap &params);
+    // Whatever the write did, as the tickets now stand.
     void write();
+    // Every ticket now held by `custcode`, placed by `serialid`.
+    void writeMoved(const QString &custcode, qint32 serialid);
+    // Every ticket now back with its own holder, placed by `serialid`.
+    void writeBackWithHolders(qint32 serialid);
 
 private:
-    AgeingCounts count() const;
+    struct Group
+    {
+        QVariant custcode; // null: no holder-now
+        std::optional<qint32> serialid;
+        QVariant holder; // Tickercode
+        qint64 tickets = 0;
+    };
+    QList<Group> readGroups() const;
+    static AgeingCounts countsOf(const QList<Group> &groups);
+    void apply(const AgeingCounts &after);
 
     TConnection *m_connection;
     QString m_where;
     QVariantMap m_params;
+    QList<Group> m_groups;
     AgeingCounts m_before;
 };

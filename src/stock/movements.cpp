@@ -336,7 +336,7 @@ void editTicketdb(TCommand &cmd, const QString &kind, const Range &range, const 
     AgeingCountUpkeep counts = rangeUpkeep(cmd, kind, range);
     cmd.execute(
         u"update Ticketdb set custcode=:custcode, serialid=:serialid, act=:act"_s + rangeWhere, p);
-    counts.write();
+    counts.writeMoved(custcode, sid);
 }
 
 // editbackTicketdb: every ticket of the range back to its own holder.
@@ -348,7 +348,7 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
     AgeingCountUpkeep counts = rangeUpkeep(cmd, kind, range);
     cmd.execute(
         u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
-    counts.write();
+    counts.writeBackWithHolders(sid);
 }
 
 // The ticket rows of a new entry: one prepared set-based insert, run once per batch of

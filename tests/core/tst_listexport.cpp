@@ -107,8 +107,8 @@ void insertNumbers(TCommand &cmd, const QString &table, int from, int to)
     const sqlserverstatements::Unrecorded testsOwn; // the test's rows, in one statement
     cmd.executeDirect(
         cmd.connection()->dialect().backend() == Backend::Postgres
-            ? u"insert into %1 select generate_series(%2, %3)"_s.arg(table).arg(from).arg(to)
-            : u"insert into %1 with recursive s(n) as (select %2 union all select n + 1 from s "
+            ? u"insert into %1 (n) select generate_series(%2, %3)"_s.arg(table).arg(from).arg(to)
+            : u"insert into %1 (n) with recursive s(n) as (select %2 union all select n + 1 from s "
               "where n < %3) select n from s"_s.arg(table)
                   .arg(from)
                   .arg(to));

@@ -24,15 +24,19 @@ const QString holderMovements =
 
 // The sums of each side, named as the lists show them, from the running sums (Ticksumdb):
 // the same sums of the same movements, kept by the database with every movement, so a report
-// reads a few rows per party instead of every movement.
+// reads a few rows per party instead of every movement. Each row of the running sums is the
+// whole sum of its party (and kind), by the table's key: read as it is, nothing summed again.
 const QString agencySums =
-    u"sum(Ticksumdb.Tnumsend)as ss,sum(Ticksumdb.Tnumback)as sb,sum(Ticksumdb.agencyleft)as sl"_s;
+    u"Ticksumdb.Tnumsend as ss,Ticksumdb.Tnumback as sb,Ticksumdb.agencyleft as sl"_s;
 const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
 // On the holder's side the returns counted are the holder's own (holderMovements).
 const QString holderSums =
-    u"sum(Ticksumdb.Tnumin)as ss,sum(Ticksumdb.Tnumout)as sb,sum(Ticksumdb.Tnumtaken)as sr,"
-    "sum(Ticksumdb.holderleft)as sl"_s;
+    u"Ticksumdb.Tnumin as ss,Ticksumdb.Tnumout as sb,Ticksumdb.Tnumtaken as sr,"
+    "Ticksumdb.holderleft as sl"_s;
 const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
+
+// The rows a page of a party's movements of one kind holds (see setMovementList).
+constexpr int movementPageRows = 50;
 
 struct Side
 {
@@ -62,7 +66,7 @@ QString namedSums(StockParty party, bool byKind)
     const QString code = partyField(party);
     const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
     // A party's sums over its kinds are kept as they are (Tickpartysumdb), so a report reads one
-    // row per party whatever its kinds.
+    // row per party whatever its kinds, in the order of the table's key.
     QString sums = side.sums;
     QString moves = side.moves;
     if (!byKind) {
@@ -77,7 +81,6 @@ QString namedSums(StockParty party, bool byKind)
            from + u" where ("_s + moves + u">0)"_s +
            (byKind ? u"and(Ticksumdb.custcode=:"_s + code + u")and(Ticksumdb.Tkind<>'')"_s
                    : QString()) +
-           u" group by "_s + from + u".custcode"_s + (byKind ? u",Ticksumdb.Tkind"_s : QString()) +
            u") s where exists(select 1 from custdb where custdb.custcode="_s + named + u")) n"_s;
 }
 
@@ -135,12 +138,22 @@ void setMovementList(TPagedDataSet &list, StockParty party)
                                side.code + u')'};
     list.setSource(columns, u"Tickserialdb"_s);
     // The parameters take the master's (the per-kind list's) current party and kind, which
-    // custdb holds: the list needs no join.
-    list.setFilter(side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
+    // custdb holds: the list needs no join. The list is read in its order from the index of the
+    // party's movements of one kind (ix_tickserialdb_agency_moves, ix_tickserialdb_holder_moves),
+    // which also carries the movement's kind: SQLite, which keeps no statistics here, would
+    // rather take the agency's movements by their kind of movement (ix_tickserialdb_by_agency,
+    // "artkind between") and sort every one of them for a page, so the kind of movement is
+    // tested as a value (+artkind) that no index serves. Same rows, on every backend.
+    QString movements = side.movements;
+    movements.replace(u"(Tickserialdb.artkind between"_s, u"(+Tickserialdb.artkind between"_s);
+    list.setFilter(movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
                    u")and(Tickserialdb.Tkind=:Tkind)"_s);
     list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});
     // Opened at its first row for each kind the master moves to: it counts its first pages and
-    // learns the rest as it is read, so a party with a long history opens at once.
+    // learns the rest as it is read, so a party with a long history opens at once. A page is a
+    // few screens of the grid (about 20 rows), not the default 200: the opening reads and counts
+    // what the grid shows, not as many of a busy party's movements as a long page holds.
+    list.setPageSize(movementPageRows);
     list.setCountOnDemand(true);
 }
 

@@ -101,7 +101,7 @@ private:
 // A report window's three lists, linked as the window links them.
 struct ReportLists
 {
-    TDataSet parties;
+    TPagedDataSet parties;
     TDataSet kinds;
     TPagedDataSet movements;
 

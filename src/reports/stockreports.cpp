@@ -35,8 +35,10 @@ const QString holderSums =
     "Ticksumdb.holderleft as sl"_s;
 const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
 
-// The rows a page of a party's movements of one kind holds (see setMovementList).
-constexpr int movementPageRows = 50;
+// The rows a page of a party's movements of one kind holds (see setMovementList), and of the
+// report windows' parties: a few screens of their grids.
+constexpr int movementPageRows = 100;
+constexpr int partyPageRows = 100;
 
 struct Side
 {
@@ -110,6 +112,44 @@ void openPartySums(TDataSet &list, StockParty party, const QString &nameContains
     list.open();
 }
 
+void openPartySums(TPagedDataSet &list, StockParty party, const QString &nameContains,
+                   SumsOrder order)
+{
+    const Side side = sideOf(party);
+    const QString code = partyField(party);
+    QString columns = side.sums;
+    columns.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    // The party's name, as namedSums names it: its first name in custdb.
+    const QString name =
+        u"(select min(custdb.custname) from custdb where custdb.custcode=Tickpartysumdb.custcode)"_s;
+    QList<TListColumn> listColumns{{code, u"Tickpartysumdb.custcode"_s}, {u"custname"_s, name}};
+    for (const QString &sum : columns.split(u',')) {
+        const qsizetype as = sum.indexOf(u" as "_s);
+        listColumns << TListColumn{sum.mid(as + 4), sum.left(as)};
+    }
+    QString moves = side.moves;
+    moves.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    QString condition = u"("_s + moves +
+                        u">0)and exists(select 1 from custdb where "
+                        "custdb.custcode=Tickpartysumdb.custcode)"_s;
+    QVariantMap params;
+    if (!nameContains.isEmpty()) {
+        condition += u"and("_s + name + u" like :name"_s + Dialect::likeEscape() + u')';
+        params.insert(u"name"_s, Dialect::containsPattern(nameContains));
+    }
+    list.close();
+    list.setSource(listColumns, u"Tickpartysumdb"_s);
+    list.setFilter(condition, params);
+    // The running sums hold one row per party (their key, never null): the code orders the
+    // parties and tells them apart, and names sort in Persian order before it.
+    QList<TOrderKey> keys{TOrderKey(code, false, {}, true)};
+    if (order == SumsOrder::ByName)
+        keys.prepend(TOrderKey(u"custname"_s, false, list.connection()->dialect().nameCollation()));
+    list.setOrder(keys);
+    list.setPageSize(partyPageRows);
+    list.open();
+}
+
 void setKindSums(TDataSet &list, StockParty party)
 {
     list.setSQL(u"select * from "_s + namedSums(party, true) + u" order by n.Tkind"_s);
@@ -151,8 +191,9 @@ void setMovementList(TPagedDataSet &list, StockParty party)
     list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});
     // Opened at its first row for each kind the master moves to: it counts its first pages and
     // learns the rest as it is read, so a party with a long history opens at once. A page is a
-    // few screens of the grid (about 20 rows), not the default 200: the opening reads and counts
-    // what the grid shows, not as many of a busy party's movements as a long page holds.
+    // few screens of the grid (about 20 rows; the next page is read once the grid is half-way
+    // through one), not the default 200: the opening reads and counts about what the grid
+    // shows, not as many of a busy party's movements as a long page holds.
     list.setPageSize(movementPageRows);
     list.setCountOnDemand(true);
 }

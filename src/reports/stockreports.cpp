@@ -17,7 +17,8 @@ const QString agencyMovements =
     u"(Tickserialdb.artkind between 21 and 31)and not(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=isnull(Tickserialdb.Tickercode,''))"_s;
 
-// The holders' movements: entries, deliveries back, and returns by the holder itself.
+// The holders' movements: entries, deliveries back, and returns by the holder itself. The
+// condition of the index of a holder's own movements (ix_tickserialdb_holder_own) is this one.
 const QString holderMovements =
     u"((Tickserialdb.artkind=11)or(Tickserialdb.artkind=41)or(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
@@ -179,7 +180,7 @@ void setMovementList(TPagedDataSet &list, StockParty party)
     list.setSource(columns, u"Tickserialdb"_s);
     // The parameters take the master's (the per-kind list's) current party and kind, which
     // custdb holds: the list needs no join. The list is read in its order from the index of the
-    // party's movements of one kind (ix_tickserialdb_agency_moves, ix_tickserialdb_holder_moves),
+    // party's movements of one kind (ix_tickserialdb_agency_moves, ix_tickserialdb_holder_own),
     // which also carries the movement's kind: SQLite, which keeps no statistics here, would
     // rather take the agency's movements by their kind of movement (ix_tickserialdb_by_agency,
     // "artkind between") and sort every one of them for a page, so the kind of movement is

@@ -123,7 +123,11 @@ void openPartySums(TPagedDataSet &list, StockParty party, const QString &nameCon
     // The party's name, as namedSums names it: its first name in custdb.
     const QString name =
         u"(select min(custdb.custname) from custdb where custdb.custcode=Tickpartysumdb.custcode)"_s;
-    QList<TListColumn> listColumns{{code, u"Tickpartysumdb.custcode"_s}, {u"custname"_s, name}};
+    // The name column sorts in Persian order whatever orders it (the search's order, or a title
+    // click on it); the search itself matches the name as stored.
+    const QString collation = list.connection()->dialect().nameCollation();
+    QList<TListColumn> listColumns{{code, u"Tickpartysumdb.custcode"_s},
+                                   {u"custname"_s, name + collation}};
     for (const QString &sum : columns.split(u',')) {
         const qsizetype as = sum.indexOf(u" as "_s);
         listColumns << TListColumn{sum.mid(as + 4), sum.left(as)};
@@ -142,10 +146,10 @@ void openPartySums(TPagedDataSet &list, StockParty party, const QString &nameCon
     list.setSource(listColumns, u"Tickpartysumdb"_s);
     list.setFilter(condition, params);
     // The running sums hold one row per party (their key, never null): the code orders the
-    // parties and tells them apart, and names sort in Persian order before it.
+    // parties and tells them apart, and a search puts the names before it.
     QList<TOrderKey> keys{TOrderKey(code, false, {}, true)};
     if (order == SumsOrder::ByName)
-        keys.prepend(TOrderKey(u"custname"_s, false, list.connection()->dialect().nameCollation()));
+        keys.prepend(TOrderKey(u"custname"_s));
     list.setOrder(keys);
     list.setPageSize(partyPageRows);
     list.open();

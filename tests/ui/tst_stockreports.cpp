@@ -792,9 +792,9 @@ void tst_stockreports::nameSearchIsLiteral()
 }
 
 // More agencies than the party list reads at once (its pages), named so that name order is not
-// code order and pairs share a name: the window lists every one once, with its sums, in code
-// order on opening and in name order (the code after it) on a search, as the whole list read
-// in one statement does.
+// code order, nor Persian order the code points' order, and pairs share a name: the window lists
+// every one once, with its sums, in code order on opening and in name order (the code after it) on
+// a search, as the whole list read in one statement does.
 void tst_stockreports::manyPartiesListedAcrossPages()
 {
     QFETCH(QString, backend);
@@ -803,7 +803,10 @@ void tst_stockreports::manyPartiesListedAcrossPages()
     QVERIFY(fx.record(u"E1000-1099"_s));
     for (int i = 0; i < agencies; ++i) {
         const QString code = u"B%1"_s.arg(i, 3, 10, QLatin1Char('0'));
-        fx.addParty(code, u"آژانس %1"_s.arg((agencies - i) / 2, 3, 10, QLatin1Char('0')));
+        // Letters whose Persian order is not their code points' order (پ between ب and ت).
+        static const QString letters[] = {u"ب"_s, u"پ"_s, u"ت"_s, u"ک"_s, u"گ"_s, u"ل"_s};
+        fx.addParty(code, u"آژانس %1 %2"_s.arg(letters[((i + 1) / 2) % 6])
+                              .arg((agencies - i) / 2, 3, 10, QLatin1Char('0')));
         // Movements written as the host writes them: the running sums follow every one.
         fx.exec(u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
                 "Ticklnum,artkind,Tnumsend,Tnumback) values (:id,'1403/01/01','T1','AIR1',:c,"
@@ -836,6 +839,13 @@ void tst_stockreports::manyPartiesListedAcrossPages()
             QTest::keyClick(search, Qt::Key_Return);
         }
         QCOMPARE(listed(w->parties), listed(&whole));
+        if (order == SumsOrder::ByName) {
+            // Sorted by code (a title click), then by name: in the search's (Persian) order.
+            w->parties->setSort(u"custcode ASC"_s);
+            QVERIFY(listed(w->parties) != listed(&whole));
+            w->parties->setSort(u"custname ASC"_s);
+            QCOMPARE(listed(w->parties), listed(&whole));
+        }
         QVERIFY(fx.errorWindows.isEmpty() && fx.errors.isEmpty());
     }
 }

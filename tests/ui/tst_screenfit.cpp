@@ -1,27 +1,10 @@
 // Every window on a screen of 1366x768 (and, run again with QUILLON_TEST_SCREEN=1920x1080, on a
 // larger one): each fits the work area with the title bar and borders a usual desktop draws
 // around it, and the list windows use the room a larger screen gives.
-#include "app/Errors.h"
 #include "base/datau.h"
 #include "data/datamodu.h"
-#include "eticket/Eticketu.h"
-#include "locale/FarDialogs.h"
-#include "lookup/custlistu.h"
-#include "lookup/userlistu.h"
-#include "reports/TickTickerrepu.h"
-#include "reports/Tickagbacku.h"
-#include "reports/Tickageingu.h"
-#include "reports/Tickagrepu.h"
-#include "reports/Tickagu.h"
-#include "reports/Ticklowstocku.h"
-#include "reports/Tickmissingu.h"
-#include "reports/Tickoverviewu.h"
-#include "stock/Tickauditu.h"
-#include "stock/Tickdoneu.h"
-#include "stock/Tickhistoryu.h"
-#include "stock/Ticksearchu.h"
-#include "stock/voidTicketu.h"
 #include "support/dbfixture.h"
+#include "support/everywindow.h"
 #include "support/testscreen.h"
 #include "support/windowtest.h"
 
@@ -43,45 +26,6 @@ namespace {
 constexpr int titleBar = 30;
 constexpr int border = 4;
 
-struct Window
-{
-    const char *name;
-    std::function<QWidget *(const WindowContext &)> make;
-    bool grows; // takes more room on a larger screen
-};
-
-QList<Window> windows()
-{
-    return {
-        {"operations", [](const WindowContext &c) { return new TTickdoneform(c); }, true},
-        {"agency report", [](const WindowContext &c) { return new TTickagrepform(c); }, true},
-        {"holder report", [](const WindowContext &c) { return new TTickTickerrepform(c); }, true},
-        {"remaining tickets", [](const WindowContext &c) { return new TTickagbackform(c); }, false},
-        {"other agencies' tickets", [](const WindowContext &c) { return new TTickagForm(c); },
-         true},
-        {"ticket search", [](const WindowContext &c) { return new TTicksearchform(c); }, false},
-        {"void tickets", [](const WindowContext &c) { return new TvoidTicketform(c); }, false},
-        {"history", [](const WindowContext &c) { return new TTickhistoryform(c); }, true},
-        {"missing numbers", [](const WindowContext &c) { return new TTickmissingform(c); }, true},
-        {"audit", [](const WindowContext &c) { return new TTickauditform(c); }, true},
-        {"stock overview", [](const WindowContext &c) { return new TTickoverviewform(c); }, true},
-        {"ticket ageing", [](const WindowContext &c) { return new TTickageingform(c); }, true},
-        {"low stock", [](const WindowContext &c) { return new TTicklowstockform(c); }, true},
-        {"e-tickets", [](const WindowContext &c) { return new TEticketForm(c); }, false},
-        {"agency picker", [](const WindowContext &c) { return new Tcustlistform(c); }, false},
-        {"user picker", [](const WindowContext &c) { return new Tuserlistform(c); }, false},
-        {"error window", [](const WindowContext &) { return new Terrorsform; }, false},
-        {"message box",
-         [](const WindowContext &) {
-             return CreateMessageDialog(QString(40, u'x') + u" "_s +
-                                            QStringList(60, u"اطلاعات کامل نيست"_s).join(u' '),
-                                        mtError, {mbOK}, mbYes);
-         },
-         false},
-    };
-}
-
-// The screen the run is for: "WIDTHxHEIGHT" in QUILLON_TEST_SCREEN, 1366x768 without it.
 } // namespace
 
 class TestScreenFit : public QObject
@@ -100,14 +44,17 @@ private slots:
 void TestScreenFit::everyWindowFits_data()
 {
     QTest::addColumn<int>("index");
-    for (qsizetype i = 0; i < windows().size(); ++i)
-        QTest::newRow(windows().at(i).name) << int(i);
+    const auto windows = everywindow::windows();
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows.at(i).shown)
+            QTest::newRow(windows.at(i).name) << int(i);
+    }
 }
 
 void TestScreenFit::everyWindowFits()
 {
     QFETCH(int, index);
-    const Window kind = windows().at(index);
+    const everywindow::Window kind = everywindow::windows().at(index);
     dbtest::TestDatabase db;
     QUILLON_CREATE_TEST_DB(db, u"sqlite"_s, dbtest::TestDatabase::Demo);
     cur.useradmin = true;

@@ -4,7 +4,7 @@
 // party, and opening a detail list (its count and first screen, or its last screen), each
 // against its floor measured in the same iteration: one screen of the same rows read raw by the
 // engine. The detail lists' prints are measured by bench_prints. QUILLON_BENCH_TRACE=1 prints
-// the statements of every report opening and party step, each with its time (StepTrace).
+// the statements of every report opening and party step, each with its time (traceStep).
 #include "benchsupport.h"
 
 #include "base/datau.h"
@@ -12,7 +12,6 @@
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/pageddataset.h"
-#include "data/statementtrace.h"
 #include "reports/stockreports.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +21,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -63,41 +61,6 @@ void readScreen(TRowSource &rows, int from = 0)
             benchmark::DoNotOptimize(rows.value(r, f));
 }
 
-// With QUILLON_BENCH_TRACE set, the statements of one step (the last iteration's) are printed
-// to stderr, each with the time until the next one began (its rows read meanwhile).
-class StepTrace
-{
-public:
-    StepTrace() : m_on(!qEnvironmentVariableIsEmpty("QUILLON_BENCH_TRACE")) {}
-    template <typename Work> void run(const char *what, Work &&work)
-    {
-        if (!m_on) {
-            work();
-            return;
-        }
-        using Clock = std::chrono::steady_clock;
-        std::vector<std::pair<QString, Clock::time_point>> seen;
-        const StatementObserver before = setStatementObserver(
-            [&seen](const Dialect &, const QString &sql) { seen.emplace_back(sql, Clock::now()); });
-        const auto start = Clock::now();
-        work();
-        const auto end = Clock::now();
-        setStatementObserver(before);
-        std::fprintf(stderr, "-- %s: %.2f ms, %d statements\n", what,
-                     std::chrono::duration<double, std::milli>(end - start).count(),
-                     int(seen.size()));
-        for (size_t i = 0; i < seen.size(); ++i) {
-            const auto until = i + 1 < seen.size() ? seen[i + 1].second : end;
-            std::fprintf(stderr, "%8.2f ms  %s\n",
-                         std::chrono::duration<double, std::milli>(until - seen[i].second).count(),
-                         qPrintable(seen[i].first));
-        }
-    }
-
-private:
-    bool m_on;
-};
-
 // A report window's three lists, linked as the window links them.
 struct ReportLists
 {
@@ -132,9 +95,8 @@ Run openReport(TConnection *c, StockParty party)
     run.iteration = [c, party] {
         Timing t;
         std::unique_ptr<ReportLists> lists;
-        StepTrace trace;
         t.seconds = timed([&] {
-            trace.run("open", [&] {
+            traceStep("open", [&] {
                 lists = std::make_unique<ReportLists>(c, party);
                 openPartySums(lists->parties, party);
                 readScreen(lists->parties);
@@ -155,9 +117,8 @@ Run nextParty(TConnection *c, StockParty party)
     Run run;
     run.iteration = [c, party, lists] {
         Timing t;
-        StepTrace trace;
         t.seconds = timed([&] {
-            trace.run("next", [&] {
+            traceStep("next", [&] {
                 if (lists->parties.recNo() >= lists->parties.recordCount())
                     lists->parties.first();
                 else

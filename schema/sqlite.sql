@@ -379,7 +379,13 @@ GROUP BY party;
 DROP INDEX IF EXISTS ix_tickserialdb_agency_kind;
 DROP INDEX IF EXISTS ix_tickserialdb_holder_kind;
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid, artkind, Tickercode);
-CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid, artkind, custcode);
+-- A holder's own movements (entries, deliveries back, its returns) are a few of those that
+-- name it (every sending of its tickets does): their index holds only them, so the holder's
+-- list of one kind counts and reads its own movements and steps over no sending. The
+-- condition is the report's own, as it writes it (SQLite takes the index for a query that
+-- carries the same condition).
+DROP INDEX IF EXISTS ix_tickserialdb_holder_moves;
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_own ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid, artkind, custcode) WHERE artkind = 11 OR artkind = 41 OR (artkind = 31 AND custcode = Tickercode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)
 DROP INDEX IF EXISTS ix_ticketdb_agency_serial;

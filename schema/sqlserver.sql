@@ -254,6 +254,8 @@ GROUP BY party;
 IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_agency_kind ON Tickserialdb;
 IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_holder_kind ON Tickserialdb;
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid) INCLUDE (artkind, Tickercode);
+-- (A filtered index takes no OR: a holder's own movements keep the index of all that name it,
+-- where the other backends index only them, ix_tickserialdb_holder_own.)
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid) INCLUDE (artkind, custcode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)

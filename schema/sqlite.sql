@@ -418,3 +418,20 @@ CREATE TABLE IF NOT EXISTS Ticklowstockdb (
 CREATE INDEX IF NOT EXISTS ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
 -- ... and the date of each placing movement read from an index.
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);
+-- Ageing counts: the tickets per holder-now and placing movement, and of those the ones held by
+-- their own holder, as the ticket ageing groups them (a ticket without a movement under a
+-- serialid of NULL, one without a holder-now not at all). The movement recorder keeps them in
+-- the transaction of every write of its tickets; filled from the tickets when the table is made
+-- on an existing stock. The stock audit checks them against the tickets; "Quillon
+-- --rebuild-sums" counts them again (a stock whose tickets the host wrote).
+CREATE TABLE IF NOT EXISTS Tickageingdb (
+    custcode varchar(5) NOT NULL,
+    serialid integer,
+    tickets integer NOT NULL DEFAULT 0,
+    owntickets integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickageingdb_placed UNIQUE (custcode, serialid)
+);
+INSERT INTO Tickageingdb (custcode, serialid, tickets, owntickets)
+SELECT custcode, serialid, count(*), sum(CASE WHEN custcode = Tickercode THEN 1 ELSE 0 END)
+FROM Ticketdb WHERE custcode IS NOT NULL AND NOT EXISTS (SELECT 1 FROM Tickageingdb)
+GROUP BY custcode, serialid;

@@ -1,7 +1,8 @@
 // Entry, sending, return, delivery and delete of 500 tickets through the movement recorder, on
 // generated stocks of 10k, 100k and 1M tickets (a tenth as many movements), each against its
 // floor measured in the same iteration: the same rows written by set-based statements under
-// the same write lock and transaction. The movements work on the kind that carries most of the
+// the same write lock and transaction, the ageing counts moved by one statement per holder-now
+// and movement left and reached. The movements work on the kind that carries most of the
 // stock, at serials just above its tickets, where the look-ups see every movement of the kind.
 #include "base/datau.h"
 #include "benchsupport.h"
@@ -120,8 +121,40 @@ void insertTickets(TConnection *c, const Range &r, qint32 sid)
                  {serial(r.first), serial(r.last), kind, holder, StockCache::company(), sid});
 }
 
+// The ageing counts a movement keeps (Tickageingdb), by the least the movement must write: the
+// tickets leave one holder-now and movement for another, all 500 at once.
+void giveCount(TConnection *c, const QString &custcode, qint32 serialid, qint64 own, bool fresh)
+{
+    if (fresh)
+        mustExec(c,
+                 u"insert into Tickageingdb (custcode,serialid,tickets,owntickets) "
+                 u"values (?,?,?,?)"_s,
+                 {custcode, serialid, count, own});
+    else
+        mustExec(c,
+                 u"update Tickageingdb set tickets=tickets+?, owntickets=owntickets+? "
+                 u"where custcode=? and serialid=?"_s,
+                 {count, own, custcode, serialid});
+}
+
+void takeCount(TConnection *c, const QString &custcode, qint32 serialid, qint64 own, bool last)
+{
+    if (last)
+        mustExec(c, u"delete from Tickageingdb where custcode=? and serialid=?"_s,
+                 {custcode, serialid});
+    else
+        mustExec(c,
+                 u"update Tickageingdb set tickets=tickets-?, owntickets=owntickets-? "
+                 u"where custcode=? and serialid=?"_s,
+                 {count, own, custcode, serialid});
+}
+
 void clearRange(TConnection *c, const Range &r)
 {
+    mustExec(c,
+             u"delete from Tickageingdb where serialid in (select artid from Tickserialdb "
+             u"where Tkind=? and Tickfnum between ? and ?)"_s,
+             {kind, serial(r.first), serial(r.last)});
     mustExec(c, u"delete from Ticketdb where Tkind=? and Ticknum between ? and ?"_s,
              {kind, serial(r.first), serial(r.last)});
     mustExec(c, u"delete from Tickserialdb where Tkind=? and Tickfnum between ? and ?"_s,
@@ -176,8 +209,13 @@ Prepared newId(TConnection *c, const Range &)
 Prepared sendDirectly(TConnection *c, const Range &r)
 {
     Prepared p{nextArtid(c), {}};
+    const qint32 before =
+        qint32(mustScalar(c, u"select serialid from Ticketdb where Tkind=? and Ticknum=?"_s,
+                          {kind, serial(r.first)}));
     insertArticle(c, p.sid, mkSending, r, agency);
     placeTickets(c, r, agency, p.sid, mkSending);
+    takeCount(c, StockCache::company(), before, 0, true);
+    giveCount(c, agency, p.sid, 0, true);
     TDataSet listed(c);
     listed.setSQL(u"select * from Tickserialdb where artid=:artid"_s);
     listed.setParam(u"artid"_s, p.sid);
@@ -202,6 +240,7 @@ const std::vector<Movement> &movements()
          [company](TConnection *c, const Range &r, qint32 sid, qint32) {
              insertArticle(c, sid, mkEntry, r, company);
              insertTickets(c, r, sid);
+             giveCount(c, company, sid, 0, true);
          },
          [company](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkEntry, r, company);
@@ -210,9 +249,11 @@ const std::vector<Movement> &movements()
         {"Sending500", 1000,
          [company](TConnection *c, const Range &r) { return record(c, mkEntry, r, company); },
          newId,
-         [](TConnection *c, const Range &r, qint32 sid, qint32) {
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              insertArticle(c, sid, mkSending, r, agency);
              placeTickets(c, r, agency, sid, mkSending);
+             takeCount(c, company, before, 0, true);
+             giveCount(c, agency, sid, 0, true);
          },
          [](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkSending, r, agency);
@@ -220,6 +261,8 @@ const std::vector<Movement> &movements()
          [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, company, before, mkEntry);
+             takeCount(c, agency, sid, 0, true);
+             giveCount(c, company, before, 0, true);
          }},
         {"Return500", 2000,
          [company](TConnection *c, const Range &r) {
@@ -227,23 +270,29 @@ const std::vector<Movement> &movements()
              return record(c, mkSending, r, agency);
          },
          newId,
-         [company](TConnection *c, const Range &r, qint32 sid, qint32) {
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              insertArticle(c, sid, mkReturn, r, agency);
              placeTickets(c, r, company, sid, mkReturn);
+             takeCount(c, agency, before, 0, true);
+             giveCount(c, company, sid, 0, true);
          },
          [](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkReturn, r, agency);
          },
-         [](TConnection *c, const Range &r, qint32 sid, qint32 before) {
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, agency, before, mkSending);
+             takeCount(c, company, sid, 0, true);
+             giveCount(c, agency, before, 0, true);
          }},
         {"Delivery500", 3000,
          [company](TConnection *c, const Range &r) { return record(c, mkEntry, r, company); },
          newId,
-         [company](TConnection *c, const Range &r, qint32 sid, qint32) {
+         [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              insertArticle(c, sid, mkDelivery, r, company);
              placeTickets(c, r, QString(), sid, mkDelivery);
+             takeCount(c, company, before, 0, true);
+             giveCount(c, holder, sid, count, true);
          },
          [company](TConnection *c, const Range &r, const Prepared &) {
              return record(c, mkDelivery, r, company);
@@ -251,6 +300,8 @@ const std::vector<Movement> &movements()
          [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, company, before, mkReturn);
+             takeCount(c, holder, sid, count, true);
+             giveCount(c, company, before, 0, true);
          }},
         // The delete of a sending; its floor is the one article delete and one range update.
         {"DeleteSending500", 4000,
@@ -259,6 +310,8 @@ const std::vector<Movement> &movements()
          [company](TConnection *c, const Range &r, qint32 sid, qint32 before) {
              deleteArticle(c, sid);
              placeTickets(c, r, company, before, mkEntry);
+             takeCount(c, agency, sid, 0, true);
+             giveCount(c, company, before, 0, true);
          },
          deleteSending, [](TConnection *, const Range &, qint32, qint32) {}},
     };

@@ -1,6 +1,7 @@
 // The stock audit (the stock check's faults grouped into runs of serials) on generated stocks of
 // 10k, 100k and 1M tickets, against the floor of the stock check's benchmark: one plain read of
-// every ticket row and every movement row, measured in the same iteration.
+// every ticket row and every movement row, measured in the same iteration. QUILLON_BENCH_TRACE=1
+// prints the statements of every audit with their times.
 #include "benchsupport.h"
 #include "data/dberror.h"
 #include "stock/stockaudit.h"
@@ -25,7 +26,7 @@ Timing audit(TConnection *c)
     QList<AuditLine> lines;
     t.seconds = timed([&] {
         try {
-            lines = auditStock(c, StockCache::company());
+            traceStep("audit", [&] { lines = auditStock(c, StockCache::company()); });
         } catch (const DbError &e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.text()));
             std::abort();

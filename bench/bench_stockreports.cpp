@@ -3,7 +3,8 @@
 // first party's kinds and the first kind's movements, a screen of each), moving to the next
 // party, and opening a detail list (its count and first screen, or its last screen), each
 // against its floor measured in the same iteration: one screen of the same rows read raw by the
-// engine. The detail lists' prints are measured by bench_prints.
+// engine. The detail lists' prints are measured by bench_prints. QUILLON_BENCH_TRACE=1 prints
+// the statements of every report opening and party step, each with its time (traceStep).
 #include "benchsupport.h"
 
 #include "base/datau.h"
@@ -63,7 +64,7 @@ void readScreen(TRowSource &rows, int from = 0)
 // A report window's three lists, linked as the window links them.
 struct ReportLists
 {
-    TDataSet parties;
+    TPagedDataSet parties;
     TDataSet kinds;
     TPagedDataSet movements;
 
@@ -95,11 +96,13 @@ Run openReport(TConnection *c, StockParty party)
         Timing t;
         std::unique_ptr<ReportLists> lists;
         t.seconds = timed([&] {
-            lists = std::make_unique<ReportLists>(c, party);
-            openPartySums(lists->parties, party);
-            readScreen(lists->parties);
-            readScreen(lists->kinds);
-            readScreen(lists->movements);
+            traceStep("open", [&] {
+                lists = std::make_unique<ReportLists>(c, party);
+                openPartySums(lists->parties, party);
+                readScreen(lists->parties);
+                readScreen(lists->kinds);
+                readScreen(lists->movements);
+            });
         });
         t.floorSeconds = timed([&] { rawMovements(c, party, *lists); });
         return t;
@@ -115,12 +118,14 @@ Run nextParty(TConnection *c, StockParty party)
     run.iteration = [c, party, lists] {
         Timing t;
         t.seconds = timed([&] {
-            if (lists->parties.recNo() >= lists->parties.recordCount())
-                lists->parties.first();
-            else
-                lists->parties.next();
-            readScreen(lists->kinds);
-            readScreen(lists->movements);
+            traceStep("next", [&] {
+                if (lists->parties.recNo() >= lists->parties.recordCount())
+                    lists->parties.first();
+                else
+                    lists->parties.next();
+                readScreen(lists->kinds);
+                readScreen(lists->movements);
+            });
         });
         t.floorSeconds = timed([&] { rawMovements(c, party, *lists); });
         return t;

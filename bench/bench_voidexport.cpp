@@ -149,7 +149,8 @@ Operation heldBatchesRead()
 }
 
 // The part of an export that reads: every row through TWholeList (counted first, then read
-// by key or through a cursor inside one consistent read), every value touched.
+// inside one consistent read: on PostgreSQL on a connection of its own in the read's snapshot),
+// every value touched.
 Operation wholeRead()
 {
     return {"WholeRead", [](TConnection *c) {

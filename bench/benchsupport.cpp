@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/schemaloader.h"
+#include "data/statementtrace.h"
 #include "stockgen.h"
 
 #include <benchmark/benchmark.h>
@@ -314,6 +315,31 @@ double timed(const std::function<void()> &work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void traceStep(const char *what, const std::function<void()> &work)
+{
+    static const bool on = !qEnvironmentVariableIsEmpty("QUILLON_BENCH_TRACE");
+    if (!on) {
+        work();
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<QString, Clock::time_point>> seen;
+    const StatementObserver before = setStatementObserver(
+        [&seen](const Dialect &, const QString &sql) { seen.emplace_back(sql, Clock::now()); });
+    const auto start = Clock::now();
+    work();
+    const auto end = Clock::now();
+    setStatementObserver(before);
+    std::fprintf(stderr, "-- %s: %.2f ms, %d statements\n", what,
+                 std::chrono::duration<double, std::milli>(end - start).count(), int(seen.size()));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const auto until = i + 1 < seen.size() ? seen[i + 1].second : end;
+        std::fprintf(stderr, "%8.2f ms  %s\n",
+                     std::chrono::duration<double, std::milli>(until - seen[i].second).count(),
+                     qPrintable(seen[i].first));
+    }
 }
 
 namespace {

@@ -92,6 +92,10 @@ double median(std::vector<double> values);
 // Seconds the work takes.
 double timed(const std::function<void()> &work);
 
+// With QUILLON_BENCH_TRACE set, traceStep prints the statements of the work to stderr, each with
+// the time until the next one began (its rows read meanwhile); without it, it only runs it.
+void traceStep(const char *what, const std::function<void()> &work);
+
 // One iteration's measured work and its floor, in seconds.
 struct Timing
 {

@@ -55,3 +55,9 @@ INSERT INTO Ticketdb (Ticknum, Tkind, Tickercode, custcode, serialid, act) VALUE
 INSERT INTO Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold) VALUES (4000000051, 'T2', 'AIR2', 'AG1', 0);
 INSERT INTO Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold) VALUES (4000000052, 'T2', 'AIR2', 'AG1', 1);
 INSERT INTO Ticketagdb (Ticknum, Tkind, Tickercode, custcode, waysold) VALUES (1000301, 'T1', 'AIR1', 'AG2', 0);
+
+-- The ageing counts of these tickets, as the program keeps them with its movements.
+DELETE FROM Tickageingdb;
+INSERT INTO Tickageingdb (custcode, serialid, tickets, owntickets)
+SELECT custcode, serialid, count(*), sum(CASE WHEN custcode = Tickercode THEN 1 ELSE 0 END)
+FROM Ticketdb WHERE custcode IS NOT NULL GROUP BY custcode, serialid;

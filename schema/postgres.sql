@@ -417,7 +417,13 @@ GROUP BY party;
 DROP INDEX IF EXISTS ix_tickserialdb_agency_kind;
 DROP INDEX IF EXISTS ix_tickserialdb_holder_kind;
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid, artkind, Tickercode);
-CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid, artkind, custcode);
+-- A holder's own movements (entries, deliveries back, its returns) are a few of those that
+-- name it (every sending of its tickets does): their index holds only them, so the holder's
+-- list of one kind counts and reads its own movements and steps over no sending. The
+-- condition is the report's own, as it writes it (SQLite takes the index for a query that
+-- carries the same condition).
+DROP INDEX IF EXISTS ix_tickserialdb_holder_moves;
+CREATE INDEX IF NOT EXISTS ix_tickserialdb_holder_own ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid, artkind, custcode) WHERE artkind = 11 OR artkind = 41 OR (artkind = 31 AND custcode = Tickercode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)
 DROP INDEX IF EXISTS ix_ticketdb_agency_serial;
@@ -450,3 +456,20 @@ CREATE TABLE IF NOT EXISTS Ticklowstockdb (
 CREATE INDEX IF NOT EXISTS ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
 -- ... and the date of each placing movement read from an index.
 CREATE INDEX IF NOT EXISTS ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);
+-- Ageing counts: the tickets per holder-now and placing movement, and of those the ones held by
+-- their own holder, as the ticket ageing groups them (a ticket without a movement under a
+-- serialid of NULL, one without a holder-now not at all). The movement recorder keeps them in
+-- the transaction of every write of its tickets; filled from the tickets when the table is made
+-- on an existing stock. The stock audit checks them against the tickets; "Quillon
+-- --rebuild-sums" counts them again (a stock whose tickets the host wrote).
+CREATE TABLE IF NOT EXISTS Tickageingdb (
+    custcode varchar(5) NOT NULL,
+    serialid integer,
+    tickets integer NOT NULL DEFAULT 0,
+    owntickets integer NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickageingdb_placed UNIQUE (custcode, serialid)
+);
+INSERT INTO Tickageingdb (custcode, serialid, tickets, owntickets)
+SELECT custcode, serialid, count(*), sum(CASE WHEN custcode = Tickercode THEN 1 ELSE 0 END)
+FROM Ticketdb WHERE custcode IS NOT NULL AND NOT EXISTS (SELECT 1 FROM Tickageingdb)
+GROUP BY custcode, serialid;

@@ -254,6 +254,8 @@ GROUP BY party;
 IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_agency_kind ON Tickserialdb;
 IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_kind' AND object_id = OBJECT_ID(N'Tickserialdb')) DROP INDEX ix_tickserialdb_holder_kind ON Tickserialdb;
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_agency_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_agency_moves ON Tickserialdb (custcode, Tkind, Tickfnum, artid) INCLUDE (artkind, Tickercode);
+-- (A filtered index takes no OR: a holder's own movements keep the index of all that name it,
+-- where the other backends index only them, ix_tickserialdb_holder_own.)
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_holder_moves' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_holder_moves ON Tickserialdb (Tickercode, Tkind, Tickfnum, artid) INCLUDE (artkind, custcode);
 -- (The agency's lists leave out its own tickets as a holder: the holder is in the agency's
 -- indexes, which replace the ones without it.)
@@ -288,3 +290,20 @@ IF OBJECT_ID(N'Ticklowstockdb', N'U') IS NULL CREATE TABLE Ticklowstockdb (
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_ticketdb_placed' AND object_id = OBJECT_ID(N'Ticketdb')) CREATE INDEX ix_ticketdb_placed ON Ticketdb (custcode, serialid, Tickercode);
 -- ... and the date of each placing movement read from an index.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_tickserialdb_placing' AND object_id = OBJECT_ID(N'Tickserialdb')) CREATE INDEX ix_tickserialdb_placing ON Tickserialdb (artid, artkind, artdate);
+-- Ageing counts: the tickets per holder-now and placing movement, and of those the ones held by
+-- their own holder, as the ticket ageing groups them (a ticket without a movement under a
+-- serialid of NULL, one without a holder-now not at all). The movement recorder keeps them in
+-- the transaction of every write of its tickets; filled from the tickets when the table is made
+-- on an existing stock. The stock audit checks them against the tickets; "Quillon
+-- --rebuild-sums" counts them again (a stock whose tickets the host wrote).
+IF OBJECT_ID(N'Tickageingdb', N'U') IS NULL CREATE TABLE Tickageingdb (
+    custcode nvarchar(5) NOT NULL,
+    serialid int NULL,
+    tickets int NOT NULL DEFAULT 0,
+    owntickets int NOT NULL DEFAULT 0,
+    CONSTRAINT uq_tickageingdb_placed UNIQUE (custcode, serialid)
+);
+INSERT INTO Tickageingdb (custcode, serialid, tickets, owntickets)
+SELECT custcode, serialid, count(*), sum(CASE WHEN custcode = Tickercode THEN 1 ELSE 0 END)
+FROM Ticketdb WHERE custcode IS NOT NULL AND NOT EXISTS (SELECT 1 FROM Tickageingdb)
+GROUP BY custcode, serialid;

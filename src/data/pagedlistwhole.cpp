@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "data/pagedlistparts.h"
+#include "data/snapshotreader.h"
 #include "data/transaction.h"
 
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -23,12 +25,20 @@ using pagedlist::joinConditions;
 
 // Reads every row in the list's order, apart from the rows the grid holds, inside one
 // consistent read: the count and every row see the same state. SQLite reads the one statement
-// as it goes (other statements may run beside it); elsewhere a result is read to its end
-// before anything else runs, so the rows come in large batches held as values side by side:
-// fetched from a cursor of the server where the statement binds no value (PostgreSQL), else
-// read by key a page after another.
+// as it goes (other statements may run beside it). PostgreSQL reads it as it goes too, on a
+// connection of its own in the read's snapshot, in a thread of its own (SnapshotReader), while
+// the window's connection stays free for the grid. Elsewhere, for a short list, and where the
+// list cannot be read so (a temporary table of the window's connection, a read that joined a
+// write, no other connection to be had), a result is read to its end before anything else
+// runs, so the rows come in large batches held as values side by side: fetched from a
+// cursor of the server where the statement binds no value (PostgreSQL), else read by key a
+// page after another.
 class PagedWholeCursor : public TRowCursor
 {
+    // A list longer than a batch of the cursor is read on a connection of its own; for a
+    // shorter one, opening that connection would cost more than it saves.
+    static constexpr qint64 readBesideFrom = 20000;
+
 public:
     explicit PagedWholeCursor(const TPagedDataSet &list)
         : m_list(list), m_fields(int(list.m_columns.size()))
@@ -36,13 +46,13 @@ public:
         if (!list.m_active)
             return;
         m_consistent.emplace(list.m_connection);
-        m_count = list.countWhere({}, true);
         const Dialect &dialect = list.m_connection->dialect();
         const QString select = u"select "_s + list.selectList() + u" from "_s + list.m_from +
                                joinConditions({list.m_condition}) + list.orderBy(false);
         if (dialect.interleavesResults()) {
             // Other statements may run while this one is read (a grid painting): the list is
             // one statement, read as it goes.
+            m_count = list.countWhere({}, true);
             m_stream.emplace(list.m_connection->database());
             m_stream->setForwardOnly(true);
             runStatement(list.m_connection, *m_stream, select,
@@ -57,6 +67,12 @@ public:
             for (int i = 0; i < record.count(); ++i)
                 m_streamFields << record.field(i);
             return;
+        }
+        m_count = list.countWhere({}, true);
+        if (m_count > readBesideFrom && readBeside(select)) {
+            if (m_beside->opened())
+                return;
+            m_beside.reset(); // no other connection to be had
         }
         // Where the backend keeps a cursor open inside the read, a statement of the list's
         // that binds no value is read through one, a batch at a time, without keys to seek.
@@ -99,22 +115,51 @@ public:
             return true;
         }
         if (m_next >= m_rows) {
-            if (!readPage())
+            if (m_beside) {
+                if (!takeBeside())
+                    return finished();
+            } else if (!readPage()) {
                 return finished();
+            }
         }
         // The caller's row is filled in place, the values moved over: no list is made per row.
         if (row->size() != m_fields)
             row->resize(m_fields);
         QVariant *to = row->data();
         QVariant *from = m_values.data() + qsizetype(m_next) * m_fields;
-        for (int i = 0; i < m_fields; ++i)
-            to[i] = std::move(from[i]);
+        if (m_beside) {
+            // Shared, not moved: the reading thread lets the batch go, as it made it.
+            for (int i = 0; i < m_fields; ++i)
+                to[i] = from[i];
+        } else {
+            for (int i = 0; i < m_fields; ++i)
+                to[i] = std::move(from[i]);
+        }
         ++m_next;
         ++m_read;
         return true;
     }
 
 private:
+    // Where the backend shares a read's snapshot with another connection, the list's statement
+    // is read on a connection of its own in the snapshot of this read, in a thread of its own.
+    // False (nothing begun) where the list reads a temporary table of the window's connection
+    // or the read joined a write, whose rows another connection cannot see.
+    bool readBeside(const QString &select)
+    {
+        TConnection *connection = m_list.m_connection;
+        const QString exportSnapshot = connection->dialect().exportSnapshotStatement();
+        if (exportSnapshot.isEmpty() || !ReadTransaction::reading(connection) ||
+            connection->dialect().translate(select).contains(u'#'))
+            return false;
+        QSqlQuery q(connection->database());
+        if (!q.exec(exportSnapshot) || !q.next())
+            throw connection->failure(q.lastError(), exportSnapshot);
+        m_beside = std::make_unique<SnapshotReader>(connection->settings(), q.value(0).toString(),
+                                                    select, m_list.m_params, m_fields);
+        return true;
+    }
+
     TPagedDataSet::Row rowOf(int index) const
     {
         return m_values.mid(qsizetype(index) * m_fields, m_fields);
@@ -210,6 +255,22 @@ private:
         return true;
     }
 
+    bool takeBeside()
+    {
+        try {
+            if (!m_beside->take(&m_values)) {
+                m_beside.reset();
+                return false;
+            }
+        } catch (const DbError &e) {
+            m_list.m_connection->setErrors(e.providerErrors());
+            throw DbError(e.providerErrors(), m_list.describeSource());
+        }
+        m_rows = int(m_values.size() / m_fields);
+        m_next = 0;
+        return m_rows > 0;
+    }
+
     bool finished()
     {
         // Read in one state, the rows are the ones counted.
@@ -222,6 +283,7 @@ private:
 
     const TPagedDataSet &m_list;
     std::optional<ReadTransaction> m_consistent;
+    std::unique_ptr<SnapshotReader> m_beside; // the rows read on another connection, if so
     const int m_fields;
     qint64 m_count = 0;
     qint64 m_read = 0;

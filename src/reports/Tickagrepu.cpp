@@ -2,6 +2,7 @@
 
 #include "base/strtools.h"
 #include "data/dataset.h"
+#include "data/pageddataset.h"
 #include "reports/Tickagbacku.h"
 #include "widgets/numberbox.h"
 
@@ -74,7 +75,9 @@ void TTickagrepform::showEvent(QShowEvent *event)
 
 void TTickagrepform::openAgenciesNamed(const QString &ag)
 {
-    // The search's order is the name's: a title click's order gives way to it.
+    // The search's order is the name's: a title click's order gives way to it (dropped while
+    // the list is closed, so the old rows are not read again in the list's own order first).
+    parties->close();
     parties->setSort({});
     openPartySums(*parties, StockParty::Agency, ag.trimmed(), SumsOrder::ByName);
 }

@@ -66,7 +66,7 @@ TStockReportForm::TStockReportForm(const WindowContext &context, StockParty part
     m_detail = detail(m_context, this);
     m_detail->hide();
 
-    parties = new TDataSet(connection, this);
+    parties = new TPagedDataSet(connection, this);
     parties->setObjectName(u"DataSet1"_s);
     kinds = new TDataSet(connection, this);
     kinds->setObjectName(u"DataSet2"_s);

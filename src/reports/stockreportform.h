@@ -73,7 +73,7 @@ public:
     QAction *kindSoldAction = nullptr;
     QStatusBar *statusBar = nullptr;
 
-    TDataSet *parties = nullptr;
+    TPagedDataSet *parties = nullptr;
     TDataSet *kinds = nullptr;
     TPagedDataSet *movements = nullptr;
 

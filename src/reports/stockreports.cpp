@@ -17,22 +17,29 @@ const QString agencyMovements =
     u"(Tickserialdb.artkind between 21 and 31)and not(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=isnull(Tickserialdb.Tickercode,''))"_s;
 
-// The holders' movements: entries, deliveries back, and returns by the holder itself.
+// The holders' movements: entries, deliveries back, and returns by the holder itself. The
+// condition of the index of a holder's own movements (ix_tickserialdb_holder_own) is this one.
 const QString holderMovements =
     u"((Tickserialdb.artkind=11)or(Tickserialdb.artkind=41)or(Tickserialdb.artkind=31 and "
     "Tickserialdb.custcode=Tickserialdb.Tickercode))"_s;
 
 // The sums of each side, named as the lists show them, from the running sums (Ticksumdb):
 // the same sums of the same movements, kept by the database with every movement, so a report
-// reads a few rows per party instead of every movement.
+// reads a few rows per party instead of every movement. Each row of the running sums is the
+// whole sum of its party (and kind), by the table's key: read as it is, nothing summed again.
 const QString agencySums =
-    u"sum(Ticksumdb.Tnumsend)as ss,sum(Ticksumdb.Tnumback)as sb,sum(Ticksumdb.agencyleft)as sl"_s;
+    u"Ticksumdb.Tnumsend as ss,Ticksumdb.Tnumback as sb,Ticksumdb.agencyleft as sl"_s;
 const QString agencyColumns = u"s.ss,s.sb,s.sl"_s;
 // On the holder's side the returns counted are the holder's own (holderMovements).
 const QString holderSums =
-    u"sum(Ticksumdb.Tnumin)as ss,sum(Ticksumdb.Tnumout)as sb,sum(Ticksumdb.Tnumtaken)as sr,"
-    "sum(Ticksumdb.holderleft)as sl"_s;
+    u"Ticksumdb.Tnumin as ss,Ticksumdb.Tnumout as sb,Ticksumdb.Tnumtaken as sr,"
+    "Ticksumdb.holderleft as sl"_s;
 const QString holderColumns = u"s.ss,s.sb,s.sr,s.sl"_s;
+
+// The rows a page of a party's movements of one kind holds (see setMovementList), and of the
+// report windows' parties: a few screens of their grids.
+constexpr int movementPageRows = 100;
+constexpr int partyPageRows = 100;
 
 struct Side
 {
@@ -62,7 +69,7 @@ QString namedSums(StockParty party, bool byKind)
     const QString code = partyField(party);
     const QString named = u"s."_s + (byKind ? u"Tkind"_s : code);
     // A party's sums over its kinds are kept as they are (Tickpartysumdb), so a report reads one
-    // row per party whatever its kinds.
+    // row per party whatever its kinds, in the order of the table's key.
     QString sums = side.sums;
     QString moves = side.moves;
     if (!byKind) {
@@ -77,7 +84,6 @@ QString namedSums(StockParty party, bool byKind)
            from + u" where ("_s + moves + u">0)"_s +
            (byKind ? u"and(Ticksumdb.custcode=:"_s + code + u")and(Ticksumdb.Tkind<>'')"_s
                    : QString()) +
-           u" group by "_s + from + u".custcode"_s + (byKind ? u",Ticksumdb.Tkind"_s : QString()) +
            u") s where exists(select 1 from custdb where custdb.custcode="_s + named + u")) n"_s;
 }
 
@@ -104,6 +110,48 @@ void openPartySums(TDataSet &list, StockParty party, const QString &nameContains
                 ? u"n.custname"_s + list.connection()->dialect().nameCollation() + u',' + code
                 : code);
     list.setSQL(sql);
+    list.open();
+}
+
+void openPartySums(TPagedDataSet &list, StockParty party, const QString &nameContains,
+                   SumsOrder order)
+{
+    const Side side = sideOf(party);
+    const QString code = partyField(party);
+    QString columns = side.sums;
+    columns.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    // The party's name, as namedSums names it: its first name in custdb.
+    const QString name =
+        u"(select min(custdb.custname) from custdb where custdb.custcode=Tickpartysumdb.custcode)"_s;
+    // The name column sorts in Persian order whatever orders it (the search's order, or a title
+    // click on it); the search itself matches the name as stored.
+    const QString collation = list.connection()->dialect().nameCollation();
+    QList<TListColumn> listColumns{{code, u"Tickpartysumdb.custcode"_s},
+                                   {u"custname"_s, name + collation}};
+    for (const QString &sum : columns.split(u',')) {
+        const qsizetype as = sum.indexOf(u" as "_s);
+        listColumns << TListColumn{sum.mid(as + 4), sum.left(as)};
+    }
+    QString moves = side.moves;
+    moves.replace(u"Ticksumdb."_s, u"Tickpartysumdb."_s);
+    QString condition = u"("_s + moves +
+                        u">0)and exists(select 1 from custdb where "
+                        "custdb.custcode=Tickpartysumdb.custcode)"_s;
+    QVariantMap params;
+    if (!nameContains.isEmpty()) {
+        condition += u"and("_s + name + u" like :name"_s + Dialect::likeEscape() + u')';
+        params.insert(u"name"_s, Dialect::containsPattern(nameContains));
+    }
+    list.close();
+    list.setSource(listColumns, u"Tickpartysumdb"_s);
+    list.setFilter(condition, params);
+    // The running sums hold one row per party (their key, never null): the code orders the
+    // parties and tells them apart, and a search puts the names before it.
+    QList<TOrderKey> keys{TOrderKey(code, false, {}, true)};
+    if (order == SumsOrder::ByName)
+        keys.prepend(TOrderKey(u"custname"_s));
+    list.setOrder(keys);
+    list.setPageSize(partyPageRows);
     list.open();
 }
 
@@ -135,12 +183,23 @@ void setMovementList(TPagedDataSet &list, StockParty party)
                                side.code + u')'};
     list.setSource(columns, u"Tickserialdb"_s);
     // The parameters take the master's (the per-kind list's) current party and kind, which
-    // custdb holds: the list needs no join.
-    list.setFilter(side.movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
+    // custdb holds: the list needs no join. The list is read in its order from the index of the
+    // party's movements of one kind (ix_tickserialdb_agency_moves, ix_tickserialdb_holder_own),
+    // which also carries the movement's kind: SQLite, which keeps no statistics here, would
+    // rather take the agency's movements by their kind of movement (ix_tickserialdb_by_agency,
+    // "artkind between") and sort every one of them for a page, so the kind of movement is
+    // tested as a value (+artkind) that no index serves. Same rows, on every backend.
+    QString movements = side.movements;
+    movements.replace(u"(Tickserialdb.artkind between"_s, u"(+Tickserialdb.artkind between"_s);
+    list.setFilter(movements + u"and("_s + side.code + u"=:"_s + partyField(party) +
                    u")and(Tickserialdb.Tkind=:Tkind)"_s);
     list.setOrder({TOrderKey(u"Tkind"_s), TOrderKey(u"Tickfnum"_s), TOrderKey(u"artid"_s)});
     // Opened at its first row for each kind the master moves to: it counts its first pages and
-    // learns the rest as it is read, so a party with a long history opens at once.
+    // learns the rest as it is read, so a party with a long history opens at once. A page is a
+    // few screens of the grid (about 20 rows; the next page is read once the grid is half-way
+    // through one), not the default 200: the opening reads and counts about what the grid
+    // shows, not as many of a busy party's movements as a long page holds.
+    list.setPageSize(movementPageRows);
     list.setCountOnDemand(true);
 }
 

@@ -50,6 +50,12 @@ QString partyField(StockParty party);
 void openPartySums(TDataSet &list, StockParty party, const QString &nameContains = {},
                    SumsOrder order = SumsOrder::ByCode);
 
+// The same rows in the same order as a paged list (the report windows' DataSet1): a page of
+// parties read by the running sums' key as the grid shows them, so a stock of thousands of
+// agencies opens on its first screen. Opens the list; throws DbError.
+void openPartySums(TPagedDataSet &list, StockParty party, const QString &nameContains = {},
+                   SumsOrder order = SumsOrder::ByCode);
+
 // The per-kind sums of the master's current party (a report's DataSet2): the party's code,
 // Tkind, custname (the kind's name) and the same sums, by kind. Sets the statement; the list
 // opens on its master's row (setMaster).

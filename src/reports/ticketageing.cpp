@@ -77,17 +77,14 @@ QList<AgencyAgeing> readTicketAgeing(TConnection *connection, const QString &com
         list.append(a);
     }
 
-    // The tickets outside the company's stock counted per holder-now and placing movement in
-    // index order, with those whose holder-now is their own holder apart: such a ticket was
-    // delivered back, unless a sending put it there (the holder is also an agency). Then the
-    // date of each placing movement, from an index of its own.
+    // The tickets outside the company's stock per holder-now and placing movement, as the
+    // ageing counts keep them with the movements (with those whose holder-now is their own
+    // holder apart: such a ticket was delivered back, unless a sending put it there, the holder
+    // being also an agency), and the date of each placing movement by its key.
     TDataSet placed(connection);
-    placed.setSQL(
-        u"select g.custcode,s.artdate,g.n-g.own+case when s.artkind=21 then g.own else 0 end "
-        "as n from (select custcode,serialid,"
-        "sum(case when custcode=Tickercode then 1 else 0 end) as own,count(*) as n "
-        "from Ticketdb where custcode<>:company group by custcode,serialid) g "
-        "left join Tickserialdb s on s.artid=g.serialid"_s);
+    placed.setSQL(u"select g.custcode,s.artdate,g.tickets-g.owntickets+case when s.artkind=21 then "
+                  "g.owntickets else 0 end as n from Tickageingdb g "
+                  "left join Tickserialdb s on s.artid=g.serialid where g.custcode<>:company"_s);
     placed.setParam(u"company"_s, companycode);
     placed.open();
     QHash<QString, int> daysOf; // each date counted once

@@ -8,6 +8,7 @@
 #include "data/dberror.h"
 #include "data/filingDatau.h"
 #include "data/transaction.h"
+#include "stock/ageingcounts.h"
 #include "stock/checkinputu.h"
 #include "stock/history.h"
 
@@ -315,7 +316,14 @@ QVariantMap rangeParams(const QString &kind, const Range &range)
     return p;
 }
 
-const QString rangeWhere = u" where (Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s;
+const QString rangeCondition = u"(Ticknum between :fnum and :lnum)and(Tkind=:Tkind)"_s;
+const QString rangeWhere = u" where "_s + rangeCondition;
+
+// The ageing counts kept across a write of the range's tickets.
+AgeingCountUpkeep rangeUpkeep(TCommand &cmd, const QString &kind, const Range &range)
+{
+    return AgeingCountUpkeep(cmd.connection(), rangeCondition, rangeParams(kind, range));
+}
 
 // editTicketdb: the whole range to one holder, movement and kind.
 void editTicketdb(TCommand &cmd, const QString &kind, const Range &range, const QString &custcode,
@@ -325,8 +333,10 @@ void editTicketdb(TCommand &cmd, const QString &kind, const Range &range, const 
     p.insert(u"custcode"_s, custcode);
     p.insert(u"serialid"_s, sid);
     p.insert(u"act"_s, act);
+    AgeingCountUpkeep counts = rangeUpkeep(cmd, kind, range);
     cmd.execute(
         u"update Ticketdb set custcode=:custcode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+    counts.writeMoved(custcode, sid);
 }
 
 // editbackTicketdb: every ticket of the range back to its own holder.
@@ -335,8 +345,10 @@ void editbackTicketdb(TCommand &cmd, const QString &kind, const Range &range, qi
     QVariantMap p = rangeParams(kind, range);
     p.insert(u"serialid"_s, sid);
     p.insert(u"act"_s, act);
+    AgeingCountUpkeep counts = rangeUpkeep(cmd, kind, range);
     cmd.execute(
         u"update Ticketdb set custcode=Tickercode, serialid=:serialid, act=:act"_s + rangeWhere, p);
+    counts.writeBackWithHolders(sid);
 }
 
 // The ticket rows of a new entry: one prepared set-based insert, run once per batch of
@@ -533,6 +545,10 @@ MovementOutcome MovementRecorder::saveEntry(const MovementForm &form, const Rang
                 {
                     ProgressScope progress(m_progress, range.count);
                     insertTickets(m_connection, insert, form, range, sid, progress);
+                    // Every new ticket is the agency's (a code the form has looked up), of
+                    // this movement.
+                    addAgeingCount(m_connection, form.agency, sid, range.count,
+                                   form.agency == form.holder ? range.count : 0);
                 }
                 if (copySold)
                     copySoldMarks(q, cmd, form.ticketKind, range, m_progress);
@@ -664,7 +680,9 @@ MovementOutcome MovementRecorder::remove(const MovementForm &form)
             if (kind == mkEntry) {
                 QVariantMap bySid;
                 bySid.insert(u"serialid"_s, id);
+                AgeingCountUpkeep counts(m_connection, u"serialid=:serialid"_s, bySid);
                 cmd.execute(u"delete from Ticketdb where serialid=:serialid"_s, bySid);
+                counts.write();
             } else {
                 restoreTickets(q, cmd, kind, tkind, range, id);
             }
@@ -737,6 +755,7 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
 
     // Each stretch binds at most four values; SQL Server takes 2,100 in one statement.
     constexpr qsizetype stretchesPerUpdate = 400;
+    AgeingCountUpkeep counts = rangeUpkeep(cmd, tkind, range);
     for (qsizetype from = 0; from < done.size(); from += stretchesPerUpdate) {
         const QList<Stretch> part = done.mid(from, stretchesPerUpdate);
         MovementRange span;
@@ -777,6 +796,7 @@ void MovementRecorder::restoreTickets(TDataSet &q, TCommand &cmd, int kind, cons
         }
         cmd.execute(sql + rangeWhere, p);
     }
+    counts.write();
 }
 
 MovementOutcome MovementRecorder::correctReference(const MovementForm &picked, const QString &refer)

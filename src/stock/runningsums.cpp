@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
+#include "stock/ageingcounts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -79,6 +80,7 @@ int rebuildRunningSums(TConnection *connection)
 {
     WriteTransaction tx(connection);
     const int rows = fillRunningSums(connection);
+    fillAgeingCounts(connection);
     tx.commit();
     return rows;
 }

@@ -42,13 +42,15 @@ struct RunningSum
 // kind: custcode, Tkind and the nine sums in the order of RunningSum.
 QString runningSumsOfMovements();
 
-// Builds the running sums again from the movements: under the stock's write lock, in one
-// transaction, both tables emptied and each filled by one statement. For a stock whose movements
-// were written where the table's triggers were not (another program's copy of the tables, a restore
-// of Tickserialdb alone). Returns the rows written. Throws DbError.
+// Builds the running sums again from the movements, and the ageing counts from the tickets
+// (ageingcounts.h): under the stock's write lock, in one transaction, the tables emptied and
+// each filled by one statement. For a stock whose movements were written where the table's
+// triggers were not (another program's copy of the tables, a restore of Tickserialdb alone) or
+// whose tickets were written elsewhere (the host writes Ticketdb directly). Returns the rows of
+// running sums written. Throws DbError.
 int rebuildRunningSums(TConnection *connection);
-// The same inside a write transaction the caller holds (one that writes the movements itself,
-// as the stock generator does). Returns the rows written. Throws DbError.
+// The running sums alone inside a write transaction the caller holds (one that writes the
+// movements itself, as the stock generator does). Returns the rows written. Throws DbError.
 int fillRunningSums(TConnection *connection);
 
 // Sums and tallies by party and kind.

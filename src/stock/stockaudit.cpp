@@ -68,6 +68,8 @@ QString auditFaultName(StockViolation::Kind kind)
         return u"جمع کل طرف حساب با حرکتها نمي خواند"_s;
     case StockViolation::SumsNotTickets:
         return u"مانده گزارش با بليتها نمي خواند"_s;
+    case StockViolation::WrongAgeingCounts:
+        return u"شمار سن بليت با بليتها نمي خواند"_s;
     }
     return {};
 }
@@ -76,6 +78,8 @@ QString auditLineText(const AuditLine &line)
 {
     if (line.kind == StockViolation::WrongPartySums)
         return u"party %1 (all kinds): %2"_s.arg(line.party, line.detail);
+    if (line.kind == StockViolation::WrongAgeingCounts)
+        return u"party %1: %2"_s.arg(line.party, line.detail);
     if (line.partyFault())
         return u"party %1 kind %2: %3"_s.arg(line.party, line.tkind, line.detail);
     if (!line.ticket())

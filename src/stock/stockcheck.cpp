@@ -3,6 +3,7 @@
 #include "base/datau.h"
 #include "data/connection.h"
 #include "data/transaction.h"
+#include "stock/ageingcounts.h"
 #include "stock/latestparts.h"
 #include "stock/movements.h"
 #include "stock/runningsums.h"
@@ -908,6 +909,7 @@ QList<StockViolation> findStockViolations(TConnection *connection, const QString
     } else {
         violations += pass.sumsFaults;
     }
+    violations += ageingCountViolations(connection);
     return violations;
 }
 

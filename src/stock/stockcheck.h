@@ -25,7 +25,8 @@ struct StockViolation
         WrongAct,          // the ticket's act is not what its movement leaves
         WrongSums,         // a party's running sums of a kind are not its movements' (party faults)
         WrongPartySums,    // a party's running sums over its kinds are not its movements'
-        SumsNotTickets     // a remainder of the running sums is not the tickets held there
+        SumsNotTickets,    // a remainder of the running sums is not the tickets held there
+        WrongAgeingCounts  // the ageing counts of a holder-now and movement are not its tickets'
     };
     Kind kind = ArtidStoredTwice;
     qint32 artid = 0; // the movement at fault, or the one the ticket names (its serialid)
@@ -52,7 +53,9 @@ struct StockViolation
 //   length of its range and to the number of tickets its range holds, and no two movements
 //   share an artid;
 // - the running sums of every party and kind are those of the movements, and each remainder
-//   is the number of tickets held there (runningsums.h).
+//   is the number of tickets held there (runningsums.h);
+// - the ageing counts of every holder-now and movement are those of the tickets
+//   (ageingcounts.h).
 // Returns one readable text per violation, naming the movement, the ticket (kind and serial)
 // or the party and kind, and the movements involved: the movements' first, by artid, then the
 // tickets', by kind and serial, then the parties', by party and kind; empty when the stock is

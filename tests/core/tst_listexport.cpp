@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/pageddataset.h"
 #include "data/tablemodel.h"
+#include "data/transaction.h"
 #include "export/listexport.h"
 #include "reports/missingnumbers.h"
 #include "stock/voidticket.h"
@@ -22,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace exporttest;
@@ -99,6 +101,19 @@ QString readAll(const QString &fileName)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The numbers from..to into a table of one column n, in one statement.
+void insertNumbers(TCommand &cmd, const QString &table, int from, int to)
+{
+    const sqlserverstatements::Unrecorded testsOwn; // the test's rows, in one statement
+    cmd.executeDirect(
+        cmd.connection()->dialect().backend() == Backend::Postgres
+            ? u"insert into %1 (n) select generate_series(%2, %3)"_s.arg(table).arg(from).arg(to)
+            : u"insert into %1 (n) with recursive s(n) as (select %2 union all select n + 1 from s "
+              "where n < %3) select n from s"_s.arg(table)
+                  .arg(from)
+                  .arg(to));
+}
+
 ExportRequest request(ExportFormat format, const QString &fileName)
 {
     ExportRequest r;
@@ -126,6 +141,10 @@ private slots:
     void stoppedOrFailedExportLeavesTheFile();
     void listCountedOnDemandWrittenWhole_data() { dbtest::addBackendColumn(); }
     void listCountedOnDemandWrittenWhole();
+    void longListStoppedEarlyEndsItsRead_data() { dbtest::addBackendColumn(); }
+    void longListStoppedEarlyEndsItsRead();
+    void rowsOnlyTheListsConnectionSeesWrittenWhole_data();
+    void rowsOnlyTheListsConnectionSeesWrittenWhole();
     void anotherStationWritesDuringTheExport_data();
     void anotherStationWritesDuringTheExport();
     void serialsAreTextAsTheirListsSay_data() { dbtest::addBackendColumn(); }
@@ -434,6 +453,102 @@ void TestListExport::listCountedOnDemandWrittenWhole()
     const QList<QStringList> read = readCsv(r.fileName, &bom);
     QCOMPARE(read.size(), 3001);
     for (int i = 1; i <= 3000; ++i)
+        QCOMPARE(read.at(i), QStringList{QString::number(i)});
+}
+
+// A long list stopped at its start (the rows still coming from the server) leaves no file and
+// ends its read: the connection writes again at once, and the list is written whole after.
+void TestListExport::longListStoppedEarlyEndsItsRead()
+{
+    QFETCH(QString, backend);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    constexpr int rows = 60000;
+    TCommand cmd(db.connection());
+    QVERIFY_SQL(cmd.executeDirect(u"create table big (n int)"_s));
+    QVERIFY_SQL(insertNumbers(cmd, u"big"_s, 1, rows));
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"n"_s, {}}}, u"big"_s);
+    list.setOrder({TOrderKey(u"n"_s)});
+    QVERIFY_SQL(list.open());
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"big.csv"_s);
+    r.columns = {{u"n"_s, u"n"_s, 0}};
+    r.progress = [](qint64 done, qint64) { return done == 0; };
+    QVERIFY_EXCEPTION_THROWN(exportList(list, r), ExportCancelled);
+    QVERIFY(!QFile::exists(r.fileName));
+    QVERIFY(!ReadTransaction::reading(db.connection()));
+    QVERIFY_SQL(WriteTransaction(db.connection()).commit());
+
+    // Written whole after, as the list stood when the export began, while another station
+    // takes rows away and adds others.
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    int writes = 0;
+    r.progress = [&](qint64 done, qint64) {
+        if (done > 0 && writes < 10) {
+            TCommand other(second.get());
+            other.execute(u"delete from big where n=:n"_s, {{u"n"_s, rows - writes}});
+            other.execute(u"insert into big (n) values (:n)"_s, {{u"n"_s, -writes}});
+            ++writes;
+        }
+        return true;
+    };
+    qint64 written = 0;
+    QVERIFY_SQL(written = exportList(list, r));
+    QCOMPARE(writes, 10);
+    QCOMPARE(written, qint64(rows));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(r.fileName, &bom);
+    QCOMPARE(read.size(), rows + 1);
+    for (int i = 1; i <= rows; ++i)
+        QCOMPARE(read.at(i), QStringList{QString::number(i)});
+}
+
+void TestListExport::rowsOnlyTheListsConnectionSeesWrittenWhole_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("temporary");
+    for (const QString &backend : dbtest::backends()) {
+        QTest::newRow(qPrintable(backend + u", a temporary table"_s)) << backend << true;
+        QTest::newRow(qPrintable(backend + u", rows of a write not yet committed"_s))
+            << backend << false;
+    }
+}
+
+// A list of rows that only its own connection sees (a temporary table of that connection, rows
+// of its write still open) is written whole all the same: no other connection reads it.
+void TestListExport::rowsOnlyTheListsConnectionSeesWrittenWhole()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, temporary);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Schema);
+    const QString table = temporary ? u"#part"_s : u"part"_s;
+    TCommand cmd(db.connection());
+    QVERIFY_SQL(cmd.executeDirect(u"create table "_s + table + u" (n int)"_s));
+    // Longer than a list read on the window's connection alone.
+    int rows = 30000;
+    QVERIFY_SQL(insertNumbers(cmd, table, 1, rows));
+    std::optional<WriteTransaction> write;
+    if (!temporary) {
+        QVERIFY_SQL(write.emplace(db.connection()));
+        QVERIFY_SQL(insertNumbers(cmd, table, rows + 1, rows + 40));
+        rows += 40;
+    }
+    TPagedDataSet list(db.connection());
+    list.setSource({{u"n"_s, {}}}, table);
+    list.setOrder({TOrderKey(u"n"_s)});
+    list.setPageSize(50);
+    QVERIFY_SQL(list.open());
+    ExportRequest r = request(ExportFormat::Csv, db.folder() + u"part.csv"_s);
+    r.columns = {{u"n"_s, u"n"_s, 0}};
+    qint64 written = 0;
+    QVERIFY_SQL(written = exportList(list, r));
+    QCOMPARE(written, qint64(rows));
+    bool bom = false;
+    const QList<QStringList> read = readCsv(r.fileName, &bom);
+    QCOMPARE(read.size(), rows + 1);
+    for (int i = 1; i <= rows; ++i)
         QCOMPARE(read.at(i), QStringList{QString::number(i)});
 }
 

@@ -3,6 +3,7 @@
 #include "data/datamodu.h"
 #include "data/dataset.h"
 #include "data/transaction.h"
+#include "stock/ageingcounts.h"
 #include "stock/movements.h"
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
@@ -769,6 +770,9 @@ void TestMovements::deleteOverLongRange()
         u"WITH RECURSIVE s(n) AS (SELECT 100000 UNION ALL SELECT n+1 FROM s WHERE n<101999) "
         u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid) "
         u"SELECT n,'K1','H1','CO',1 FROM s"_s));
+    // (The tickets written here directly: the ageing counts follow the program's own writes only:
+    // counted again, as the rebuild does after the host's writes.)
+    QVERIFY_SQL(fillAgeingCounts(s.connection()));
     // Later movements of the kind whose ranges start between the entry's and the sending's.
     for (qint64 first : {101100, 101200, 101300, 101400}) {
         QVERIFY_SQL(
@@ -810,6 +814,9 @@ void TestMovements::deleteOverManyEarlierMovements()
     QVERIFY_SQL(cmd.execute(
         serials + u"INSERT INTO Ticketdb (Ticknum,Tkind,Tickercode,custcode,serialid,act) "
                   u"SELECT 7000+k,'K1','H1','AG1',501+k,21 FROM s"_s));
+    // (The tickets written here directly: the ageing counts follow the program's own writes only:
+    // counted again, as the rebuild does after the host's writes.)
+    QVERIFY_SQL(fillAgeingCounts(s.connection()));
     VERIFY_SOUND(s);
     const QStringList before = stockDump(s.connection(), false);
 

@@ -134,6 +134,7 @@ void TestSchema::embeddedScripts()
                          statement.startsWith(u"DROP INDEX IF EXISTS"_s) ||
                          statement.startsWith(u"DROP TRIGGER IF EXISTS"_s) ||
                          statement.startsWith(u"EXEC(N'CREATE OR ALTER TRIGGER"_s) ||
+                         statement.startsWith(u"INSERT INTO Tickageingdb"_s) ||
                          statement.startsWith(u"INSERT INTO Tickpartysumdb"_s) ||
                          statement.startsWith(u"INSERT INTO Ticksumdb"_s),
                      qPrintable(statement));

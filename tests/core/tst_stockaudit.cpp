@@ -4,6 +4,7 @@
 #include "base/datau.h"
 #include "data/dataset.h"
 #include "data/schemaloader.h"
+#include "stock/ageingcounts.h"
 #include "stock/stockaudit.h"
 #include "stockgen.h"
 #include "support/dbfixture.h"
@@ -174,6 +175,10 @@ void TestStockAudit::plantedFaults()
     QVERIFY2(lines.isEmpty(), qPrintable(describeLines(lines)));
 
     QVERIFY_SQL(TCommand(s.connection()).executeDirect(plant));
+    // A plant writes the tickets directly: the ageing counts follow the program's own writes only:
+    // counted again, as the rebuild does after the host's writes, so that only the planted fault
+    // shows.
+    QVERIFY_SQL(fillAgeingCounts(s.connection()));
     QVERIFY_SQL(lines = auditStock(s.connection(), u"CO"_s));
     QList<int> found;
     for (const AuditLine &l : lines)

@@ -3,6 +3,7 @@
 #include "base/datau.h"
 #include "data/dataset.h"
 #include "data/schemaloader.h"
+#include "stock/ageingcounts.h"
 #include "stock/stockcheck.h"
 #include "support/dbfixture.h"
 #include "support/sqlserverstatements.h"
@@ -197,6 +198,10 @@ void TestStockCheck::planted()
         else
             QVERIFY_SQL(cmd.execute(statement));
     }
+    // A plant writes the tickets directly: the ageing counts follow the program's own writes only:
+    // counted again, as the rebuild does after the host's writes, so that only the planted faults
+    // show.
+    QVERIFY_SQL(fillAgeingCounts(s.connection()));
     QStringList found;
     QVERIFY_SQL(found = stockViolations(s.connection(), cur.companycode));
     QVERIFY2(found == expected, qPrintable(found.join(u"\n"_s)));

@@ -8,6 +8,7 @@
 #include "reports/stockoverview.h"
 #include "reports/stockreports.h"
 #include "reports/ticketageing.h"
+#include "stock/ageingcounts.h"
 #include "stockgen.h"
 #include "support/dbfixture.h"
 #include "support/stockfixture.h"
@@ -242,6 +243,9 @@ void TestStockOverview::ageingEqualsReports()
     QVERIFY_SQL(TCommand(c).execute(
         u"update Ticketdb set serialid=0 where Ticknum=(select min(Ticknum) from Ticketdb "
         "where custcode=(select min(custcode) from Ticketdb where custcode like 'A%'))"_s));
+    // (Written directly: the ageing counts follow the program's own writes only: counted again, as
+    // the rebuild does after the host's writes.)
+    QVERIFY_SQL(fillAgeingCounts(c));
 
     QList<AgencyAgeing> ageing;
     QVERIFY_SQL(ageing = readTicketAgeing(c, u"CO"_s, g.today));

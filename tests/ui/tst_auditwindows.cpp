@@ -8,6 +8,7 @@
 #include "reports/Tickmissingu.h"
 #include "stock/Tickauditu.h"
 #include "stock/Tickdoneu.h"
+#include "stock/ageingcounts.h"
 #include "support/dbfixture.h"
 #include "support/stockfixture.h"
 #include "support/windowtest.h"
@@ -110,6 +111,10 @@ void TestAuditWindows::audit()
         TCommand(s.connection())
             .executeDirect(
                 u"update Ticketdb set serialid=42 where Ticknum between 1003 and 1004"_s);
+        // (Written directly: the ageing counts follow the program's own writes only, counted
+        // again as the rebuild does after the host's writes, so that only the planted fault
+        // shows.)
+        fillAgeingCounts(s.connection());
         QTest::mouseClick(form.auditAgainButton, Qt::LeftButton);
         QCOMPARE(form.faults->recordCount(), 1);
         QCOMPARE(form.faults->fieldByName(u"Tickfnum"_s).toLongLong(), qint64(1003));

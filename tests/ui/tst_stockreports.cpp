@@ -356,6 +356,8 @@ private slots:
     void longMovementListOpensUncounted();
     void nameSearchIsLiteral_data();
     void nameSearchIsLiteral();
+    void manyPartiesListedAcrossPages_data() { backendRows(); }
+    void manyPartiesListedAcrossPages();
     void ordersTellRowsApart_data() { backendRows(); }
     void ordersTellRowsApart();
     void failedQueryLeavesTheReportUsable_data() { backendRows(); }
@@ -787,6 +789,65 @@ void tst_stockreports::nameSearchIsLiteral()
     QCOMPARE(column(w->parties, u"custcode"_s), found);
     // The kinds follow the agency found.
     QCOMPARE(w->kinds->fieldByName(u"custcode"_s).toString(), found.first());
+}
+
+// More agencies than the party list reads at once (its pages), named so that name order is not
+// code order, nor Persian order the code points' order, and pairs share a name: the window lists
+// every one once, with its sums, in code order on opening and in name order (the code after it) on
+// a search, as the whole list read in one statement does.
+void tst_stockreports::manyPartiesListedAcrossPages()
+{
+    QFETCH(QString, backend);
+    CREATE_FIXTURE(fx, backend);
+    constexpr int agencies = 250;
+    QVERIFY(fx.record(u"E1000-1099"_s));
+    for (int i = 0; i < agencies; ++i) {
+        const QString code = u"B%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+        // Letters whose Persian order is not their code points' order (پ between ب and ت).
+        static const QString letters[] = {u"ب"_s, u"پ"_s, u"ت"_s, u"ک"_s, u"گ"_s, u"ل"_s};
+        fx.addParty(code, u"آژانس %1 %2"_s.arg(letters[((i + 1) / 2) % 6])
+                              .arg((agencies - i) / 2, 3, 10, QLatin1Char('0')));
+        // Movements written as the host writes them: the running sums follow every one.
+        fx.exec(u"insert into Tickserialdb(artid,artdate,Tkind,Tickercode,custcode,Tickfnum,"
+                "Ticklnum,artkind,Tnumsend,Tnumback) values (:id,'1403/01/01','T1','AIR1',:c,"
+                ":f,:f,21,:n,:b)"_s,
+                {{u"id"_s, 10'000 + i},
+                 {u"c"_s, code},
+                 {u"f"_s, 1000 + i % 100},
+                 {u"n"_s, 1 + i % 7},
+                 {u"b"_s, i % 3 == 0 ? 1 : 0}});
+    }
+    const auto listed = [](TRowSource *rows) {
+        QStringList out;
+        for (int r = 0; r < rows->recordCount(); ++r) {
+            QStringList cells;
+            for (const QString &field : {u"custcode"_s, u"custname"_s, u"ss"_s, u"sb"_s, u"sl"_s})
+                cells << value(rows, r, field).toString();
+            out << cells.join(u' ');
+        }
+        return out;
+    };
+    for (const SumsOrder order : {SumsOrder::ByCode, SumsOrder::ByName}) {
+        TDataSet whole(fx.db.connection());
+        openPartySums(whole, StockParty::Agency, {}, order);
+        QVERIFY(whole.recordCount() >= agencies);
+        auto w = openWindow<TTickagrepform>();
+        if (order == SumsOrder::ByName) {
+            auto *search = control<QLineEdit>(w.get(), u"Edit1"_s);
+            auto *grid1 = control<QTableView>(w.get(), u"DBGrid1"_s);
+            QTest::keyClick(grid1, Qt::Key_F3);
+            QTest::keyClick(search, Qt::Key_Return);
+        }
+        QCOMPARE(listed(w->parties), listed(&whole));
+        if (order == SumsOrder::ByName) {
+            // Sorted by code (a title click), then by name: in the search's (Persian) order.
+            w->parties->setSort(u"custcode ASC"_s);
+            QVERIFY(listed(w->parties) != listed(&whole));
+            w->parties->setSort(u"custname ASC"_s);
+            QCOMPARE(listed(w->parties), listed(&whole));
+        }
+        QVERIFY(fx.errorWindows.isEmpty() && fx.errors.isEmpty());
+    }
 }
 
 // Lists whose order keys tell every row apart: the same serial under two kinds, read across

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "stock/ageingcounts.h"
 #include "stock/movementkinds.h"
 #include "stock/runningsums.h"
 
@@ -327,6 +328,8 @@ void stockTables(TConnection *connection, const StockPlan &plan, const Report &r
         exec(connection,
              u"UPDATE Ticketdb SET waysold=a.waysold FROM Ticketagdb a "
              u"WHERE a.Tkind=Ticketdb.Tkind AND a.Ticknum=Ticketdb.Ticknum AND a.waysold<>0"_s);
+        step(report, u"ageing counts"_s);
+        fillAgeingCounts(connection);
     }
     {
         const QList<Column> columns{{u"artdate"_s, dateType},

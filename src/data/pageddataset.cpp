@@ -417,8 +417,9 @@ QVariant TPagedDataSet::value(int row, int column) const
         reportDatabaseError(e.providerErrors());
         return {};
     }
-    // Painted: what is still to count is counted once this event is over.
-    if (!m_placeKnown || (m_countAfterPaint && !m_countKnown))
+    // Painted: what is still to count is counted once this event is over. (A row read while
+    // rows that came or went are announced is a model keeping its books, not a paint.)
+    if (!m_settling && (!m_placeKnown || (m_countAfterPaint && !m_countKnown)))
         scheduleTally();
     return rowAt(row)->value(column);
 }
@@ -472,6 +473,18 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
         return false;
     int found = -1;
     Row row;
+    // A row placed by a guess numbers the list afresh from the rows around it: a grid reads
+    // the list again (as after a refresh) rather than keep rows under numbers they lost.
+    bool renumbered = false;
+    bool done = false;
+    const auto ended = qScopeGuard([this, &renumbered, &done] {
+        if (!renumbered || done)
+            return;
+        dropRun();
+        m_currentRow.reset();
+        emit rowsReordered();
+        emit currentChanged(recNo());
+    });
     {
         ReadTransaction consistent(m_connection, ReadTransaction::Need::WhereOffered);
         const QList<Row> rows = selectRows({condition, extra}, false, 1);
@@ -487,6 +500,10 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
         if (found < 0) {
             bool exact = true;
             const int position = placeOf(row, m_count, &exact);
+            if (!exact) {
+                emit aboutToReset();
+                renumbered = true;
+            }
             readAround(row, position);
             markPlaced(exact || m_runFromFirst);
             found = position;
@@ -495,8 +512,24 @@ bool TPagedDataSet::locateWhere(const QString &condition, const QVariantMap &ext
         }
     }
     const int before = m_runStart;
-    settleNow();
+    if (renumbered)
+        normalise();
+    else
+        settleNow();
     found += m_runStart - before;
+    if (renumbered) {
+        m_current = std::clamp(found, 0, std::max(0, m_count - 1));
+        m_currentRow = row;
+        done = true;
+        {
+            // Rows read while the reset is announced are not painted yet.
+            m_settling = true;
+            const auto announced = qScopeGuard([this] { m_settling = false; });
+            emit rowsReordered();
+        }
+        emit currentChanged(recNo());
+        return true;
+    }
     setCurrent(found);
     m_currentRow = row;
     return true;

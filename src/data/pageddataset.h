@@ -299,6 +299,9 @@ private:
     bool m_countAfterPaint = false;
     mutable bool m_countKnown = true;
     mutable bool m_placeKnown = true; // the run's record numbers are exact
+    // Rows were just placed by a guess: the count the list holds is of the old numbering and
+    // gives way, at the next settle, to the rows the guess is known to number (see markPlaced).
+    mutable bool m_countByGuess = false;
     // A count under way after the paint: of the rows before the anchor (the run's first row
     // when it began) and after it, a slice of rows at a time read by key.
     struct Tally

@@ -27,19 +27,28 @@ bool TPagedDataSet::ensureRow(int row) const
         return held(row);
     const int near = 2 * m_pageSize;
     // Read ahead: a page further once the row is this close to the run's end, so the list's
-    // end (or start) is found before a grid paints it.
-    const int ahead = std::max(m_pageSize / 2, 10);
-    // Placed by a guess that leaves too few rows before the run, the rows before it are read
-    // (and announced) before a grid can scroll to record 1 and take another row for the first.
-    const auto shortBefore = [this, near] {
-        return !m_placeKnown && !m_runFromFirst && m_runStart < near;
+    // end (or start) is found before a grid paints it, even where the count said the list
+    // went further (rows another station removed since): in small pages, a whole page, more
+    // than a grid scrolls at once.
+    const int ahead = std::max(m_pageSize / 2, std::min(m_pageSize, 50));
+    // Placed by a guess, a row asked for near record 1 has the rows before it read until
+    // `near` of them are held (their shift is announced once this event is over), so a grid
+    // never scrolls to record 1 and takes another row for the first. Rows asked for further
+    // down read nothing more behind them than they would with exact record numbers.
+    const auto readBeforeGuess = [this, row, near] {
+        bool read = false;
+        while (!m_placeKnown && !m_runFromFirst && row < near && row - m_runStart < near &&
+               extendBackward())
+            read = true;
+        return read;
     };
     if (held(row)) {
         bool read = false;
         if (!m_runToLast && row >= runEnd() - ahead)
             read = extendForward() || read;
-        if (!m_runFromFirst && (row < m_runStart + ahead || shortBefore()))
+        if (!m_runFromFirst && row < m_runStart + ahead)
             read = extendBackward() || read;
+        read = readBeforeGuess() || read;
         if (read) {
             trimAround(row);
             settle();
@@ -54,8 +63,9 @@ bool TPagedDataSet::ensureRow(int row) const
     } else if (!m_run.isEmpty() && row < m_runStart && row >= m_runStart - near) {
         while (!held(row) && !m_runFromFirst && extendBackward()) {
         }
-        if (!m_runFromFirst && (row < m_runStart + ahead || shortBefore()))
+        if (!m_runFromFirst && row < m_runStart + ahead)
             extendBackward();
+        readBeforeGuess();
     } else {
         jumpTo(row);
         for (int attempt = 0; attempt < 4 && !held(row); ++attempt) {
@@ -158,6 +168,7 @@ void TPagedDataSet::dropRun() const
     m_runStart = 0;
     m_runFromFirst = m_runToLast = false;
     m_tally.running = false;
+    m_countByGuess = false;
 }
 
 void TPagedDataSet::readFirstPage() const
@@ -363,10 +374,13 @@ void TPagedDataSet::settleNow()
     } else if (m_run.isEmpty() && m_runFromFirst && m_runToLast) {
         count = 0;
     } else {
+        if (m_countByGuess)
+            count = runEnd();
         if (learned >= 0)
             count = learnedAll ? std::max(learned, runEnd()) : std::max(count, learned);
         count = std::max(count, runEnd());
     }
+    m_countByGuess = false;
     const bool learning = (m_countOnDemand || m_countAfterPaint) && !countKnown();
     if (count != m_count) {
         if (!learning)
@@ -411,7 +425,8 @@ void TPagedDataSet::normalise()
         m_count = 0;
         m_countKnown = true;
     } else {
-        m_count = std::max(m_count, runEnd());
+        m_count = m_countByGuess ? runEnd() : std::max(m_count, runEnd());
     }
+    m_countByGuess = false;
     m_learned = -1;
 }

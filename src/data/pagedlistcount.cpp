@@ -160,6 +160,13 @@ void TPagedDataSet::markPlaced(bool exact) const
     if (!(exact && m_placeKnown) && !m_runToLast)
         m_countKnown = false;
     m_placeKnown = exact;
+    // Numbered by a guess, the list is known to reach only as far as the rows held: the count
+    // of the old numbering would let a grid scroll past the last row the guess numbers, onto
+    // rows there are none of. The count gives way to the rows held (announced where a grid
+    // hears of it) and the rest is asked for as the grid scrolls (canFetchMore), counted by
+    // key from the rows held, or counted after the paint.
+    if (!exact && !m_run.isEmpty() && !m_runToLast)
+        m_countByGuess = true;
 }
 
 bool TPagedDataSet::counting() const

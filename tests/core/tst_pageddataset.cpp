@@ -141,6 +141,8 @@ private slots:
     void countedAsItIsRead();
     void countedAfterThePaint_data();
     void countedAfterThePaint();
+    void placedByAGuess_data();
+    void placedByAGuess();
     void scrolledWhileAnotherStationWrites_data();
     void scrolledWhileAnotherStationWrites();
     void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
@@ -609,6 +611,107 @@ void TestPagedDataSet::countedAfterThePaint()
     QCOMPARE(list.recNo(), expected.size());
     QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.last());
     QCOMPARE(idsBackward(list), expected);
+}
+
+void TestPagedDataSet::placedByAGuess_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("onDemand");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("reading");
+    for (const QString &backend : dbtest::backends()) {
+        for (const bool onDemand : {true, false}) {
+            const QString kind = onDemand ? u"counted on demand"_s : u"counted after the paint"_s;
+            // A row found near the end: the guess puts it far before its place, so the list's
+            // end comes before the count of the first pages; one in the middle: after it.
+            const std::pair<int, QString> cases[] = {{600, u"last row first"_s},
+                                                     {600, u"down from the row"_s},
+                                                     {400, u"last row first"_s},
+                                                     {600, u"up to record 1"_s}};
+            for (const auto &[found, reading] : cases)
+                QTest::newRow(
+                    qPrintable(u"%1: %2, row %3, %4"_s.arg(backend, kind).arg(found).arg(reading)))
+                    << backend << onDemand << found << reading;
+        }
+    }
+}
+
+// A row found far from the list's start is placed by a guess until the rows before it are
+// counted after the paint. Meanwhile every record number the grid can reach has its row in the
+// guessed numbering (none blank, none repeated or skipped), and once the count is done the
+// row moves to its true record number with every row in place.
+void TestPagedDataSet::placedByAGuess()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, onDemand);
+    QFETCH(int, found);
+    QFETCH(QString, reading);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    const QList<TOrderKey> order = {{u"code"_s}, {u"id"_s}};
+    const QList<qint64> expected = expectedIds(db.connection(), order);
+
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    if (onDemand)
+        list.setCountOnDemand(true);
+    else
+        list.setCountAfterPaint(true);
+    TDataSetModel model(&list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY_SQL(list.open());
+    QVERIFY(list.recordCount() < kRows);
+    QVERIFY_SQL(QVERIFY(list.locate(u"id"_s, expected.at(found))));
+    QVERIFY(!list.placeKnown());
+    const int guessed = list.recNo() - 1;
+    QVERIFY(guessed < found);
+    const int offBy = found - guessed;
+    // No event runs meanwhile: the guess stands while the grid reads.
+    const auto idAt = [&model](int row) { return model.index(row, 0).data().toString(); };
+    const auto shown = [&](int row) {
+        const QString id = idAt(row);
+        QVERIFY2(!id.isEmpty(), qPrintable(u"blank row %1 of %2"_s.arg(row).arg(model.rowCount())));
+        QCOMPARE(id, QString::number(expected.at(row + offBy)));
+    };
+    if (reading == u"last row first"_s) {
+        shown(model.rowCount() - 1);
+        if (QTest::currentTestFailed())
+            return;
+        shown(guessed);
+        if (QTest::currentTestFailed())
+            return;
+    } else if (reading == u"down from the row"_s) {
+        for (int row = guessed; row < model.rowCount(); ++row) {
+            shown(row);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    } else {
+        for (int row = guessed; row >= 0; --row) {
+            shown(row);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    // Nor can it scroll further than the guess numbers rows.
+    QVERIFY(model.rowCount() + offBy <= expected.size());
+
+    // Counted after the paint: the row at its true record number, every row in place.
+    QTRY_VERIFY(list.placeKnown());
+    QCOMPARE(list.recNo(), found + 1);
+    QCOMPARE(list.fieldByName(u"id"_s).toLongLong(), expected.at(found));
+    QVERIFY_SQL({
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(idAt(row), QString::number(expected.at(row)));
+        while (model.canFetchMore({})) {
+            model.fetchMore({});
+            QCoreApplication::processEvents();
+        }
+    });
+    QTRY_VERIFY(list.countKnown());
+    QCOMPARE(model.rowCount(), kRows);
+    QCOMPARE(idsForward(list), expected);
 }
 
 void TestPagedDataSet::scrolledWhileAnotherStationWrites_data()

@@ -20,7 +20,7 @@ class TConnection;
 // counts in the transaction of every write of its tickets (a grouped read of the tickets it
 // touches before and after the write, then the differences); the stock generator and
 // "Quillon --rebuild-sums" count them again from the tickets, which brings right a stock whose
-// tickets were written elsewhere (the host writes Ticketdb directly).
+// tickets were written outside the program.
 
 // One count: the key and its two figures.
 struct AgeingCount

@@ -46,7 +46,7 @@ QString runningSumsOfMovements();
 // (ageingcounts.h): under the stock's write lock, in one transaction, the tables emptied and
 // each filled by one statement. For a stock whose movements were written where the table's
 // triggers were not (another program's copy of the tables, a restore of Tickserialdb alone) or
-// whose tickets were written elsewhere (the host writes Ticketdb directly). Returns the rows of
+// whose tickets were written outside the program. Returns the rows of
 // running sums written. Throws DbError.
 int rebuildRunningSums(TConnection *connection);
 // The running sums alone inside a write transaction the caller holds (one that writes the

@@ -259,14 +259,21 @@ void tst_reportpreview::longSaveShowsProgressAndStops()
     QVERIFY2(shown, "no progress window half a second into the save");
     QCOMPARE(stopCaption, u"انصراف"_s);
     QVERIFY(stoppedAt >= 0);
-    QVERIFY2(ended - stoppedAt < 500, qPrintable(u"%1 ms after the stop"_s.arg(ended - stoppedAt)));
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(db.folder()).entryList({u"long*"_s}), QStringList());
     QVERIFY2(status->text().contains(u"متوقف"_s), qPrintable(status->text()));
 
-    // Carried through: the file, and where it went with its pages.
+    // Carried through: the file, and where it went with its pages. The stopped save ended
+    // well before a whole one takes (measured against this save, not a clock's figure, so a
+    // loaded machine slows both alike).
+    clock.start();
     save->click();
+    const qint64 whole = clock.elapsed();
+    QVERIFY2(
+        ended - stoppedAt < whole / 2,
+        qPrintable(
+            u"%1 ms after the stop, %2 ms for a whole save"_s.arg(ended - stoppedAt).arg(whole)));
     const int pages = preview.pageCount();
     QCOMPARE(pdftest::pdfPages(pdf), pages);
     QVERIFY(pages > 600);
@@ -284,8 +291,6 @@ void tst_reportpreview::previewLearnsItsPagesAndStops()
     LongPrint print;
     QVERIFY_SQL(print.setUp(150000));
     for (const bool byKey : {false, true}) {
-        QElapsedTimer clock;
-        clock.start();
         TReportPreview preview(print.report);
         QVERIFY(preview.pageCount() >= 1);
         QVERIFY(!preview.pagesComplete());
@@ -298,9 +303,11 @@ void tst_reportpreview::previewLearnsItsPagesAndStops()
         const int known = preview.pageCount();
         QTRY_VERIFY(preview.pageCount() > known);
         QVERIFY2(label->text().endsWith(u"..."_s), qPrintable(label->text()));
-        // Its progress and stop within half a second of the print's start.
+        // Its progress and stop are shown while the print is still being laid out, not after
+        // it (how soon is measured by bench_prints, not here: a loaded machine would fail a
+        // clock).
         QTRY_VERIFY_WITH_TIMEOUT(stop->isVisible(), 2000);
-        QVERIFY2(clock.elapsed() < 500, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY(!preview.pagesComplete());
         QVERIFY(preview.findChild<QProgressBar *>(u"LearnProgress"_s)->isVisible());
         QCOMPARE(stop->text(), u"انصراف"_s);
         if (byKey)

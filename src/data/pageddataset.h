@@ -227,11 +227,10 @@ private:
     // One page after the run's last row, before its first; false when none came.
     bool extendForward() const;
     bool extendBackward() const;
-    // A run that ends a little short of the count's end reads on to it, and one whose exact
-    // record numbers start a little after record 1 reads back to the list's first row: where
-    // the list ends (begins) is then known from the rows read, before a grid is handed a row
-    // past it. True when rows were read.
-    bool readOnToTheEnds() const;
+    // A run that ends a little short of the count's end reads on to it: where the list ends
+    // is then known from the rows read, before a grid is handed a row past that end. True
+    // when rows were read.
+    bool readToTheCountsEnd() const;
     // A new run where no row is held near `row`: the first page, the last, or the page there.
     void jumpTo(int row) const;
     void dropRun() const; // nothing held

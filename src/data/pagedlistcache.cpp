@@ -49,7 +49,7 @@ bool TPagedDataSet::ensureRow(int row) const
         if (!m_runFromFirst && row < m_runStart + ahead)
             read = extendBackward() || read;
         read = readBeforeGuess() || read;
-        read = readOnToTheEnds() || read;
+        read = readToTheCountsEnd() || read;
         if (read) {
             trimAround(row);
             settle();
@@ -78,13 +78,13 @@ bool TPagedDataSet::ensureRow(int row) const
                 break;
         }
     }
-    readOnToTheEnds();
+    readToTheCountsEnd();
     trimAround(row);
     settle();
     return held(row);
 }
 
-bool TPagedDataSet::readOnToTheEnds() const
+bool TPagedDataSet::readToTheCountsEnd() const
 {
     // A grid may paint the rows up to the count on its next paint (a screen further, the end
     // key): where they lie within two pages of the run, they are read now. A list that ends
@@ -95,13 +95,6 @@ bool TPagedDataSet::readOnToTheEnds() const
     bool read = false;
     while (!m_run.isEmpty() && !m_runToLast && runEnd() < m_count && m_count - runEnd() <= near &&
            extendForward())
-        read = true;
-    // The same at the start where the record numbers are exact: a run numbered from a count
-    // of the rows before it (which other stations may have changed since) reads back to the
-    // list's first row once within two pages of record 1, so the grid is not handed another
-    // row as the first. (Numbered by a guess, readBeforeGuess reads them as the grid asks.)
-    while (!m_run.isEmpty() && m_placeKnown && !m_runFromFirst && m_runStart >= 0 &&
-           m_runStart <= near && extendBackward())
         read = true;
     return read;
 }

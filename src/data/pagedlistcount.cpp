@@ -360,7 +360,7 @@ void TPagedDataSet::applyTally(std::optional<qint64> before, std::optional<qint6
         m_countKnown = true;
     // A count that ends a little past the run is checked against the rows there now, and the
     // list's true end announced, before a grid paints again.
-    const bool read = readOnToTheEnds();
+    const bool read = readToTheCountsEnd();
     m_settling = false;
     if (moved)
         emit currentChanged(recNo());

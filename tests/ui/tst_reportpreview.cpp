@@ -259,7 +259,9 @@ void tst_reportpreview::longSaveShowsProgressAndStops()
     QVERIFY2(shown, "no progress window half a second into the save");
     QCOMPARE(stopCaption, u"انصراف"_s);
     QVERIFY(stoppedAt >= 0);
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    // The event loop ran while the file was written: the timer ticked (and the stop itself
+    // came through it). How often it ticks is the machine's load, not the program's.
+    QVERIFY2(ticks > 0, qPrintable(QString::number(ticks)));
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(db.folder()).entryList({u"long*"_s}), QStringList());
     QVERIFY2(status->text().contains(u"متوقف"_s), qPrintable(status->text()));

@@ -58,8 +58,11 @@ struct TOrderKey
 // list ends there. When reading finds the list longer or shorter than counted (rows another
 // station wrote), the rows before the run, or the list's end, change by that many, announced
 // as rows inserted or removed (after the event that read them when a grid was painting), so
-// the rows a grid shows stay in place. A run reads ahead of the row asked for, so the end of
-// a list is found, and announced, before it is painted.
+// the rows a grid shows stay in place. A run reads ahead of the row asked for, and on to the
+// list's end once that is within two pages of the count, so the end of a list is found, and
+// announced, before it is painted. A count of the rows beyond the run (after the paint) is of
+// the rows past its edges as the database holds them then: rows written among the rows held
+// since they were read are not taken for rows past the run.
 //
 // Opening, a refresh, a locate and an order read their count and their rows in one
 // consistent read (ReadTransaction). A list read whole for a file or a print is read through
@@ -206,6 +209,9 @@ private:
     qint64 countWhere(const Bound &extra, bool exact = false) const;
     qint64 countBeyond(const QList<Bound> &parts) const;
     qint64 countAtMost(const QList<Bound> &parts, int limit) const;
+    // The rows that lie after `from` (before it, with before) and not beyond `to` in that
+    // direction (`to` among them), as the database holds them now; at most `limit`.
+    qint64 countBetween(const Row &from, const Row &to, bool before, int limit) const;
     bool sameKeyValues(const Row &a, const Row &b) const;
     std::optional<Row> readRow(const QVariantMap &key) const;
     // Whether the row that `key` names lies after `pivot` in list order (asked of the server).
@@ -221,6 +227,10 @@ private:
     // One page after the run's last row, before its first; false when none came.
     bool extendForward() const;
     bool extendBackward() const;
+    // A run that ends a little short of the count's end reads on to it: where the list ends
+    // is then known from the rows read, before a grid is handed a row past that end. True
+    // when rows were read.
+    bool readToTheCountsEnd() const;
     // A new run where no row is held near `row`: the first page, the last, or the page there.
     void jumpTo(int row) const;
     void dropRun() const; // nothing held

@@ -49,6 +49,7 @@ bool TPagedDataSet::ensureRow(int row) const
         if (!m_runFromFirst && row < m_runStart + ahead)
             read = extendBackward() || read;
         read = readBeforeGuess() || read;
+        read = readToTheCountsEnd() || read;
         if (read) {
             trimAround(row);
             settle();
@@ -77,9 +78,25 @@ bool TPagedDataSet::ensureRow(int row) const
                 break;
         }
     }
+    readToTheCountsEnd();
     trimAround(row);
     settle();
     return held(row);
+}
+
+bool TPagedDataSet::readToTheCountsEnd() const
+{
+    // A grid may paint the rows up to the count on its next paint (a screen further, the end
+    // key): where they lie within two pages of the run, they are read now. A list that ends
+    // before its count is found to while the grid still paints rows the run holds, and the
+    // rows that went are announced before it paints where they were. (Further off, a grid
+    // that jumps to the end is handed the last page read by key, numbered from the count.)
+    const int near = 2 * m_pageSize;
+    bool read = false;
+    while (!m_run.isEmpty() && !m_runToLast && runEnd() < m_count && m_count - runEnd() <= near &&
+           extendForward())
+        read = true;
+    return read;
 }
 
 QList<TPagedDataSet::Row> TPagedDataSet::identicalBeyond(bool before) const

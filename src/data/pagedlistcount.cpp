@@ -302,8 +302,15 @@ void TPagedDataSet::applyTally(std::optional<qint64> before, std::optional<qint6
     m_learned = -1;
     if (before && !m_placeKnown && !m_runFromFirst) {
         // The rows before the run come or go by as many as the guess was off: the rows a grid
-        // shows stay where they are.
-        const int start = int(std::max<qint64>(0, *before - anchorIndex));
+        // shows stay where they are. Counted before the anchor, less the rows from the run's
+        // first row to it as the database holds them now: rows written among those held
+        // after they were read have no record number in the run, and taking them for rows
+        // before it would number the run's rows past their place.
+        qint64 ahead = *before;
+        if (anchorIndex > 0)
+            ahead -= countBetween(m_run.at(anchorIndex), m_run.first(), true,
+                                  int(m_run.size()) * 2 + m_pageSize);
+        const int start = int(std::max<qint64>(0, ahead));
         const int shift = start - m_runStart;
         if (shift > 0) {
             emit rowsAboutToBeInserted(0, shift);
@@ -324,9 +331,16 @@ void TPagedDataSet::applyTally(std::optional<qint64> before, std::optional<qint6
         m_placeKnown = true;
     }
     if (after && !m_runToLast) {
-        const int count =
-            std::max(runEnd(), int(std::min<qint64>(m_runStart + anchorIndex + 1 + *after,
-                                                    std::numeric_limits<int>::max())));
+        // Counted after the anchor, less the rows from it to the run's last row as the
+        // database holds them now: what is left lies past the run, where reading on finds it.
+        // (Rows written among the rows held after they were read are not in the run; counted
+        // in, they would put the list's end past the last row there is to read.)
+        qint64 past = *after;
+        if (anchorIndex < m_run.size() - 1)
+            past -= countBetween(m_run.at(anchorIndex), m_run.last(), false,
+                                 int(m_run.size()) * 2 + m_pageSize);
+        const int count = int(std::min<qint64>(qint64(runEnd()) + std::max<qint64>(0, past),
+                                               std::numeric_limits<int>::max()));
         if (count > m_count) {
             emit rowsAboutToBeInserted(m_count, count - m_count);
             m_count = count;
@@ -344,7 +358,12 @@ void TPagedDataSet::applyTally(std::optional<qint64> before, std::optional<qint6
     }
     if (m_runToLast)
         m_countKnown = true;
+    // A count that ends a little past the run is checked against the rows there now, and the
+    // list's true end announced, before a grid paints again.
+    const bool read = readToTheCountsEnd();
     m_settling = false;
     if (moved)
         emit currentChanged(recNo());
+    if (read)
+        settle();
 }

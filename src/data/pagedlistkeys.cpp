@@ -282,6 +282,28 @@ bool TPagedDataSet::liesAfter(const QVariantMap &key, const Row &pivot) const
     return !selectRows(b, false, 1).isEmpty();
 }
 
+qint64 TPagedDataSet::countBetween(const Row &from, const Row &to, bool before, int limit) const
+{
+    int serial = 0;
+    const QList<Bound> after = beyond(from, before, &serial);
+    // Not beyond `to`: `to` itself or a row on this side of it.
+    Bound upTo = sameKey(to, &serial);
+    QStringList sides{u'(' + upTo.sql + u')'};
+    for (const Bound &part : beyond(to, !before, &serial)) {
+        sides << u'(' + part.sql + u')';
+        for (auto it = part.params.cbegin(); it != part.params.cend(); ++it)
+            upTo.params.insert(it.key(), it.value());
+    }
+    QList<Bound> parts;
+    for (Bound part : after) {
+        part.sql = u'(' + part.sql + u")and("_s + sides.join(u"or"_s) + u')';
+        for (auto it = upTo.params.cbegin(); it != upTo.params.cend(); ++it)
+            part.params.insert(it.key(), it.value());
+        parts << part;
+    }
+    return countAtMost(parts, limit);
+}
+
 qint64 TPagedDataSet::countAtMost(const QList<Bound> &parts, int limit) const
 {
     qint64 total = 0;

@@ -145,6 +145,8 @@ private slots:
     void placedByAGuess();
     void scrolledWhileAnotherStationWrites_data();
     void scrolledWhileAnotherStationWrites();
+    void endFoundBeforeItIsPainted_data();
+    void endFoundBeforeItIsPainted();
     void readsAfterAChangeFoundWithoutEvents_data() { dbtest::addBackendColumn(); }
     void readsAfterAChangeFoundWithoutEvents();
     void wholeListReadFromOneState_data();
@@ -802,6 +804,70 @@ void TestPagedDataSet::scrolledWhileAnotherStationWrites()
     });
     QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().mid(0, 12).join(u'\n')));
     QVERIFY(watch.screens() > 100);
+}
+
+void TestPagedDataSet::endFoundBeforeItIsPainted_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("change");
+    for (const QString &backend : dbtest::backends())
+        for (const QString &change : {u"rows added among those held, then counted"_s,
+                                      u"counted, then rows removed past those held"_s})
+            QTest::newRow(qPrintable(backend + u": "_s + change)) << backend << change;
+}
+
+// A list counted after the paint, placed by a guess near its end, is counted while another
+// station writes: rows it added among the rows held (which the run does not number), or rows
+// it removed past them once counted. The grid then goes to the last screen (the end key) with
+// no event in between: no blank row there, the list ends at its last row.
+void TestPagedDataSet::endFoundBeforeItIsPainted()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, change);
+    dbtest::TestDatabase db;
+    QUILLON_CREATE_TEST_DB(db, backend, dbtest::TestDatabase::Empty);
+    QVERIFY_SQL(createRows(db.connection()));
+    auto second = db.openSecondConnection();
+    QVERIFY2(second, qPrintable(db.errorText()));
+    TCommand other(second.get());
+    // Serials three apart: rows another station adds fit between two of them.
+    const QList<TOrderKey> order = {{u"serial"_s}, {u"id"_s}};
+    const bool added = change.startsWith(u"rows added"_s);
+    const QString removed = u"id between 696 and 698"_s;
+    QStringList lasting;
+    QVERIFY_SQL({
+        const QList<qint64> ids =
+            expectedIds(db.connection(), order, added ? u"1=1"_s : u"not ("_s + removed + u')');
+        for (qint64 id : ids)
+            lasting << QString::number(id);
+    });
+
+    TPagedDataSet list(db.connection());
+    setUp(list, order);
+    list.setCountAfterPaint(true);
+    TDataSetModel model(&list);
+    model.setColumns({{u"id"_s, u"id"_s}});
+    const auto idAt = [&model](int row) { return model.index(row, 0).data().toString(); };
+    listwatch::ScreenWatch watch(&model, idAt, 20);
+    QVERIFY_SQL(list.open());
+    QVERIFY_SQL(QVERIFY(list.locate(u"id"_s, 641)));
+    QVERIFY(!list.placeKnown());
+    watch.restart(lasting);
+    watch.show(list.recNo() - 1 - 10);
+    if (added)
+        QVERIFY_SQL({
+            for (const int after : {641, 645, 650})
+                other.execute(u"insert into items (id, code, name, n, serial) values "
+                              "(:id, 'C1', 'x', 1, :serial)"_s,
+                              {{u"id"_s, qint64(800 + after)},
+                               {u"serial"_s, qint64(9000000000000LL + after * 3 + 1)}});
+        });
+    QTRY_VERIFY(list.countKnown());
+    if (!added)
+        QVERIFY_SQL(other.execute(u"delete from items where "_s + removed));
+    QVERIFY_SQL(watch.show(model.rowCount()));
+    QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(u'\n')));
+    QCOMPARE(idAt(model.rowCount() - 1), u"700"_s);
 }
 
 // A change found while the list is read, with no event loop to read it afresh later (a loop of
